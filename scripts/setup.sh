@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs everything Meridian needs to build, test and screenshot on Debian 12 (x86_64):
+# the i386 multiarch toolchain, Qt 6 and the test frameworks for i386, Xvfb and ImageMagick.
+# Quick when everything is already there.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  g++-multilib cmake make git file ninja-build pkg-config
+  qt6-base-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+  xvfb xauth imagemagick valgrind
+  locales
+)
+
+missing=()
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  need_update=1
+fi
+for p in "${PACKAGES[@]}"; do
+  name=$p
+  case "$p" in *:*) ;; *) name="$p:$(dpkg --print-architecture)";; esac
+  if ! dpkg-query -W -f='${Status}\n' "$name" 2>/dev/null | grep -q "install ok installed"; then
+    # architecture-independent packages are registered without an architecture suffix
+    if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all packages present"
+fi

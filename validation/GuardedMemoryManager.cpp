@@ -1,0 +1,184 @@
+// The guarded build's memory manager. It replaces every form of the global operator new and
+// delete, so it is in place before anything else of the program allocates.
+//
+// Block layout: [raw slack][THeader 16 bytes][user bytes][footer FooterSize bytes]
+// The footer starts directly behind the last requested byte, so a write of even one byte
+// behind a block damages it.
+#include "MemoryManager.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t HeaderMagic = 0x4D524448; // "HDRM"
+constexpr std::uint32_t FreedMagic = 0x44455246;  // "FRED"
+constexpr std::size_t FooterSize = 16;
+constexpr unsigned char FooterByte = 0xFD;
+constexpr std::size_t DefaultAlignment = 16;
+
+struct THeader {
+    std::uint32_t Magic;
+    std::uint32_t Size;
+    void* Raw;
+    std::uint32_t Reserved;
+};
+static_assert(sizeof(THeader) == 16);
+
+std::atomic<TMemoryReportHook> ReportHook{nullptr};
+
+THeader* HeaderOf(void* P) { return reinterpret_cast<THeader*>(static_cast<char*>(P)) - 1; }
+
+void* Allocate(std::size_t Size, std::size_t Alignment) {
+    if (Alignment < DefaultAlignment)
+        Alignment = DefaultAlignment;
+    std::size_t total = Alignment + sizeof(THeader) + Size + FooterSize;
+    if (total < Size)
+        return nullptr;
+    char* raw = static_cast<char*>(std::malloc(total));
+    if (raw == nullptr)
+        return nullptr;
+    std::uintptr_t user = reinterpret_cast<std::uintptr_t>(raw) + sizeof(THeader);
+    user = (user + Alignment - 1) & ~(std::uintptr_t)(Alignment - 1);
+    char* p = reinterpret_cast<char*>(user);
+    THeader* h = HeaderOf(p);
+    h->Magic = HeaderMagic;
+    h->Size = static_cast<std::uint32_t>(Size);
+    h->Raw = raw;
+    h->Reserved = 0;
+    std::memset(p + Size, FooterByte, FooterSize);
+    return p;
+}
+
+std::string ExecutableFolder() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    std::string s(path);
+    auto slash = s.rfind('/');
+    return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+}
+
+// Builds the report without allocating through the (possibly damaged) heap.
+void Report(const void* P, std::size_t Size, const unsigned char* Footer, bool BadHeader) {
+    char line[512];
+    int len;
+    if (BadHeader) {
+        len = std::snprintf(line, sizeof line,
+                            "Memory manager: invalid or damaged block header at %p\n", P);
+    } else {
+        len = std::snprintf(line, sizeof line,
+                            "Memory manager: the block at %p of %u bytes was modified after its "
+                            "end; footer bytes:",
+                            P, static_cast<unsigned>(Size));
+        for (std::size_t i = 0; i < FooterSize && len < (int)sizeof line - 8; ++i)
+            len += std::snprintf(line + len, sizeof line - len, " %02X", Footer[i]);
+        len += std::snprintf(line + len, sizeof line - len, "\n");
+    }
+    std::fputs(line, stderr);
+    std::string log = ExecutableFolder() + "/meridian_guarded_MemoryManager_EventLog.txt";
+    if (std::FILE* f = std::fopen(log.c_str(), "a")) {
+        std::fputs(line, f);
+        std::fclose(f);
+    }
+    if (TMemoryReportHook hook = ReportHook.load())
+        hook(line);
+}
+
+// Checks a block about to be released. Returns false (after reporting) when it is damaged;
+// such a block is never given back to the C heap, whose own bookkeeping may be hit as well.
+bool Check(void* P) {
+    THeader* h = HeaderOf(P);
+    if (h->Magic != HeaderMagic) {
+        Report(P, 0, nullptr, true);
+        return false;
+    }
+    const unsigned char* footer = static_cast<unsigned char*>(P) + h->Size;
+    for (std::size_t i = 0; i < FooterSize; ++i)
+        if (footer[i] != FooterByte) {
+            Report(P, h->Size, footer, false);
+            return false;
+        }
+    return true;
+}
+
+void Release(void* P) {
+    THeader* h = HeaderOf(P);
+    h->Magic = FreedMagic;
+    std::free(h->Raw);
+}
+
+void ReleaseQuietly(void* P) noexcept {
+    if (P != nullptr && Check(P))
+        Release(P);
+}
+
+void* NewOrThrow(std::size_t Size, std::size_t Alignment) {
+    void* p = Allocate(Size, Alignment);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+} // namespace
+
+void* MeridianGetMem(std::size_t Size) { return NewOrThrow(Size, DefaultAlignment); }
+
+void MeridianFreeMem(void* P) {
+    if (P == nullptr)
+        return;
+    if (!Check(P))
+        throw EInvalidPointer();
+    Release(P);
+}
+
+bool MemoryManagerChecksBlocks() { return true; }
+
+void SetMemoryReportHook(TMemoryReportHook Hook) { ReportHook.store(Hook); }
+
+// The global allocation functions, all forms. A damaged block met by operator delete is
+// reported the same way; delete cannot throw, so the block is only kept out of the heap.
+void* operator new(std::size_t n) { return NewOrThrow(n, DefaultAlignment); }
+void* operator new[](std::size_t n) { return NewOrThrow(n, DefaultAlignment); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return Allocate(n, DefaultAlignment);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return Allocate(n, DefaultAlignment);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return NewOrThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return NewOrThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return Allocate(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return Allocate(n, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { ReleaseQuietly(p); }
+void operator delete[](void* p) noexcept { ReleaseQuietly(p); }
+void operator delete(void* p, std::size_t) noexcept { ReleaseQuietly(p); }
+void operator delete[](void* p, std::size_t) noexcept { ReleaseQuietly(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { ReleaseQuietly(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { ReleaseQuietly(p); }
+void operator delete(void* p, std::align_val_t) noexcept { ReleaseQuietly(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { ReleaseQuietly(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ReleaseQuietly(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ReleaseQuietly(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    ReleaseQuietly(p);
+}
