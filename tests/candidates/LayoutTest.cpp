@@ -1,0 +1,70 @@
+// Placement of the routines in this program: code lengths, entry offsets, byte-identical copies.
+#include "ElfSymbols.h"
+#include "EntryNames.h"
+#include "ExpectedLayout.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::map<std::string, TElfSymbol>& Symbols() {
+    static const auto symbols = ReadElfSymbols("/proc/self/exe");
+    return symbols;
+}
+
+TEST(Layout, SizesAndEntryOffsetsMatchTheTable) {
+    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0, false);
+    std::string all;
+    for (const auto& f : failures)
+        all += f + "\n";
+    EXPECT_TRUE(failures.empty()) << all;
+}
+
+TEST(Layout, ReferenceRoutineIsPlacedForThisBuild) {
+    auto it = Symbols().find("StrCopy");
+    ASSERT_NE(it, Symbols().end());
+    EXPECT_EQ(it->second.Size, 53u);
+    EXPECT_EQ(AlignmentDigit(&StrCopy), MERIDIAN_GUARDED_BUILD ? '8' : '0');
+}
+
+// Every present entry runs the routine its name says, and all copies of a family (and the
+// twins) are the same bytes.
+TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
+    std::map<std::string, TStrCopyFunction> byName;
+    for (int i : PresentEntries())
+        byName[i == 0 ? "StrCopy" : CatalogueEntry(i).Name] = CatalogueEntry(i).Routine;
+    auto code = [&](const std::string& name) {
+        return reinterpret_cast<const unsigned char*>(byName.at(name));
+    };
+    for (const TFamilyLayout& family : ExpectedLayout()) {
+        std::string first = CopyName(family, 0);
+        if (!byName.count(first))
+            continue;
+        for (unsigned c = 0; c < family.Offsets.size(); ++c) {
+            std::string name = CopyName(family, c);
+            ASSERT_TRUE(byName.count(name)) << name;
+            // The address the catalogue holds is the symbol of that name.
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(byName[name]) % 4096,
+                      Symbols().at(name).Value % 4096)
+                << name;
+            EXPECT_EQ(std::memcmp(code(first), code(name), family.CodeLength), 0) << name;
+        }
+        if (family.TwinOf != nullptr && byName.count(family.TwinOf)) {
+            EXPECT_EQ(std::memcmp(code(first), code(family.TwinOf), family.CodeLength), 0)
+                << first << " differs from " << family.TwinOf;
+        }
+    }
+}
+
+TEST(Layout, AlignmentDigitIsTheLastHexDigitOfTheAddress) {
+    struct {
+        std::uintptr_t Address;
+        char Digit;
+    } cases[] = {{0x08049000, '0'}, {0x0804900A, 'A'}, {0x0804900C, 'C'}, {0x0804900F, 'F'},
+                 {0x08049004, '4'}};
+    for (auto c : cases)
+        EXPECT_EQ(AlignmentDigit(reinterpret_cast<TStrCopyFunction>(c.Address)), c.Digit);
+}
+
+} // namespace

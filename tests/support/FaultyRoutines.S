@@ -1,0 +1,124 @@
+/* Deliberately faulty StrCopy routines that the suite and the harness must reject, one per
+ * fault. They live only in the test tree. Register convention: Dest in EAX, Source in EDX. */
+    .intel_syntax noprefix
+    .text
+
+    /* Byte copy including the terminator; EAX and EDX end one past the terminator. */
+    .macro COPY_BYTES
+1:  mov cl, [edx]
+    mov [eax], cl
+    add edx, 1
+    add eax, 1
+    test cl, cl
+    jnz 1b
+    .endm
+
+    .macro FIXTURE name
+    .globl \name
+    .type \name, @function
+    .p2align 4
+\name:
+    .endm
+
+FIXTURE Faulty_ReturnsSource
+    push edx
+    COPY_BYTES
+    pop eax
+    ret
+
+/* Returns the pointer just past the copied terminator. */
+FIXTURE Faulty_ReturnsEnd
+    COPY_BYTES
+    ret
+
+FIXTURE Faulty_OmitsTerminator
+    push eax
+1:  mov cl, [edx]
+    test cl, cl
+    jz 2f
+    mov [eax], cl
+    add eax, 1
+    add edx, 1
+    jmp 1b
+2:  pop eax
+    ret
+
+FIXTURE Faulty_CopiesBehindTerminator
+    push eax
+    COPY_BYTES
+    mov cl, [edx]
+    mov [eax], cl
+    pop eax
+    ret
+
+/* Writes two bytes that are not from the source directly behind the copied terminator. In the
+ * overlap test (Dest one byte below the source, which fills its heap block) the first lands on
+ * the old terminator inside the block and the second exactly one byte behind the block. */
+FIXTURE Faulty_WritesBehindTerminator
+    push eax
+    COPY_BYTES
+    mov word ptr [eax], 0x2121
+    pop eax
+    ret
+
+/* Loads unaligned 4-byte words from the source, so it reads up to 3 bytes past the terminator
+ * wherever the string ends: across the end of a page when the terminator lies near it. */
+FIXTURE Faulty_ReadsWordsAcrossPage
+    push eax
+    push ebx
+1:  mov ebx, [edx]
+    mov [eax], bl
+    test bl, bl
+    jz 2f
+    mov [eax + 1], bh
+    test bh, bh
+    jz 2f
+    shr ebx, 16
+    mov [eax + 2], bl
+    test bl, bl
+    jz 2f
+    mov [eax + 3], bh
+    test bh, bh
+    jz 2f
+    add eax, 4
+    add edx, 4
+    jmp 1b
+2:  pop ebx
+    pop eax
+    ret
+
+/* Copies from the terminator back to the first character. */
+FIXTURE Faulty_CopiesBackwards
+    push eax
+    push ebx
+    xor ecx, ecx
+1:  cmp byte ptr [edx + ecx], 0
+    je 2f
+    add ecx, 1
+    jmp 1b
+2:  mov bl, [edx + ecx]
+    mov [eax + ecx], bl
+    sub ecx, 1
+    jns 2b
+    pop ebx
+    pop eax
+    ret
+
+/* Correct copy that forgets to restore EBX and sets the direction flag: machine contract. */
+FIXTURE Faulty_ClobbersRegisters
+    push eax
+    mov ebx, 0
+    COPY_BYTES
+    std
+    pop eax
+    ret
+
+/* Correct copy that leaves the x87/MMX registers in use (no EMMS). */
+FIXTURE Faulty_LeavesMmxState
+    push eax
+    pxor mm0, mm0
+    COPY_BYTES
+    pop eax
+    ret
+
+    .section .note.GNU-stack, "", @progbits

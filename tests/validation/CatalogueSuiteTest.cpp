@@ -1,0 +1,19 @@
+// Every catalogue entry that is built in passes the whole suite.
+#include "EntryNames.h"
+#include "ValidationSuite.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CatalogueSuite : public ::testing::TestWithParam<int> {};
+
+TEST_P(CatalogueSuite, Passes) {
+    SelectStrCopyFunction(GetParam());
+    EXPECT_TRUE(ValidateComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, CatalogueSuite, ::testing::ValuesIn(PresentEntries()),
+                         EntryName());
+
+} // namespace

@@ -1,0 +1,109 @@
+// The suite against the reference routine and against faulty fixtures, each failing where the
+// suite is built to catch it.
+#include "FaultyRoutines.h"
+#include "StrCopyContract.h"
+#include "ValidationSuite.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+using TTest = bool (*)();
+const TTest Tests[17] = {Validate1,  Validate2,  Validate3,  Validate4,  Validate5,  Validate6,
+                         Validate7,  Validate8,  Validate9,  Validate10, Validate11, Validate12,
+                         Validate13, Validate14, Validate15, Validate16, Validate17};
+
+// Runs test number n (1-based); an exception that leaves it counts as failed.
+bool Passes(int n) {
+    try {
+        return Tests[n - 1]();
+    } catch (...) {
+        return false;
+    }
+}
+
+class SelectRoutine {
+public:
+    explicit SelectRoutine(TStrCopyFunction f) : Saved(StrCopyFunction) { StrCopyFunction = f; }
+    ~SelectRoutine() { StrCopyFunction = Saved; }
+
+private:
+    TStrCopyFunction Saved;
+};
+
+TEST(Suite, ReferenceRoutinePassesEveryTest) {
+    SelectRoutine use(&StrCopy);
+    for (int n = 1; n <= 17; ++n)
+        EXPECT_TRUE(Tests[n - 1]()) << "Validate" << n;
+    EXPECT_TRUE(ValidateComplete());
+}
+
+struct TFixtureCase {
+    const char* Name;
+    TStrCopyFunction Routine;
+    int FirstFailing;           // the test at which ValidateComplete stops
+    std::set<int> AlsoFailing;  // further tests that reject it when run on their own
+};
+
+class SuiteRejects : public ::testing::TestWithParam<TFixtureCase> {};
+
+TEST_P(SuiteRejects, Fixture) {
+    const TFixtureCase& c = GetParam();
+    SelectRoutine use(c.Routine);
+    for (int n = 1; n < c.FirstFailing; ++n)
+        EXPECT_TRUE(Passes(n)) << "Validate" << n;
+    EXPECT_FALSE(Passes(c.FirstFailing)) << "Validate" << c.FirstFailing;
+    for (int n : c.AlsoFailing)
+        EXPECT_FALSE(Passes(n)) << "Validate" << n;
+    EXPECT_FALSE(ValidateComplete());
+}
+
+// "Returns the end" returns the pointer just past the copied terminator; for the empty string
+// of Validate1 that is Dest + 1, so Validate1 already rejects it.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SuiteRejects,
+    ::testing::Values(
+        TFixtureCase{"ReturnsSource", Faulty_ReturnsSource, 1, {5, 11, 12, 13, 14, 17}},
+        TFixtureCase{"ReturnsEnd", Faulty_ReturnsEnd, 1, {5, 11, 12, 13, 14, 17}},
+        TFixtureCase{"OmitsTerminator", Faulty_OmitsTerminator, 1, {2}},
+        TFixtureCase{"CopiesBehindTerminator", Faulty_CopiesBehindTerminator, 1, {7, 8, 9, 10}},
+        TFixtureCase{"WritesBehindTerminator", Faulty_WritesBehindTerminator, 8, {9, 10}},
+        TFixtureCase{"ReadsWordsAcrossPage", Faulty_ReadsWordsAcrossPage, 16, {}},
+        TFixtureCase{"CopiesBackwards", Faulty_CopiesBackwards, 15, {17}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Counts the no-access mappings of the process: a protection left behind splits a mapping.
+int NoAccessMappings() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int n = 0;
+    while (std::getline(maps, line))
+        n += line.find(" ---p ") != std::string::npos;
+    return n;
+}
+
+TEST(Suite, PageTestRestoresProtectionWhenTheCandidateFaults) {
+    int before = NoAccessMappings();
+    {
+        SelectRoutine use(Faulty_ReadsWordsAcrossPage);
+        EXPECT_THROW(Validate16(), std::exception);
+    }
+    EXPECT_EQ(NoAccessMappings(), before);
+    SelectRoutine use(&StrCopy);
+    EXPECT_TRUE(Validate16());
+    EXPECT_EQ(NoAccessMappings(), before);
+}
+
+TEST(Suite, NextCandidateRunsNormallyAfterAFault) {
+    {
+        SelectRoutine use(Faulty_ReadsWordsAcrossPage);
+        EXPECT_FALSE(ValidateComplete());
+    }
+    SelectRoutine use(&StrCopy);
+    EXPECT_TRUE(ValidateComplete());
+}
+
+} // namespace
