@@ -3,8 +3,8 @@
  * Every routine copies forwards, one byte per step, and tests the byte only after it has been
  * stored, so the terminator is written by the same store as any other byte and nothing past it
  * is read. The routines differ in how far the loop is unrolled, in the load (8-bit or
- * zero-extending) and in the no-operation instructions of StrCopy_RVM_IA32_5, which are part of
- * its code: they move its loop 4 bytes past the entry, and they are what that entry measures.
+ * zero-extending) and in the no-operation instructions of StrCopy_RVM_IA32_5, which belong to
+ * its code (they move its loop 4 bytes past the entry and are timed with it), not to padding.
  *
  * Within one step the order is load, advance Source, store, advance Dest, test. The IA32
  * routines advance with `add reg, 1` and keep Dest on the stack for the result;
