@@ -13,7 +13,7 @@ std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::in
 // Prepare runs untimed before every repeat; TimedBody(NoOfRuns) is all that the counter
 // readings enclose.
 template <class TPrepare, class TTimedBody>
-std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBody&& TimedBody) {
+std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare &&Prepare, TTimedBody &&TimedBody) {
     const TPerformanceCounter counter = CurrentPerformanceCounter();
     std::int64_t Frequency;
     if (!counter.QueryFrequency(&Frequency))
@@ -32,8 +32,8 @@ std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBod
             if (!counter.QueryCounter(&EndCount))
                 throw EBenchmarkFailure("QueryPerformanceCounter failed");
             // The counter's own arithmetic wraps; computed unsigned so that it does here too.
-            const auto NoOfTicks = static_cast<std::int64_t>(static_cast<std::uint64_t>(EndCount) -
-                                                             static_cast<std::uint64_t>(StartCount));
+            const auto NoOfTicks = static_cast<std::int64_t>(
+                static_cast<std::uint64_t>(EndCount) - static_cast<std::uint64_t>(StartCount));
             if (NoOfTicks < 0)
                 throw EBenchmarkFailure("Tick counter wrapped around");
             TicksArray[RunNo - 1] = NoOfTicks;

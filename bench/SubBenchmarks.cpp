@@ -14,9 +14,13 @@ void NoPreparation() {}
 
 } // namespace
 
-std::uint32_t NoOfRuns() { return BenchmarkNoOfRuns; }
+std::uint32_t NoOfRuns() {
+    return BenchmarkNoOfRuns;
+}
 
-void SetNoOfRuns(std::uint32_t Runs) { BenchmarkNoOfRuns = Runs; }
+void SetNoOfRuns(std::uint32_t Runs) {
+    BenchmarkNoOfRuns = Runs;
+}
 
 std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::int64_t Frequency) {
     // The x87 keeps intermediates in extended precision; the volatile store is what makes the
@@ -39,19 +43,19 @@ namespace {
 // read from the arrays for every string of every pass: the calls go through the global
 // StrCopyFunction, so the compiler has to assume that they may change the arrays and cannot
 // hoist the loads.
-[[gnu::noinline]] void ThereAndBack(const TBenchmarkStrings& SourceStrings,
-                                    const TBenchmarkStrings& DestinationStrings,
+[[gnu::noinline]] void ThereAndBack(const TBenchmarkStrings &SourceStrings,
+                                    const TBenchmarkStrings &DestinationStrings,
                                     std::uint32_t Count, std::uint32_t Runs) {
     for (; Runs != 0; --Runs)
         for (std::uint32_t I1 = 0; I1 < Count; ++I1) {
-            char* Source = SourceStrings.Items[I1];
-            char* Dest = DestinationStrings.Items[I1];
+            char *Source = SourceStrings.Items[I1];
+            char *Dest = DestinationStrings.Items[I1];
             StrCopyFunction(Dest, Source);
             StrCopyFunction(Source, Dest);
         }
 }
 
-[[gnu::noinline]] void CopyRepeatedly(char* Dest, const char* Source, std::uint32_t Runs) {
+[[gnu::noinline]] void CopyRepeatedly(char *Dest, const char *Source, std::uint32_t Runs) {
     for (; Runs != 0; --Runs)
         StrCopyFunction(Dest, Source);
 }
@@ -60,8 +64,8 @@ namespace {
 // index 49 - k: lengths 49, 47, ..., 11 at 20 alignments. Each step marks the characters it
 // leaves behind so that the next, shorter string is not a suffix of zeros.
 void AllAlignments(std::uint32_t Runs) {
-    char* Dest = DestinationArraySubBench3;
-    char* Source = SourceArraySubBench3;
+    char *Dest = DestinationArraySubBench3;
+    char *Source = SourceArraySubBench3;
     std::uint32_t I1 = MAXSTRLENSUBBENCH3 - 1;
     while (I1 > MINSTRLENSUBBENCH3) {
         Dest[I1] = 0;
