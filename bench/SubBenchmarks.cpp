@@ -27,8 +27,9 @@ std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::in
     // seconds a double.
     volatile double RunTimeSec =
         static_cast<long double>(Ticks) / static_cast<long double>(Frequency);
-    // fma rounds the product to a double once, so a product that is exactly a half (62.5) stays
-    // one and the processor's rounding mode sends it to the even neighbour.
+    // The product is rounded to a double once. 2500 x 0.025 s (0.025 as a double lies a hair
+    // above it) then is exactly 62.5 and goes to the even neighbour 62; kept in extended
+    // precision it would be a hair above 62.5 and become 63.
     const double product = std::fma(static_cast<double>(Scale), RunTimeSec, 0.0);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llrint(product)));
 }
@@ -36,8 +37,8 @@ std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::in
 namespace {
 
 // The timed bodies are functions of their own so that the register allocator works on the
-// loops alone: the counters and pointers then stay in the callee-saved registers across the
-// candidate calls (the candidate contract preserves EBX, ESI, EDI and EBP).
+// loops alone and keeps their counters and pointers in the registers a candidate preserves
+// (EBX, ESI, EDI, EBP) rather than on the stack.
 
 // Pass after pass over all strings, in ascending length, there and back. The buffer pointers are
 // read from the arrays for every string of every pass: the calls go through the global
@@ -61,8 +62,8 @@ namespace {
 }
 
 // The k-th string (from 0) starts at offset k of both buffers and ends with its terminator at
-// index 49 - k: lengths 49, 47, ..., 11 at 20 alignments. Each step marks the characters it
-// leaves behind so that the next, shorter string is not a suffix of zeros.
+// index 49 - k: lengths 49, 47, ..., 11 at 20 alignments. Each step overwrites the terminator it
+// placed, so the next, shorter string ends at its own terminator and nowhere earlier.
 void AllAlignments(std::uint32_t Runs) {
     char *Dest = DestinationArraySubBench3;
     char *Source = SourceArraySubBench3;
