@@ -267,6 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {L("X", "0"), L("Y", "0")},
                       Statistic("0", "0", "0.0", bcGreen),
                       {"0.0 / ms / as"}},
+        // Totals are read whole everywhere; read as their first five digits, 123456 would count
+        // as 12345 and the boxes would show a wrong result.
         TAnalysisCase{"Statistics_read_six_digit_totals_whole",
                       Statistics,
                       {L("X", "123456"), L("Y", "100000")},
