@@ -20,7 +20,7 @@ callgrind_annotate --threshold=100 "$out" 2>/dev/null | awk -v sym="$name" -v en
   $0 ~ (":" sym "( |$)") || $0 ~ ("[ :]" sym " \\[") { gsub(",", "", $1); inside += $1 }
   END {
     if (total == 0) { print "no totals"; exit 1 }
-    printf "entry %s, %s: %d of %d instructions inside the candidate (%.2f%%), %.2f%% outside\n",
+    printf "entry %s, %s: %.0f of %.0f instructions inside the candidate (%.2f%%), %.2f%% outside\n",
       entry, sym, inside, total, 100 * inside / total, 100 - 100 * inside / total
   }'
 rm -f "$out"
