@@ -35,7 +35,7 @@
 /* StrCopy_KY_IA32_5 (397 bytes): every pair in ECX, cleared before each pair. Each exit
  * returns by itself.
  *
- * The source loads are written with an 8-bit displacement at every position, 0 included; the
+ * The first source load of every pair carries an 8-bit displacement, position 0 included; the
  * routine's code length of 397 bytes is that of this encoding. */
     .macro KY5_PAIR j, next=0
     xor ecx, ecx
