@@ -5,25 +5,22 @@
 # Subsystems call meridian_core_sources() / meridian_core_definitions() from their own
 # CMakeLists.txt; meridian_define_cores() then creates both libraries.
 
-function(meridian_core_sources)
+function(meridian_append_sources property)
   foreach(src IN LISTS ARGN)
     get_filename_component(abs ${src} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY MERIDIAN_CORE_SOURCES ${abs})
+    set_property(GLOBAL APPEND PROPERTY ${property} ${abs})
   endforeach()
 endfunction()
 
-# Sources that only the plain or only the guarded core contains.
+# Sources of both cores, and sources that only the plain or only the guarded core contains.
+function(meridian_core_sources)
+  meridian_append_sources(MERIDIAN_CORE_SOURCES ${ARGN})
+endfunction()
 function(meridian_plain_sources)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(abs ${src} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY MERIDIAN_PLAIN_SOURCES ${abs})
-  endforeach()
+  meridian_append_sources(MERIDIAN_PLAIN_SOURCES ${ARGN})
 endfunction()
 function(meridian_guarded_sources)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(abs ${src} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY MERIDIAN_GUARDED_SOURCES ${abs})
-  endforeach()
+  meridian_append_sources(MERIDIAN_GUARDED_SOURCES ${ARGN})
 endfunction()
 
 function(meridian_core_definitions)

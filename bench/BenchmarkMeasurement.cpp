@@ -1,0 +1,38 @@
+#include "BenchmarkMeasurement.h"
+
+#include "SubBenchmarks.h"
+
+namespace {
+
+constexpr std::uint32_t FailedScore = 99999;
+
+} // namespace
+
+TBenchmarkResult MeasureCurrentCandidate() noexcept {
+    try {
+        const std::uint32_t Sub1 = SubBenchmark1();
+        const std::uint32_t Sub2 = SubBenchmark2();
+        const std::uint32_t Sub3 = SubBenchmark3();
+        return {false, Sub1, Sub2, Sub3, Sub1 + Sub2 + Sub3};
+    } catch (...) {
+        return {true, 0, FailedScore, FailedScore, FailedScore};
+    }
+}
+
+std::string FormatBenchmarkLine(const std::string &Name, char AlignmentDigit,
+                                const TBenchmarkResult &Result) {
+    std::string line = Name;
+    line += '\t';
+    line += AlignmentDigit;
+    line += '\t';
+    if (Result.Failed) {
+        line += "Failed\t99999\t99999\t99999";
+        return line;
+    }
+    for (std::uint32_t score : {Result.Sub1, Result.Sub2, Result.Sub3}) {
+        line += std::to_string(score);
+        line += '\t';
+    }
+    line += std::to_string(Result.Bench);
+    return line;
+}

@@ -1,0 +1,47 @@
+// The frame the three sub-benchmarks share: counter, repeats, fastest repeat, score.
+#pragma once
+
+#include "FaultGuard.h"
+#include "PerformanceCounter.h"
+#include "SubBenchmarks.h"
+
+#include <cstdint>
+
+// Scale x Ticks / Frequency, the seconds taken in extended precision and kept as a double.
+std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::int64_t Frequency);
+
+// Prepare runs untimed before every repeat; TimedBody(NoOfRuns) is all that the counter
+// readings enclose.
+template <class TPrepare, class TTimedBody>
+std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare &&Prepare, TTimedBody &&TimedBody) {
+    const TPerformanceCounter counter = CurrentPerformanceCounter();
+    std::int64_t Frequency;
+    if (!counter.QueryFrequency(&Frequency))
+        throw EBenchmarkFailure("QueryPerformanceFrequency failed");
+    // Lives in this frame, so it goes on every exit: a raised failure and a candidate's fault
+    // (which the guard turns into an exception here, outside the jump) alike.
+    std::int64_t TicksArray[NOOFREPEATS];
+    const std::uint32_t runs = NoOfRuns();
+    GuardProcessorFaults([&] {
+        for (std::uint32_t RunNo = 1; RunNo <= NOOFREPEATS; ++RunNo) {
+            Prepare();
+            std::int64_t StartCount, EndCount;
+            if (!counter.QueryCounter(&StartCount))
+                throw EBenchmarkFailure("QueryPerformanceCounter failed");
+            TimedBody(runs);
+            if (!counter.QueryCounter(&EndCount))
+                throw EBenchmarkFailure("QueryPerformanceCounter failed");
+            // The counter's own arithmetic wraps; computed unsigned so that it does here too.
+            const auto NoOfTicks = static_cast<std::int64_t>(
+                static_cast<std::uint64_t>(EndCount) - static_cast<std::uint64_t>(StartCount));
+            if (NoOfTicks < 0)
+                throw EBenchmarkFailure("Tick counter wrapped around");
+            TicksArray[RunNo - 1] = NoOfTicks;
+        }
+    });
+    std::int64_t MinNoOfTicks = TicksArray[0];
+    for (std::uint32_t i = 1; i < NOOFREPEATS; ++i)
+        if (TicksArray[i] < MinNoOfTicks)
+            MinNoOfTicks = TicksArray[i];
+    return SubBenchmarkScore(Scale, MinNoOfTicks, Frequency);
+}

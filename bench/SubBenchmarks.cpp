@@ -1,0 +1,112 @@
+#include "SubBenchmarks.h"
+
+#include "BenchmarkData.h"
+#include "StrCopyContract.h"
+#include "SubBenchmarkFrame.h"
+
+#include <cmath>
+
+namespace {
+
+std::uint32_t BenchmarkNoOfRuns = NOOFRUNS;
+
+void NoPreparation() {}
+
+} // namespace
+
+std::uint32_t NoOfRuns() {
+    return BenchmarkNoOfRuns;
+}
+
+void SetNoOfRuns(std::uint32_t Runs) {
+    BenchmarkNoOfRuns = Runs;
+}
+
+std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::int64_t Frequency) {
+    // The x87 keeps intermediates in extended precision; the volatile store is what makes the
+    // seconds a double.
+    volatile double RunTimeSec =
+        static_cast<long double>(Ticks) / static_cast<long double>(Frequency);
+    // The product is rounded to a double once. 2500 x 0.025 s (0.025 as a double lies a hair
+    // above it) then is exactly 62.5 and goes to the even neighbour 62; kept in extended
+    // precision it would be a hair above 62.5 and become 63.
+    const double product = std::fma(static_cast<double>(Scale), RunTimeSec, 0.0);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::llrint(product)));
+}
+
+namespace {
+
+// The timed bodies are functions of their own so that the register allocator works on the
+// loops alone and keeps their counters and pointers in the registers a candidate preserves
+// (EBX, ESI, EDI, EBP) rather than on the stack.
+
+// Pass after pass over all strings, in ascending length, there and back. The buffer pointers are
+// read from the arrays for every string of every pass: the calls go through the global
+// StrCopyFunction, so the compiler has to assume that they may change the arrays and cannot
+// hoist the loads.
+[[gnu::noinline]] void ThereAndBack(const TBenchmarkStrings &SourceStrings,
+                                    const TBenchmarkStrings &DestinationStrings,
+                                    std::uint32_t Count, std::uint32_t Runs) {
+    for (; Runs != 0; --Runs)
+        for (std::uint32_t I1 = 0; I1 < Count; ++I1) {
+            char *Source = SourceStrings.Items[I1];
+            char *Dest = DestinationStrings.Items[I1];
+            StrCopyFunction(Dest, Source);
+            StrCopyFunction(Source, Dest);
+        }
+}
+
+[[gnu::noinline]] void CopyRepeatedly(char *Dest, const char *Source, std::uint32_t Runs) {
+    for (; Runs != 0; --Runs)
+        StrCopyFunction(Dest, Source);
+}
+
+// The k-th string (from 0) starts at offset k of both buffers and ends with its terminator at
+// index 49 - k: lengths 49, 47, ..., 11 at 20 alignments. Each step overwrites the terminator it
+// placed, so the next, shorter string ends at its own terminator and nowhere earlier.
+void AllAlignments(std::uint32_t Runs) {
+    char *Dest = DestinationArraySubBench3;
+    char *Source = SourceArraySubBench3;
+    std::uint32_t I1 = MAXSTRLENSUBBENCH3 - 1;
+    while (I1 > MINSTRLENSUBBENCH3) {
+        Dest[I1] = 0;
+        Source[I1] = 0;
+        CopyRepeatedly(Dest, Source, Runs);
+        Dest[I1] = 66;
+        Source[I1] = 65;
+        Dest[0] = 67;
+        Source[0] = 68;
+        ++Dest;
+        ++Source;
+        I1 -= 2;
+    }
+}
+
+// Rewrites both buffers completely, so an interrupted repeat leaves nothing behind: no zero in
+// either buffer, the source counting up from 1.
+void PrepareAllAlignments() {
+    for (std::uint32_t I3 = 0; I3 < MAXSTRLENSUBBENCH3; ++I3) {
+        DestinationArraySubBench3[I3] = 88;
+        SourceArraySubBench3[I3] = static_cast<char>(I3 + 1);
+    }
+}
+
+} // namespace
+
+std::uint32_t SubBenchmark1() {
+    return RunSubBenchmark(SUBBENCH1SCALE, NoPreparation, [](std::uint32_t Runs) {
+        ThereAndBack(SourceStringArraySubBench1, DestinationStringArraySubBench1, CROSSOVERLENGTH,
+                     Runs);
+    });
+}
+
+std::uint32_t SubBenchmark2() {
+    return RunSubBenchmark(SUBBENCH2SCALE, NoPreparation, [](std::uint32_t Runs) {
+        ThereAndBack(SourceStringArraySubBench2, DestinationStringArraySubBench2,
+                     MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, Runs);
+    });
+}
+
+std::uint32_t SubBenchmark3() {
+    return RunSubBenchmark(SUBBENCH3SCALE, PrepareAllAlignments, AllAlignments);
+}

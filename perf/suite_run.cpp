@@ -1,0 +1,47 @@
+// Runs the validation suite (or one of its tests) on catalogue entries, for timing and for
+// instruction counts under callgrind:
+//   suite_run [entry ...] [--test N]
+// Prints one line per entry: index, name, verdict, wall seconds.
+#include "Catalogue.h"
+#include "ValidationSuite.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using TTest = bool (*)();
+    static const TTest Tests[] = {Validate1,  Validate2,  Validate3,  Validate4,  Validate5,
+                                  Validate6,  Validate7,  Validate8,  Validate9,  Validate10,
+                                  Validate11, Validate12, Validate13, Validate14, Validate15,
+                                  Validate16, Validate17};
+    std::vector<int> entries;
+    int test = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--test") == 0 && i + 1 < argc)
+            test = std::atoi(argv[++i]);
+        else
+            entries.push_back(std::atoi(argv[i]));
+    }
+    if (entries.empty())
+        for (int i = 0; i < CatalogueCount; ++i)
+            if (CatalogueEntry(i).Routine != nullptr)
+                entries.push_back(i);
+    for (int entry : entries) {
+        SelectStrCopyFunction(entry);
+        auto start = std::chrono::steady_clock::now();
+        bool passed;
+        try {
+            passed = test >= 1 && test <= 17 ? Tests[test - 1]() : ValidateComplete();
+        } catch (...) {
+            passed = false;
+        }
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%d\t%s\t%s\t%.3f\n", entry, CatalogueEntry(entry).Name,
+                    passed ? "Passed" : "Failed", took.count());
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,169 @@
+// The RVM byte loops at the points where their unrolled iterations end, for an empty source, and
+// the twin StrCopy_RVM_IA32_3 against StrCopy_RVM_IA32_2.
+//
+// Every call copies a string whose terminator is the last byte before a no-access page into a
+// destination whose Dest[n] is the last byte before another no-access page, with canary bytes in
+// front of Dest: a read past the terminator or a write past Dest[n] faults, a write before Dest
+// shows in the canaries.
+#include "Catalogue.h"
+#include "ContractHarness.h"
+#include "FaultGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Lead = 16;
+constexpr char Canary = static_cast<char>(0xCC);
+
+TStrCopyFunction Routine(const std::string &Name) {
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (Name == CatalogueEntry(i).Name)
+            return CatalogueEntry(i).Routine;
+    return nullptr;
+}
+
+std::vector<std::string> Copies(const std::string &Family, unsigned Count) {
+    std::vector<std::string> names;
+    for (unsigned c = 0; c < Count; ++c)
+        names.push_back(Family + "_" + static_cast<char>('a' + c));
+    return names;
+}
+
+// Characters with the top bit set, so a signed compare or a sign-extending load would show.
+std::string HighText(std::size_t Length) {
+    std::string text;
+    for (std::size_t i = 0; i < Length; ++i)
+        text += static_cast<char>(0xFF - i % 255);
+    return text;
+}
+
+std::string Expected(const std::string &Text) {
+    return std::string(Lead, Canary) + Text + '\0';
+}
+
+struct TOutcome {
+    std::string Window; // the canaries before Dest and Dest[0..n] after the call
+    TFailures Failures; // faults and breaches of the machine contract, the result included
+};
+
+TOutcome CopyAtPageEnds(TStrCopyFunction Routine, const std::string &Text) {
+    static TGuardedRegion sourcePage(4096), destPage(4096);
+    std::size_t n = Text.size();
+    char *source = sourcePage.End() - (n + 1);
+    std::memcpy(source, Text.c_str(), n + 1);
+    char *window = destPage.End() - (n + 1) - Lead;
+    std::memset(window, Canary, Lead + n + 1);
+    TOutcome outcome;
+    try {
+        GuardProcessorFaults(
+            [&] { outcome.Failures = CheckMachineState(Routine, window + Lead, source); });
+    } catch (const std::exception &e) {
+        outcome.Failures.push_back(e.what());
+    }
+    outcome.Window.assign(window, Lead + n + 1);
+    return outcome;
+}
+
+std::string Join(const TFailures &Failures) {
+    std::string all;
+    for (const auto &f : Failures)
+        all += f + "\n";
+    return all;
+}
+
+struct TUnrolledFamily {
+    const char *Family;
+    unsigned Copies;
+    unsigned BytesPerIteration;
+};
+
+void PrintTo(const TUnrolledFamily &Family, std::ostream *Out) {
+    *Out << Family.Family;
+}
+
+class RvmIterationEnds : public ::testing::TestWithParam<TUnrolledFamily> {};
+
+// One byte short of, exactly at and one byte past the end of the first two iterations: the
+// terminator lands on the last step of an iteration, on the test that closes it (for
+// StrCopy_RVM_Pas_13 the extra compare after the eighth step) and on the first step of the next.
+TEST_P(RvmIterationEnds, CopiesExactly) {
+    const TUnrolledFamily &family = GetParam();
+    for (const std::string &name : Copies(family.Family, family.Copies)) {
+        TStrCopyFunction routine = Routine(name);
+        ASSERT_NE(routine, nullptr) << name;
+        for (unsigned iterations = 1; iterations <= 2; ++iterations)
+            for (int delta = -1; delta <= 1; ++delta) {
+                std::size_t length = iterations * family.BytesPerIteration + delta;
+                std::string text = HighText(length);
+                TOutcome outcome = CopyAtPageEnds(routine, text);
+                EXPECT_TRUE(outcome.Failures.empty()) << name << ", length " << length << ":\n"
+                                                      << Join(outcome.Failures);
+                EXPECT_EQ(outcome.Window, Expected(text)) << name << ", length " << length;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RvmIterationEnds,
+                         ::testing::Values(TUnrolledFamily{"StrCopy_RVM_Pas_13", 2, 8},
+                                           TUnrolledFamily{"StrCopy_RVM_IA32_1", 4, 1},
+                                           TUnrolledFamily{"StrCopy_RVM_IA32_2", 4, 2},
+                                           TUnrolledFamily{"StrCopy_RVM_IA32_3", 4, 2},
+                                           TUnrolledFamily{"StrCopy_RVM_IA32_4", 4, 3},
+                                           TUnrolledFamily{"StrCopy_RVM_IA32_5", 4, 2}),
+                         [](const auto &info) { return std::string(info.param.Family); });
+
+std::vector<std::string> AllRvmCopies() {
+    std::vector<std::string> all = Copies("StrCopy_RVM_Pas_13", 2);
+    for (const char *family : {"StrCopy_RVM_IA32_1", "StrCopy_RVM_IA32_2", "StrCopy_RVM_IA32_3",
+                               "StrCopy_RVM_IA32_4", "StrCopy_RVM_IA32_5"})
+        for (const std::string &name : Copies(family, 4))
+            all.push_back(name);
+    return all;
+}
+
+class RvmEmptySource : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RvmEmptySource, WritesOnlyTheTerminator) {
+    TStrCopyFunction routine = Routine(GetParam());
+    ASSERT_NE(routine, nullptr);
+    TOutcome outcome = CopyAtPageEnds(routine, "");
+    EXPECT_TRUE(outcome.Failures.empty()) << Join(outcome.Failures);
+    EXPECT_EQ(outcome.Window, Expected(""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, RvmEmptySource, ::testing::ValuesIn(AllRvmCopies()),
+                         [](const auto &info) { return info.param; });
+
+// StrCopy_RVM_IA32_3 repeats StrCopy_RVM_IA32_2's bytes; from the caller's side every copy of
+// either must leave the same bytes and the same result.
+TEST(RvmTwins, IA32_3GivesTheResultsOfIA32_2) {
+    std::string everyByte;
+    for (int b = 1; b <= 255; ++b)
+        everyByte += static_cast<char>(b);
+    const std::vector<std::string> inputs = {"",           "a",       "ab",
+                                             "abc",        "\x80",    "\xFF\x01\x7F",
+                                             HighText(33), everyByte, std::string(79, 'z')};
+    std::vector<std::string> twins = Copies("StrCopy_RVM_IA32_2", 4);
+    for (const std::string &name : Copies("StrCopy_RVM_IA32_3", 4))
+        twins.push_back(name);
+    for (const std::string &text : inputs) {
+        TOutcome reference = CopyAtPageEnds(Routine("StrCopy_RVM_IA32_2_a"), text);
+        EXPECT_TRUE(reference.Failures.empty()) << Join(reference.Failures);
+        EXPECT_EQ(reference.Window, Expected(text)) << "length " << text.size();
+        for (const std::string &name : twins) {
+            TStrCopyFunction routine = Routine(name);
+            ASSERT_NE(routine, nullptr) << name;
+            TOutcome outcome = CopyAtPageEnds(routine, text);
+            EXPECT_EQ(outcome.Failures, reference.Failures) << name << ", length " << text.size();
+            EXPECT_EQ(outcome.Window, reference.Window) << name << ", length " << text.size();
+        }
+    }
+}
+
+} // namespace
