@@ -7,14 +7,14 @@
 
 namespace {
 
-TExceptionDisplay &InstalledDisplay() {
+TExceptionDisplay& InstalledDisplay() {
     static TExceptionDisplay display;
     return display;
 }
 
 } // namespace
 
-std::string ExceptionDisplayText(const std::string &Message) {
+std::string ExceptionDisplayText(const std::string& Message) {
     if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
         return Message + ".";
     return Message;
@@ -27,7 +27,7 @@ bool DisplayAvailable() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-void ShowExceptionMessage(const std::string &Message) {
+void ShowExceptionMessage(const std::string& Message) {
     if (InstalledDisplay()) {
         InstalledDisplay()(Message);
         return;
@@ -48,7 +48,7 @@ void HandleCurrentException() noexcept {
     try {
         try {
             throw;
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             ShowExceptionMessage(e.what());
         } catch (...) {
             ShowExceptionMessage("Unknown exception");

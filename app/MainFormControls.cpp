@@ -22,14 +22,14 @@ constexpr int ClientWidth = 926;
 constexpr int ClientHeight = 621;
 
 // Read-only boxes and the report pane show the system's tool-tip colours.
-void UseToolTipColours(QWidget *Widget) {
+void UseToolTipColours(QWidget* Widget) {
     QPalette palette = Widget->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
     Widget->setPalette(palette);
 }
 
-QColor BoxColour(TBoxColour Colour, const QPalette &Palette) {
+QColor BoxColour(TBoxColour Colour, const QPalette& Palette) {
     switch (Colour) {
     case bcGreen:
         return QColor(Qt::green);
@@ -43,23 +43,27 @@ QColor BoxColour(TBoxColour Colour, const QPalette &Palette) {
     return Palette.color(QPalette::ToolTipBase);
 }
 
-void ShowBox(QLineEdit *Box, const std::string &Text) {
+void ShowBox(QLineEdit* Box, const std::string& Text) {
     const QString text = QString::fromLatin1(Text.data(), Text.size());
     if (Box->text() != text)
         Box->setText(text);
 }
 
-void ShowBoxColour(QLineEdit *Box, TBoxColour Colour) {
+void ShowBoxColour(QLineEdit* Box, TBoxColour Colour) {
     QPalette palette = Box->palette();
-    palette.setColor(QPalette::Base, BoxColour(Colour, palette));
+    const QColor colour = BoxColour(Colour, palette);
+    // A palette change reaches every part of the box; during a run the colour seldom changes.
+    if (palette.color(QPalette::Base) == colour)
+        return;
+    palette.setColor(QPalette::Base, colour);
     Box->setPalette(palette);
 }
 
 } // namespace
 
-QPushButton *TMainForm::AddButton(const char *Name, const char *Text, int Left, int Top, int Width,
+QPushButton* TMainForm::AddButton(const char* Name, const char* Text, int Left, int Top, int Width,
                                   int Height, void (TMainForm::*Handler)()) {
-    auto *button = new QPushButton(QString::fromLatin1(Text), this);
+    auto* button = new QPushButton(QString::fromLatin1(Text), this);
     button->setObjectName(QLatin1String(Name));
     button->setGeometry(Left, Top, Width, Height);
     connect(button, &QPushButton::clicked, this,
@@ -67,13 +71,13 @@ QPushButton *TMainForm::AddButton(const char *Name, const char *Text, int Left, 
     return button;
 }
 
-QLineEdit *TMainForm::AddResultBox(const char *Name, const char *Label, int Left, int Top) {
-    auto *label = new QLabel(QString::fromLatin1(Label), this);
+QLineEdit* TMainForm::AddResultBox(const char* Name, const char* Label, int Left, int Top) {
+    auto* label = new QLabel(QString::fromLatin1(Label), this);
     label->setObjectName(QLatin1String(Name) + QLatin1String("Label"));
     label->move(Left, Top - 16);
     label->adjustSize();
     BoxLabels.push_back(label);
-    auto *box = new QLineEdit(QLatin1String(Name), this);
+    auto* box = new QLineEdit(QLatin1String(Name), this);
     box->setObjectName(QLatin1String(Name));
     box->setGeometry(Left, Top, 121, 21);
     box->setReadOnly(true);
@@ -106,13 +110,13 @@ void TMainForm::CreateControls() {
             [this] { Guarded([&] { SaveSpeedButtonClick(); }); });
 
     struct THeading {
-        const char *Text;
+        const char* Text;
         int Left;
     };
     for (THeading heading :
          {THeading{"Function", 16}, THeading{"Alignment", 152}, THeading{"Sub1", 208},
           THeading{"Sub2", 264}, THeading{"Sub3", 320}, THeading{"Bench", 384}}) {
-        auto *label = new QLabel(QString::fromLatin1(heading.Text), this);
+        auto* label = new QLabel(QString::fromLatin1(heading.Text), this);
         label->move(heading.Left, 56);
         label->adjustSize();
         ColumnHeadings.push_back(label);
@@ -160,7 +164,7 @@ void TMainForm::CreateControls() {
     AlignMaxSpreadBenchPercentageEdit =
         AddResultBox("AlignMaxSpreadBenchPercentageEdit", "AlignMaxSpreadBench[%]", 792, 456);
     // The last three boxes are left out of the tab key's round.
-    for (QLineEdit *box :
+    for (QLineEdit* box :
          {AlignFunctionName1Edit, AlignFunctionName2Edit, AlignMaxSpreadBenchPercentageEdit})
         box->setFocusPolicy(Qt::ClickFocus);
 
@@ -183,7 +187,7 @@ void TMainForm::CreateControls() {
     SaveDialog->setSizeGripEnabled(true);
 }
 
-void TMainForm::resizeEvent(QResizeEvent *Event) {
+void TMainForm::resizeEvent(QResizeEvent* Event) {
     // The top panel is docked to the top edge.
     TopPanel->setGeometry(0, 0, Event->size().width(), 41);
     QWidget::resizeEvent(Event);

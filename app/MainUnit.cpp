@@ -21,26 +21,26 @@
 #include <cstdlib>
 #include <thread>
 
-const char *const MainFormCaption = "StrCopy Bencmark & Validation Tool for Tarnwick ";
+const char* const MainFormCaption = "StrCopy Bencmark & Validation Tool for Tarnwick ";
 
 namespace {
 
-QString ToText(const std::string &Text) {
+QString ToText(const std::string& Text) {
     return QString::fromLocal8Bit(Text.c_str());
 }
-std::string FromText(const QString &Text) {
+std::string FromText(const QString& Text) {
     return Text.toLocal8Bit().toStdString();
 }
 
 // The save dialog's filter as the original wrote it, "description|pattern", in Qt's form
 // "description (pattern)".
-QString DialogFilter(const char *Filter) {
+QString DialogFilter(const char* Filter) {
     const QString filter = QString::fromLatin1(Filter);
     const int bar = filter.indexOf(QLatin1Char('|'));
     return filter.left(bar) + QLatin1String(" (") + filter.mid(bar + 1) + QLatin1Char(')');
 }
 
-constexpr const char *SaveDialogFilter = "Text files (*.txt)|*.TXT";
+constexpr const char* SaveDialogFilter = "Text files (*.txt)|*.TXT";
 
 } // namespace
 
@@ -53,7 +53,7 @@ TMainFormHooks TMainFormHooks::System() {
     };
     hooks.RaiseThreadPriority = [] { ::RaiseThreadPriority(); };
     hooks.Now = [] { return std::time(nullptr); };
-    hooks.ExecuteSaveDialog = [](QFileDialog &Dialog) {
+    hooks.ExecuteSaveDialog = [](QFileDialog& Dialog) {
         return Dialog.exec() == QDialog::Accepted;
     };
     hooks.EndProgram = [] {
@@ -67,13 +67,13 @@ bool CatalogueEntryPresent(int Index) {
     return CatalogueEntry(Index).Routine != nullptr;
 }
 
-TMainForm::TMainForm(const TEnvironmentTexts &Texts, std::vector<std::string> Arguments,
-                     QWidget *Parent)
+TMainForm::TMainForm(const TEnvironmentTexts& Texts, std::vector<std::string> Arguments,
+                     QWidget* Parent)
     : QWidget(Parent), Hooks(TMainFormHooks::System()), FTexts(Texts),
       FArguments(std::move(Arguments)) {
     CreateControls();
     FBoxes.Repaint = [this] { RepaintNow(); };
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     Guarded([&] { FormCreate(); });
 }
@@ -113,9 +113,9 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::ClearAllEditBoxes() {
-    for (QLineEdit *box : findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QLineEdit* box : findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
         box->clear();
-    for (std::string *text :
+    for (std::string* text :
          {&FBoxes.MaxBenchEdit, &FBoxes.MinBenchEdit, &FBoxes.SpreadBenchPercentageEdit,
           &FBoxes.Bench1Edit, &FBoxes.Bench2Edit, &FBoxes.MaxSpreadBenchPercentageEdit,
           &FBoxes.FunctionNameEdit, &FBoxes.AlignmentBench1Edit, &FBoxes.AlignmentBench2Edit,
@@ -153,7 +153,7 @@ std::string TMainForm::SelectedName() const {
         FunctionSelectionRadioGroup->ItemText(FunctionSelectionRadioGroup->ItemIndex()));
 }
 
-void TMainForm::AppendResultBlock(const std::string &FileName, const char *RunKind) {
+void TMainForm::AppendResultBlock(const std::string& FileName, const char* RunKind) {
     // A missing file starts a fresh list: what an earlier run left in the list belongs to
     // another file, or to this one before it was deleted.
     if (FileExists(FileName))
@@ -165,18 +165,19 @@ void TMainForm::AppendResultBlock(const std::string &FileName, const char *RunKi
     FResultList.push_back(FormatRunHeader(RunKind, date, time, ProgramFileName(),
                                           FTexts.FormattedVersion(), FTexts.CompilerSettings()));
     FResultList.push_back(FormatMachineHeader(FTexts.Windows(), FTexts.CPU(), FTexts.CPUDetails()));
-    for (const std::string &line : ReportLines().Lines())
+    for (const std::string& line : ReportLines().Lines())
         FResultList.push_back(line);
     FResultList.push_back(std::string());
     SaveLinesToFile(FileName, FResultList);
 }
 
 void TMainForm::RepaintNow() {
+    ReportRichEdit->Sync();
     ShowResultBoxes();
     repaint();
 }
 
-bool TMainForm::event(QEvent *Event) {
+bool TMainForm::event(QEvent* Event) {
     if (Event->type() == WM_POSTPROCESSING) {
         Guarded([&] { WMPOSTPROCESSING(); });
         return true;
@@ -184,9 +185,9 @@ bool TMainForm::event(QEvent *Event) {
     return QWidget::event(Event);
 }
 
-bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == SpreadBenchPercentageEdit && Event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(Event);
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
         if (mouse->button() == Qt::LeftButton &&
             SpreadBenchPercentageEdit->rect().contains(mouse->position().toPoint()))
             Guarded([&] { SpreadBenchPercentageEditClick(); });
@@ -194,7 +195,7 @@ bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
     return QWidget::eventFilter(Watched, Event);
 }
 
-void TMainForm::showEvent(QShowEvent *Event) {
+void TMainForm::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!Event->spontaneous())
         Guarded([&] { FormShow(); });

@@ -9,7 +9,7 @@
 
 namespace {
 
-void ShowMemoryReport(const char *Report) {
+void ShowMemoryReport(const char* Report) {
     if (QApplication::instance() == nullptr)
         return;
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Memory manager"),

@@ -2,9 +2,9 @@
 
 #include "ExceptionDisplay.h"
 
-TMeridianApplication::TMeridianApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TMeridianApplication::TMeridianApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TMeridianApplication::notify(QObject *Receiver, QEvent *Event) {
+bool TMeridianApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
         return QApplication::notify(Receiver, Event);
     } catch (...) {

@@ -6,6 +6,6 @@
 
 class TMeridianApplication : public QApplication {
   public:
-    TMeridianApplication(int &argc, char **argv);
-    bool notify(QObject *Receiver, QEvent *Event) override;
+    TMeridianApplication(int& argc, char** argv);
+    bool notify(QObject* Receiver, QEvent* Event) override;
 };

@@ -18,10 +18,10 @@ struct TPlatformEnvironment {
     bool PlatformGiven; // QT_QPA_PLATFORM set and not empty
 };
 
-TPlatformChoice ChoosePlatform(const TPlatformEnvironment &Environment, const TSwitches &Switches);
+TPlatformChoice ChoosePlatform(const TPlatformEnvironment& Environment, const TSwitches& Switches);
 
 // The environment of this process.
 TPlatformEnvironment CurrentPlatformEnvironment();
 
 // The text shown for pcNoDisplay.
-extern const char *const NoDisplayMessage;
+extern const char* const NoDisplayMessage;

@@ -10,15 +10,15 @@ namespace {
 // Report lines go to standard output only while the unattended run is under way.
 class TEchoDuringRun {
   public:
-    explicit TEchoDuringRun(TReportView *View) : FView(View) {
+    explicit TEchoDuringRun(TReportView* View) : FView(View) {
         FView->SetEchoToStandardOutput(true);
     }
     ~TEchoDuringRun() { FView->SetEchoToStandardOutput(false); }
-    TEchoDuringRun(const TEchoDuringRun &) = delete;
-    TEchoDuringRun &operator=(const TEchoDuringRun &) = delete;
+    TEchoDuringRun(const TEchoDuringRun&) = delete;
+    TEchoDuringRun& operator=(const TEchoDuringRun&) = delete;
 
   private:
-    TReportView *FView;
+    TReportView* FView;
 };
 
 } // namespace

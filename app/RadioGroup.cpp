@@ -7,16 +7,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TRadioGroup::TRadioGroup(const QString &Caption, QWidget *Parent)
+TRadioGroup::TRadioGroup(const QString& Caption, QWidget* Parent)
     : QGroupBox(Caption, Parent), FScroll(new QScrollArea(this)), FColumn(new QWidget),
       FGroup(new QButtonGroup(this)) {
-    auto *frame = new QVBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(4, 4, 2, 4);
     frame->addWidget(FScroll);
     FScroll->setFrameShape(QFrame::NoFrame);
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScroll->setWidgetResizable(true);
-    auto *column = new QVBoxLayout(FColumn);
+    auto* column = new QVBoxLayout(FColumn);
     column->setContentsMargins(2, 0, 2, 0);
     column->setSpacing(0);
     FScroll->setWidget(FColumn);
@@ -25,15 +25,15 @@ TRadioGroup::TRadioGroup(const QString &Caption, QWidget *Parent)
             [this](int Index) { Guarded([&] { Picked(Index); }); });
 }
 
-void TRadioGroup::SetItems(const std::vector<QString> &Items) {
-    for (QRadioButton *button : FButtons) {
+void TRadioGroup::SetItems(const std::vector<QString>& Items) {
+    for (QRadioButton* button : FButtons) {
         FGroup->removeButton(button);
         delete button;
     }
     FButtons.clear();
-    auto *column = static_cast<QVBoxLayout *>(FColumn->layout());
+    auto* column = static_cast<QVBoxLayout*>(FColumn->layout());
     for (int i = 0; i < static_cast<int>(Items.size()); ++i) {
-        auto *button = new QRadioButton(Items[i], FColumn);
+        auto* button = new QRadioButton(Items[i], FColumn);
         FGroup->addButton(button, i);
         column->addWidget(button);
         FButtons.push_back(button);
@@ -48,7 +48,7 @@ QString TRadioGroup::ItemText(int Index) const {
     return ItemButton(Index)->text();
 }
 
-QRadioButton *TRadioGroup::ItemButton(int Index) const {
+QRadioButton* TRadioGroup::ItemButton(int Index) const {
     if (Index < 0 || Index >= ItemCount())
         throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
     return FButtons[Index];
@@ -80,7 +80,7 @@ void TRadioGroup::ShowSelection() {
     if (FItemIndex < 0) {
         // An exclusive group cannot uncheck its last button directly.
         FGroup->setExclusive(false);
-        for (QRadioButton *button : FButtons)
+        for (QRadioButton* button : FButtons)
             button->setChecked(false);
         FGroup->setExclusive(true);
         return;

@@ -17,12 +17,12 @@ class QScrollArea;
 
 class TRadioGroup : public QGroupBox {
   public:
-    explicit TRadioGroup(const QString &Caption, QWidget *Parent = nullptr);
+    explicit TRadioGroup(const QString& Caption, QWidget* Parent = nullptr);
 
-    void SetItems(const std::vector<QString> &Items);
+    void SetItems(const std::vector<QString>& Items);
     int ItemCount() const { return static_cast<int>(FButtons.size()); }
     QString ItemText(int Index) const;
-    QRadioButton *ItemButton(int Index) const;
+    QRadioButton* ItemButton(int Index) const;
 
     int ItemIndex() const { return FItemIndex; }
     // Selects Index (-1 for none; a larger index than the last means the last) and runs OnClick if
@@ -38,9 +38,9 @@ class TRadioGroup : public QGroupBox {
     void Picked(int Index);
     void ShowSelection();
 
-    QScrollArea *FScroll;
-    QWidget *FColumn;
-    QButtonGroup *FGroup;
-    std::vector<QRadioButton *> FButtons;
+    QScrollArea* FScroll;
+    QWidget* FColumn;
+    QButtonGroup* FGroup;
+    std::vector<QRadioButton*> FButtons;
     int FItemIndex = -1;
 };

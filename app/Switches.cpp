@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-bool FindCmdLineSwitch(const std::vector<std::string> &Arguments, char Switch) {
+bool FindCmdLineSwitch(const std::vector<std::string>& Arguments, char Switch) {
     const int wanted = std::toupper(static_cast<unsigned char>(Switch));
-    for (const std::string &argument : Arguments) {
+    for (const std::string& argument : Arguments) {
         if (argument.size() != 2 || (argument[0] != '-' && argument[0] != '/'))
             continue;
         if (std::toupper(static_cast<unsigned char>(argument[1])) == wanted)
@@ -13,7 +13,7 @@ bool FindCmdLineSwitch(const std::vector<std::string> &Arguments, char Switch) {
     return false;
 }
 
-TSwitches ParseSwitches(const std::vector<std::string> &Arguments) {
+TSwitches ParseSwitches(const std::vector<std::string>& Arguments) {
     TSwitches switches;
     switches.Clean = FindCmdLineSwitch(Arguments, 'C');
     switches.Benchmark = FindCmdLineSwitch(Arguments, 'B');

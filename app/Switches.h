@@ -13,6 +13,6 @@ struct TSwitches {
 // True when one of Arguments (the program path not among them) is "-" or "/" followed by exactly
 // the letter Switch, compared without regard to case: "-c", "/C" and "-C" are the switch C,
 // while "-CV", "C" and "--C" are no switch at all.
-bool FindCmdLineSwitch(const std::vector<std::string> &Arguments, char Switch);
+bool FindCmdLineSwitch(const std::vector<std::string>& Arguments, char Switch);
 
-TSwitches ParseSwitches(const std::vector<std::string> &Arguments);
+TSwitches ParseSwitches(const std::vector<std::string>& Arguments);

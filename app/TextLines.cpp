@@ -13,38 +13,38 @@ std::string SystemReason(int Error) {
     return std::strerror(Error);
 }
 
-[[noreturn]] void RaiseCreateError(const std::string &FileName, int Error) {
+[[noreturn]] void RaiseCreateError(const std::string& FileName, int Error) {
     throw EFileError("Cannot create file \"" + FileName + "\". " + SystemReason(Error));
 }
 
 // Closes on every path; Close() reports whether the data reached the file.
 class TFile {
   public:
-    explicit TFile(std::FILE *F) : FFile(F) {}
-    TFile(const TFile &) = delete;
-    TFile &operator=(const TFile &) = delete;
+    explicit TFile(std::FILE* F) : FFile(F) {}
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
     ~TFile() {
         if (FFile != nullptr)
             std::fclose(FFile);
     }
-    std::FILE *Get() const { return FFile; }
+    std::FILE* Get() const { return FFile; }
     bool Close() {
-        std::FILE *f = FFile;
+        std::FILE* f = FFile;
         FFile = nullptr;
         return std::fclose(f) == 0;
     }
 
   private:
-    std::FILE *FFile;
+    std::FILE* FFile;
 };
 
-std::string TemporaryNameBeside(const std::string &FileName) {
+std::string TemporaryNameBeside(const std::string& FileName) {
     return FileName + ".~" + std::to_string(::getpid()) + ".tmp";
 }
 
 } // namespace
 
-TTextLines LoadLinesFromFile(const std::string &FileName) {
+TTextLines LoadLinesFromFile(const std::string& FileName) {
     TFile file(std::fopen(FileName.c_str(), "rb"));
     if (file.Get() == nullptr)
         throw EFileError("Cannot open file \"" + FileName + "\". " + SystemReason(errno));
@@ -72,13 +72,13 @@ TTextLines LoadLinesFromFile(const std::string &FileName) {
     return lines;
 }
 
-void SaveLinesToFile(const std::string &FileName, const TTextLines &Lines) {
+void SaveLinesToFile(const std::string& FileName, const TTextLines& Lines) {
     const std::string temporary = TemporaryNameBeside(FileName);
     TFile file(std::fopen(temporary.c_str(), "wb"));
     if (file.Get() == nullptr)
         RaiseCreateError(FileName, errno);
     bool written = true;
-    for (const std::string &line : Lines) {
+    for (const std::string& line : Lines) {
         if (std::fwrite(line.data(), 1, line.size(), file.Get()) != line.size() ||
             std::fwrite("\r\n", 1, 2, file.Get()) != 2) {
             written = false;
@@ -112,12 +112,12 @@ void SaveLinesToFile(const std::string &FileName, const TTextLines &Lines) {
     }
 }
 
-bool FileExists(const std::string &FileName) {
+bool FileExists(const std::string& FileName) {
     std::error_code error;
     return std::filesystem::is_regular_file(FileName, error);
 }
 
-void DeleteFileQuietly(const std::string &FileName) {
+void DeleteFileQuietly(const std::string& FileName) {
     std::error_code error;
     if (FileExists(FileName))
         std::filesystem::remove(FileName, error);

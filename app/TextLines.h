@@ -16,14 +16,14 @@ class EFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-TTextLines LoadLinesFromFile(const std::string &FileName);
+TTextLines LoadLinesFromFile(const std::string& FileName);
 
 // Replaces FileName by Lines. The lines go to a temporary file beside it, which is then renamed
 // over the old file, so a save that fails half-way (disk full, a size limit, a crash) leaves the
 // old file whole; the temporary file is removed again on failure.
-void SaveLinesToFile(const std::string &FileName, const TTextLines &Lines);
+void SaveLinesToFile(const std::string& FileName, const TTextLines& Lines);
 
-bool FileExists(const std::string &FileName);
+bool FileExists(const std::string& FileName);
 
 // Deletes FileName if it exists; a file that cannot be deleted is left without a message.
-void DeleteFileQuietly(const std::string &FileName);
+void DeleteFileQuietly(const std::string& FileName);

@@ -36,7 +36,7 @@ TPriorityCalls PlatformPriorityCalls() {
     return {&ProcessNice, &SetCallingThreadNice};
 }
 
-void RaiseThreadPriority(const TPriorityCalls &Calls) {
+void RaiseThreadPriority(const TPriorityCalls& Calls) {
     const int target = std::max(MostFavourableNice, Calls.GetNice() - HighestNormalStep);
     if (Calls.SetThreadNice(target) == 0)
         return;

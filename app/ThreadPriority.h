@@ -21,4 +21,4 @@ struct TPriorityCalls {
 TPriorityCalls PlatformPriorityCalls();
 
 // Repeated calls aim at the same value, so the priority climbs once and then stays.
-void RaiseThreadPriority(const TPriorityCalls &Calls = PlatformPriorityCalls());
+void RaiseThreadPriority(const TPriorityCalls& Calls = PlatformPriorityCalls());

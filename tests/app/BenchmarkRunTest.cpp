@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::string> Fields(const std::string &Line) {
+std::vector<std::string> Fields(const std::string& Line) {
     std::vector<std::string> fields;
     std::stringstream in(Line);
     std::string field;
@@ -25,7 +25,7 @@ std::vector<std::string> Fields(const std::string &Line) {
     return fields;
 }
 
-std::vector<std::string> FileLines(const std::string &FileName) {
+std::vector<std::string> FileLines(const std::string& FileName) {
     bool onlyCrLf = false;
     std::vector<std::string> lines = CrLfLines(FileBytes(FileName), &onlyCrLf);
     if (!onlyCrLf)
@@ -67,7 +67,7 @@ class BenchmarkRunTest : public QObject {
         QCOMPARE(form->ReportLines().Lines(), pane);
         QCOMPARE(log.PriorityRaises, 1);
         QCOMPARE(log.Sleeps, std::vector<unsigned>(n, 1000));
-        for (const QString &caption : captions)
+        for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         QCOMPARE(form->BenchmarkAllButton->text(), QStringLiteral("Benchmark All"));
         QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), present.back());
@@ -76,7 +76,7 @@ class BenchmarkRunTest : public QObject {
         file.insert(file.end(), pane.begin(), pane.end());
         file.push_back("");
         QCOMPARE(FileLines(form->BenchmarkFileName()), file);
-        for (const std::string &line : pane)
+        for (const std::string& line : pane)
             QCOMPARE(Fields(line).size(), std::size_t(6));
     }
 
@@ -172,7 +172,7 @@ class BenchmarkRunTest : public QObject {
         };
         form->SpreadTestButton->click();
 
-        const std::vector<std::string> &lines = form->ReportLines().Lines();
+        const std::vector<std::string>& lines = form->ReportLines().Lines();
         QCOMPARE(lines.size(), std::size_t(23));
         for (int k = 0; k < 21; ++k)
             QCOMPARE(lines[k], LineOf(0, 1000 - 20 + k));
@@ -183,7 +183,7 @@ class BenchmarkRunTest : public QObject {
         QCOMPARE(form->MaxBenchEdit->text(), QStringLiteral("6000"));
         QCOMPARE(form->MinBenchEdit->text(), QStringLiteral("5980"));
         QCOMPARE(captions.size(), std::size_t(21));
-        for (const QString &caption : captions)
+        for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         QCOMPARE(form->SpreadTestButton->text(), QStringLiteral("Spread Test"));
         QCOMPARE(log.PriorityRaises, 0);
@@ -234,7 +234,7 @@ class BenchmarkRunTest : public QObject {
     void cleanKeepsTheBestLineOfEachName() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        for (const char *line : {"A\t0\t1\t1\t1\t90", "B\t0\t1\t1\t1\t95", "A\t0\t1\t1\t1\t97"})
+        for (const char* line : {"A\t0\t1\t1\t1\t90", "B\t0\t1\t1\t1\t95", "A\t0\t1\t1\t1\t97"})
             form->ReportLines().Add(line);
         form->CleanButton->click();
         QCOMPARE(form->ReportLines().Lines(),
@@ -246,30 +246,45 @@ class BenchmarkRunTest : public QObject {
     void theViewFollowsEveryChangeOfTheLines() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        TReportLines &lines = form->ReportLines();
-        auto shown = [&] {
+        TReportLines& lines = form->ReportLines();
+        auto joined = [&] {
             QString text;
             for (int i = 0; i < lines.Count(); ++i)
                 text +=
                     (i ? QStringLiteral("\n") : QString()) + QString::fromStdString(lines.Get(i));
             return text;
         };
-        for (const char *line : {"", "b", "c", "d"})
-            lines.Add(line);
-        QCOMPARE(form->ReportRichEdit->ShownText(), shown());
-        lines.Exchange(0, 3);
-        QCOMPARE(form->ReportRichEdit->ShownText(), shown());
-        lines.Delete(3);
-        QCOMPARE(form->ReportRichEdit->ShownText(), shown());
-        lines.Delete(0);
-        QCOMPARE(form->ReportRichEdit->ShownText(), shown());
-        lines.Delete(1);
-        lines.Delete(0);
-        QCOMPARE(lines.Count(), 0);
+        // A fixed pseudo-random walk through additions, deletions, exchanges and clears, with
+        // the view brought up to date after a varying number of changes.
+        unsigned seed = 12345;
+        auto next = [&](unsigned Range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % Range;
+        };
+        for (int step = 0; step < 600; ++step) {
+            const unsigned kind = next(20);
+            if (kind < 9 || lines.Count() < 2)
+                lines.Add(next(4) == 0 ? std::string() : "line\t" + std::to_string(next(50)));
+            else if (kind < 14)
+                lines.Delete(static_cast<int>(next(lines.Count())));
+            else if (kind < 19)
+                lines.Exchange(static_cast<int>(next(lines.Count())),
+                               static_cast<int>(next(lines.Count())));
+            else if (next(4) == 0)
+                lines.Clear();
+            if (next(3) == 0)
+                QCOMPARE(form->ReportRichEdit->ShownText(), joined());
+        }
+        QCOMPARE(form->ReportRichEdit->ShownText(), joined());
+        lines.Clear();
         QCOMPARE(form->ReportRichEdit->ShownText(), QString());
         lines.Add("");
         lines.Add("x");
         QCOMPARE(form->ReportRichEdit->ShownText(), QStringLiteral("\nx"));
+        // Without an explicit call, the event loop brings the view up to date.
+        lines.Delete(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->ReportRichEdit->toPlainText(), QStringLiteral("x"));
     }
 };
 

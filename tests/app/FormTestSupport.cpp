@@ -39,11 +39,11 @@ TWorkingDirectory::~TWorkingDirectory() {
         qWarning("cannot return to %s", FPrevious.c_str());
 }
 
-std::string TWorkingDirectory::Path(const std::string &FileName) const {
+std::string TWorkingDirectory::Path(const std::string& FileName) const {
     return FDir.path().toStdString() + "/" + FileName;
 }
 
-std::unique_ptr<TMainForm> MakeQuickForm(THookLog &Log, std::vector<std::string> Arguments) {
+std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments) {
     auto form = std::make_unique<TMainForm>(FixedTexts(), std::move(Arguments));
     form->Hooks.ValidateComplete = [&Log] {
         ++Log.Validations;
@@ -57,7 +57,7 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog &Log, std::vector<std::string>
     form->Hooks.Sleep = [&Log](unsigned Milliseconds) { Log.Sleeps.push_back(Milliseconds); };
     form->Hooks.RaiseThreadPriority = [&Log] { ++Log.PriorityRaises; };
     form->Hooks.Now = [] { return FixedNow; };
-    form->Hooks.ExecuteSaveDialog = [](QFileDialog &) { return false; };
+    form->Hooks.ExecuteSaveDialog = [](QFileDialog&) { return false; };
     form->Hooks.EndProgram = [&Log] { ++Log.ProgramEnds; };
     return form;
 }
@@ -72,24 +72,24 @@ std::vector<int> PresentEntries() {
 
 TShownExceptions::TShownExceptions() : FMessages(std::make_shared<std::vector<std::string>>()) {
     auto messages = FMessages;
-    SetExceptionDisplay([messages](const std::string &Message) { messages->push_back(Message); });
+    SetExceptionDisplay([messages](const std::string& Message) { messages->push_back(Message); });
 }
 
 TShownExceptions::~TShownExceptions() {
     SetExceptionDisplay({});
 }
 
-std::string FileBytes(const std::string &FileName) {
+std::string FileBytes(const std::string& FileName) {
     std::ifstream in(FileName, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFileBytes(const std::string &FileName, const std::string &Bytes) {
+void WriteFileBytes(const std::string& FileName, const std::string& Bytes) {
     std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
     out << Bytes;
 }
 
-std::vector<std::string> CrLfLines(const std::string &Bytes, bool *OnlyCrLf) {
+std::vector<std::string> CrLfLines(const std::string& Bytes, bool* OnlyCrLf) {
     std::vector<std::string> lines;
     *OnlyCrLf = true;
     std::size_t start = 0;
@@ -111,7 +111,7 @@ std::vector<std::string> CrLfLines(const std::string &Bytes, bool *OnlyCrLf) {
     return lines;
 }
 
-std::string ExpectedRunHeader(const char *RunKind) {
+std::string ExpectedRunHeader(const char* RunKind) {
     return std::string("[") + FixedDate + " " + FixedTime + "] Running \"" + ProgramFileName() +
            "\" " + RunKind + " version 3.8.0 with compiler settings: \"R- Q- O+\".";
 }

@@ -12,7 +12,7 @@ struct TChoiceCase {
 class PlatformTable : public testing::TestWithParam<TChoiceCase> {};
 
 TEST_P(PlatformTable, ChoosesByDisplayAndRun) {
-    const TChoiceCase &c = GetParam();
+    const TChoiceCase& c = GetParam();
     TSwitches switches;
     switches.Benchmark = c.Benchmark;
     switches.Validate = c.Validate;

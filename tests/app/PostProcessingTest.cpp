@@ -49,10 +49,10 @@ class TStandardOutputCapture {
         FSaved = -1;
     }
     int FSaved = -1;
-    std::FILE *FFile;
+    std::FILE* FFile;
 };
 
-const char *const OldContent = "an old block\r\n";
+const char* const OldContent = "an old block\r\n";
 
 } // namespace
 
@@ -77,14 +77,14 @@ class PostProcessingTest : public QObject {
             {{"-C", "-V"}, true, rValidation},
             {{"-C", "-B"}, true, rBenchmark},
         };
-        for (const TCase &test : cases) {
+        for (const TCase& test : cases) {
             std::string arguments;
-            for (const std::string &argument : test.Arguments)
+            for (const std::string& argument : test.Arguments)
                 arguments += argument + " ";
             TWorkingDirectory cwd;
             THookLog log;
             auto form = MakeQuickForm(log, test.Arguments);
-            for (const std::string &name :
+            for (const std::string& name :
                  {form->ValidationFileName(), form->BenchmarkFileName(), form->ResultsFileName()})
                 WriteFileBytes(name, OldContent);
             QCoreApplication::sendPostedEvents(form.get());
@@ -98,7 +98,7 @@ class PostProcessingTest : public QObject {
             QCOMPARE(FileBytes(form->ResultsFileName()), std::string(OldContent));
 
             // A run appends to its file; a file that was deleted first holds the run alone.
-            for (const auto &[name, ran] : {std::pair{form->ValidationFileName(), validated},
+            for (const auto& [name, ran] : {std::pair{form->ValidationFileName(), validated},
                                             std::pair{form->BenchmarkFileName(), benchmarked}}) {
                 const std::string bytes = FileBytes(name);
                 const bool kept = bytes.rfind(OldContent, 0) == 0;
@@ -148,7 +148,7 @@ class PostProcessingTest : public QObject {
             echoed = capture.Text();
         }
         std::string expected;
-        for (const std::string &line : form->ReportLines().Lines())
+        for (const std::string& line : form->ReportLines().Lines())
             expected += line + "\n";
         QCOMPARE(echoed, expected);
         QCOMPARE(form->ReportLines().Count(), static_cast<int>(PresentEntries().size()));

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #define MERIDIAN_QTEST_MAIN(TestClass)                                                             \
-    int main(int argc, char **argv) {                                                              \
+    int main(int argc, char** argv) {                                                              \
         TMeridianApplication application(argc, argv);                                              \
         PrepareTestProcess();                                                                      \
         TestClass test;                                                                            \

@@ -15,14 +15,14 @@ TEST(ResultTexts, FinishedTitleHasThreeBlanksBeforeTheCompilerPart) {
 
 TEST(ResultTexts, FileNamesFromChallengeVersionAndCpuTag) {
     struct {
-        const char *Pattern;
-        const char *Expected;
+        const char* Pattern;
+        const char* Expected;
     } cases[] = {
         {ValidationFilePattern, "StrCopy_3.8.0_Validation_Blended_SSE2_Intel_F6_M15.txt"},
         {BenchmarkFilePattern, "StrCopy_3.8.0_Benchmark_Blended_SSE2_Intel_F6_M15.txt"},
         {ResultsFilePattern, "StrCopy_3.8.0_Results_Blended_SSE2_Intel_F6_M15.txt"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(FormatResultFileName(c.Pattern, "3.8.0", "Blended_SSE2_Intel_F6_M15"),
                   c.Expected);
     EXPECT_EQ(FormatResultFileName(BenchmarkFilePattern, "3.8.0", "Dothan"),

@@ -18,7 +18,7 @@
 
 namespace {
 
-STRCOPY_ROUTINE NotACandidate(char *Dest, const char *) {
+STRCOPY_ROUTINE NotACandidate(char* Dest, const char*) {
     return Dest;
 }
 
@@ -26,7 +26,7 @@ STRCOPY_ROUTINE NotACandidate(char *Dest, const char *) {
 class TPostCounter : public QObject {
   public:
     int Count = 0;
-    bool eventFilter(QObject *, QEvent *Event) override {
+    bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() == WM_POSTPROCESSING)
             ++Count;
         return false;
@@ -36,7 +36,7 @@ class TPostCounter : public QObject {
 // An object whose event handler throws, for the application's own catch.
 class TThrowingObject : public QObject {
   public:
-    bool event(QEvent *Event) override {
+    bool event(QEvent* Event) override {
         if (Event->type() == QEvent::User)
             throw std::runtime_error("Thrown from an event handler");
         return QObject::event(Event);
@@ -71,9 +71,9 @@ class StartupTest : public QObject {
     void boxesAndPaneAreEmptyAfterStartUp() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        const auto boxes = form->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        const auto boxes = form->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(boxes.size(), 12);
-        for (QLineEdit *box : boxes) {
+        for (QLineEdit* box : boxes) {
             QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
             QVERIFY(box->isReadOnly());
         }
@@ -86,7 +86,7 @@ class StartupTest : public QObject {
         StrCopyFunction = &NotACandidate;
         THookLog log;
         auto form = MakeQuickForm(log);
-        TRadioGroup *group = form->FunctionSelectionRadioGroup;
+        TRadioGroup* group = form->FunctionSelectionRadioGroup;
         QCOMPARE(group->title(), QStringLiteral("Function Selection"));
         QCOMPARE(group->ItemCount(), 75);
         for (int i = 0; i < CatalogueCount; ++i)
@@ -99,7 +99,7 @@ class StartupTest : public QObject {
     void settingTheSelectedIndexAgainRunsNothing() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        TRadioGroup *group = form->FunctionSelectionRadioGroup;
+        TRadioGroup* group = form->FunctionSelectionRadioGroup;
         StrCopyFunction = &NotACandidate;
         group->SetItemIndex(0);
         QVERIFY(StrCopyFunction == &NotACandidate);
@@ -122,11 +122,11 @@ class StartupTest : public QObject {
         auto form = MakeQuickForm(log);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        TRadioGroup *group = form->FunctionSelectionRadioGroup;
+        TRadioGroup* group = form->FunctionSelectionRadioGroup;
         const int other = PresentEntries().back();
         if (other == 0)
             QSKIP("only entry 0 is built in");
-        QRadioButton *button = group->ItemButton(other);
+        QRadioButton* button = group->ItemButton(other);
         button->click();
         QCOMPARE(group->ItemIndex(), other);
         QVERIFY(StrCopyFunction == CatalogueEntry(other).Routine);
@@ -164,7 +164,7 @@ class StartupTest : public QObject {
     }
 
     void postProcessingIsPostedOnlyWithArguments() {
-        for (const auto &[arguments, expected] :
+        for (const auto& [arguments, expected] :
              {std::pair{std::vector<std::string>{}, 0},
               std::pair{std::vector<std::string>{"whatever"}, 1}}) {
             THookLog log;
@@ -228,7 +228,7 @@ class StartupTest : public QObject {
             bool SaveMode, ConfirmsOverwrite;
         };
         std::vector<TSeen> seen;
-        form->Hooks.ExecuteSaveDialog = [&](QFileDialog &Dialog) {
+        form->Hooks.ExecuteSaveDialog = [&](QFileDialog& Dialog) {
             seen.push_back({Dialog.nameFilters(), Dialog.directory().absolutePath(),
                             QFileInfo(Dialog.selectedFiles().value(0)).fileName(),
                             Dialog.acceptMode() == QFileDialog::AcceptSave,
@@ -239,7 +239,7 @@ class StartupTest : public QObject {
         form->SaveSpeedButton->click();
         form->SaveSpeedButton->click();
         QCOMPARE(seen.size(), std::size_t(2));
-        for (const TSeen &dialog : seen) {
+        for (const TSeen& dialog : seen) {
             QCOMPARE(dialog.Filters, QStringList{QStringLiteral("Text files (*.txt) (*.TXT)")});
             QCOMPARE(dialog.Folder, QString::fromStdString(ProgramFolder()));
             QCOMPARE(dialog.Proposed, QString::fromStdString(form->ResultsFileName()));
@@ -255,9 +255,9 @@ class StartupTest : public QObject {
         auto form = MakeQuickForm(log);
         const std::string target = cwd.Path("saved.TXT");
         WriteFileBytes(target, "old content that goes\r\n");
-        for (const char *line : {"StrCopy_RTL_IA32\t0\tPassed", "", "Spread [%] :  1.5"})
+        for (const char* line : {"StrCopy_RTL_IA32\t0\tPassed", "", "Spread [%] :  1.5"})
             form->ReportLines().Add(line);
-        form->Hooks.ExecuteSaveDialog = [&](QFileDialog &Dialog) {
+        form->Hooks.ExecuteSaveDialog = [&](QFileDialog& Dialog) {
             Dialog.selectFile(QString::fromStdString(target));
             return true;
         };
@@ -273,7 +273,7 @@ class StartupTest : public QObject {
         form->ReportLines().Add("kept\t1");
         WriteFileBytes(cwd.Path("plain_file"), "x");
         const std::string target = cwd.Path("plain_file/report.txt");
-        form->Hooks.ExecuteSaveDialog = [&](QFileDialog &Dialog) {
+        form->Hooks.ExecuteSaveDialog = [&](QFileDialog& Dialog) {
             Dialog.selectFile(QString::fromStdString(target));
             return true;
         };
@@ -303,9 +303,9 @@ class StartupTest : public QObject {
         auto form = MakeQuickForm(log);
         QCOMPARE(form->size(), QSize(926, 621));
         struct TPlace {
-            QWidget *Control;
+            QWidget* Control;
             QRect Rect;
-            const char *Text;
+            const char* Text;
         };
         const TPlace places[] = {
             {form->ReportRichEdit, QRect(8, 72, 433, 489), nullptr},
@@ -322,13 +322,13 @@ class StartupTest : public QObject {
             {form->MaxBenchEdit, QRect(656, 80, 121, 21), nullptr},
             {form->AlignMaxSpreadBenchPercentageEdit, QRect(792, 456, 121, 21), nullptr},
         };
-        for (const TPlace &place : places) {
+        for (const TPlace& place : places) {
             QCOMPARE(place.Control->geometry(), place.Rect);
             if (place.Text != nullptr)
-                QCOMPARE(static_cast<QPushButton *>(place.Control)->text(),
+                QCOMPARE(static_cast<QPushButton*>(place.Control)->text(),
                          QString::fromLatin1(place.Text));
         }
-        for (QLineEdit *box : {form->AlignFunctionName1Edit, form->AlignFunctionName2Edit,
+        for (QLineEdit* box : {form->AlignFunctionName1Edit, form->AlignFunctionName2Edit,
                                form->AlignMaxSpreadBenchPercentageEdit})
             QVERIFY(!(box->focusPolicy() & Qt::TabFocus));
         QVERIFY(form->FunctionNameEdit->focusPolicy() & Qt::TabFocus);

@@ -12,7 +12,7 @@ struct TSwitchCase {
 class SwitchTable : public testing::TestWithParam<TSwitchCase> {};
 
 TEST_P(SwitchTable, ParsesAsTheCommandLineRulesSay) {
-    const TSwitchCase &c = GetParam();
+    const TSwitchCase& c = GetParam();
     const TSwitches s = ParseSwitches(c.Arguments);
     EXPECT_EQ(s.Clean, c.Clean);
     EXPECT_EQ(s.Benchmark, c.Benchmark);

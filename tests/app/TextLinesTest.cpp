@@ -22,11 +22,11 @@ class TextLinesFile : public testing::Test {
         FDir = pattern;
     }
     void TearDown() override { fs::remove_all(FDir); }
-    std::string Path(const std::string &Name) const { return (FDir / Name).string(); }
-    static void Write(const std::string &FileName, const std::string &Bytes) {
+    std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
+    static void Write(const std::string& FileName, const std::string& Bytes) {
         std::ofstream(FileName, std::ios::binary) << Bytes;
     }
-    static std::string Read(const std::string &FileName) {
+    static std::string Read(const std::string& FileName) {
         std::ifstream in(FileName, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -37,7 +37,7 @@ class TextLinesFile : public testing::Test {
 };
 
 struct TLoadCase {
-    const char *Bytes;
+    const char* Bytes;
     std::vector<std::string> Lines;
 };
 
@@ -97,7 +97,7 @@ TEST_F(TextLinesFile, AFileThatCannotBeCreatedRaisesWithItsName) {
     try {
         SaveLinesToFile(target, {"a"});
         FAIL() << "no exception";
-    } catch (const EFileError &e) {
+    } catch (const EFileError& e) {
         EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
     }
     EXPECT_EQ(Read(Path("plain")), "x");

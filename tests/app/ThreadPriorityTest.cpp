@@ -56,7 +56,7 @@ TEST_F(ThreadPriority, AnyOtherRefusalRaisesTheFixedMessage) {
     try {
         RaiseThreadPriority(Fake);
         FAIL() << "no exception";
-    } catch (const EThreadPriority &e) {
+    } catch (const EThreadPriority& e) {
         EXPECT_STREQ(e.what(), "SetThreadPriority to THREAD_PRIORITY_HIGHEST failed");
     }
 }

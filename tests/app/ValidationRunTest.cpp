@@ -21,14 +21,14 @@ std::vector<std::string> ExpectedValidationLines(char FailedDigitMark = 0) {
     return lines;
 }
 
-std::vector<std::string> Block(const char *RunKind, const std::vector<std::string> &Pane) {
+std::vector<std::string> Block(const char* RunKind, const std::vector<std::string>& Pane) {
     std::vector<std::string> block{ExpectedRunHeader(RunKind), ExpectedMachineHeader()};
     block.insert(block.end(), Pane.begin(), Pane.end());
     block.push_back("");
     return block;
 }
 
-std::vector<std::string> FileLines(const std::string &FileName) {
+std::vector<std::string> FileLines(const std::string& FileName) {
     bool onlyCrLf = false;
     std::vector<std::string> lines = CrLfLines(FileBytes(FileName), &onlyCrLf);
     if (!onlyCrLf)
@@ -77,7 +77,7 @@ class ValidationRunTest : public QObject {
         const std::vector<std::string> pane = ExpectedValidationLines('F');
         QCOMPARE(form->ReportLines().Lines(), pane);
         QCOMPARE(calls, static_cast<int>(PresentEntries().size()));
-        for (const QString &caption : captions)
+        for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         QCOMPARE(form->ValidateAllButton->text(), QStringLiteral("Validate All"));
         QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), PresentEntries().back());
