@@ -35,7 +35,7 @@ void FillString(char *Source, unsigned Length, unsigned Pattern) {
 
 std::vector<int> EntriesOf(const char *Prefix) {
     std::vector<int> entries;
-    for (int i : PresentEntries())
+    for (int i : AllEntries())
         if (std::strncmp(CatalogueEntry(i).Name, Prefix, std::strlen(Prefix)) == 0)
             entries.push_back(i);
     return entries;

@@ -39,11 +39,9 @@ const std::string Inputs[] = {
 
 TEST(WepTwin, EveryCopyGivesTheReferenceRoutinesResults) {
     std::vector<int> twins;
-    for (int i : PresentEntries())
+    for (int i : AllEntries())
         if (std::strncmp(CatalogueEntry(i).Name, "StrCopy_Wep_IA32_4_", 19) == 0)
             twins.push_back(i);
-    if (twins.empty())
-        GTEST_SKIP() << "the Wep module is not built in";
     ASSERT_EQ(twins.size(), 4u);
 
     constexpr unsigned Margin = 8;
