@@ -48,7 +48,7 @@ struct TMainFormHooks {
 };
 
 class TMainForm : public QWidget {
-  public:
+public:
     // Creating the window runs FormCreate. Arguments are the command-line arguments without the
     // program path.
     TMainForm(const TEnvironmentTexts& Texts, std::vector<std::string> Arguments,
@@ -122,13 +122,13 @@ class TMainForm : public QWidget {
     const std::string& BenchmarkFileName() const { return FBenchmarkFileName; }
     const std::string& ResultsFileName() const { return FResultsFileName; }
 
-  protected:
+protected:
     bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
-  private:
+private:
     void CreateControls();
     QPushButton* AddButton(const char* Name, const char* Text, int Left, int Top, int Width,
                            int Height, void (TMainForm::*Handler)());

@@ -5,7 +5,7 @@
 #include <QApplication>
 
 class TMeridianApplication : public QApplication {
-  public:
+public:
     TMeridianApplication(int& argc, char** argv);
     bool notify(QObject* Receiver, QEvent* Event) override;
 };

@@ -9,7 +9,7 @@ namespace {
 
 // Report lines go to standard output only while the unattended run is under way.
 class TEchoDuringRun {
-  public:
+public:
     explicit TEchoDuringRun(TReportView* View) : FView(View) {
         FView->SetEchoToStandardOutput(true);
     }
@@ -17,7 +17,7 @@ class TEchoDuringRun {
     TEchoDuringRun(const TEchoDuringRun&) = delete;
     TEchoDuringRun& operator=(const TEchoDuringRun&) = delete;
 
-  private:
+private:
     TReportView* FView;
 };
 

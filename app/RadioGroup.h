@@ -16,7 +16,7 @@ class QRadioButton;
 class QScrollArea;
 
 class TRadioGroup : public QGroupBox {
-  public:
+public:
     explicit TRadioGroup(const QString& Caption, QWidget* Parent = nullptr);
 
     void SetItems(const std::vector<QString>& Items);
@@ -34,7 +34,7 @@ class TRadioGroup : public QGroupBox {
     // through the entries sees its effect at once and its exceptions reach the caller.
     std::function<void()> OnClick;
 
-  private:
+private:
     void Picked(int Index);
     void ShowSelection();
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 class TReportView : public QPlainTextEdit {
-  public:
+public:
     explicit TReportView(QWidget* Parent = nullptr);
     ~TReportView() override;
 
@@ -37,7 +37,7 @@ class TReportView : public QPlainTextEdit {
     // The text the view shows once it is up to date, for checks against the model.
     QString ShownText();
 
-  private:
+private:
     void Changed(const TReportLinesChange& Change);
 
     TReportLines FLines;

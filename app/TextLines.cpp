@@ -19,7 +19,7 @@ std::string SystemReason(int Error) {
 
 // Closes on every path; Close() reports whether the data reached the file.
 class TFile {
-  public:
+public:
     explicit TFile(std::FILE* F) : FFile(F) {}
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
@@ -34,7 +34,7 @@ class TFile {
         return std::fclose(f) == 0;
     }
 
-  private:
+private:
     std::FILE* FFile;
 };
 

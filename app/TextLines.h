@@ -12,7 +12,7 @@ using TTextLines = std::vector<std::string>;
 
 // A file that cannot be read or written; the message names the file and the system's reason.
 class EFileError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

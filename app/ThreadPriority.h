@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 class EThreadPriority : public std::runtime_error {
-  public:
+public:
     EThreadPriority() : std::runtime_error("SetThreadPriority to THREAD_PRIORITY_HIGHEST failed") {}
 };
 

@@ -45,7 +45,7 @@ std::string LineOf(int Index, std::uint32_t Sub1) {
 class BenchmarkRunTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void benchmarkAllMeasuresEveryEntrySortedAndWritesTheFile() {
         TWorkingDirectory cwd;
         THookLog log;

@@ -20,12 +20,12 @@ TEnvironmentTexts FixedTexts();
 
 // Makes a fresh temporary directory the working directory for the life of the object.
 class TWorkingDirectory {
-  public:
+public:
     TWorkingDirectory();
     ~TWorkingDirectory();
     std::string Path(const std::string& FileName) const;
 
-  private:
+private:
     QTemporaryDir FDir;
     std::string FPrevious;
 };
@@ -48,12 +48,12 @@ std::vector<int> PresentEntries();
 
 // Records every exception shown by the default display while it lives.
 class TShownExceptions {
-  public:
+public:
     TShownExceptions();
     ~TShownExceptions();
     const std::vector<std::string>& Messages() const { return *FMessages; }
 
-  private:
+private:
     std::shared_ptr<std::vector<std::string>> FMessages;
 };
 

@@ -20,7 +20,7 @@ struct TCase {
 
 // Captures what the process writes to standard output while it lives.
 class TStandardOutputCapture {
-  public:
+public:
     TStandardOutputCapture() {
         std::fflush(stdout);
         FSaved = dup(1);
@@ -39,7 +39,7 @@ class TStandardOutputCapture {
         return text;
     }
 
-  private:
+private:
     void Restore() {
         if (FSaved < 0)
             return;
@@ -59,7 +59,7 @@ const char* const OldContent = "an old block\r\n";
 class PostProcessingTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void eachCommandLineDoesWhatItsSwitchesSay() {
         const TCase cases[] = {
             {{"-c"}, true, rNone},

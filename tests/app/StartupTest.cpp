@@ -24,7 +24,7 @@ STRCOPY_ROUTINE NotACandidate(char* Dest, const char*) {
 
 // Counts the WM_POSTPROCESSING events that reach a window.
 class TPostCounter : public QObject {
-  public:
+public:
     int Count = 0;
     bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() == WM_POSTPROCESSING)
@@ -35,7 +35,7 @@ class TPostCounter : public QObject {
 
 // An object whose event handler throws, for the application's own catch.
 class TThrowingObject : public QObject {
-  public:
+public:
     bool event(QEvent* Event) override {
         if (Event->type() == QEvent::User)
             throw std::runtime_error("Thrown from an event handler");
@@ -48,7 +48,7 @@ class TThrowingObject : public QObject {
 class StartupTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void titleIsCompletedWithItsBlanksAndFields() {
         THookLog log;
         auto form = MakeQuickForm(log);

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TextLinesFile : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/meridian_textlines_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

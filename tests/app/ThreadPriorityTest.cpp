@@ -22,7 +22,7 @@ int FakeSetThreadNice(int Nice) {
 }
 
 class ThreadPriority : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Requested.clear();
         RefusalErrno = 0;

@@ -38,7 +38,7 @@ std::vector<std::string> FileLines(const std::string& FileName) {
 
 // Lowers the largest file this process may write, so a write fails half-way even for root.
 class TFileSizeLimit {
-  public:
+public:
     explicit TFileSizeLimit(rlim_t Bytes) {
         getrlimit(RLIMIT_FSIZE, &FOld);
         FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -51,7 +51,7 @@ class TFileSizeLimit {
         std::signal(SIGXFSZ, FOldHandler);
     }
 
-  private:
+private:
     rlimit FOld;
     void (*FOldHandler)(int);
 };
@@ -61,7 +61,7 @@ class TFileSizeLimit {
 class ValidationRunTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void validateAllReportsEveryEntryAndWritesTheFirstBlock() {
         TWorkingDirectory cwd;
         THookLog log;
