@@ -45,8 +45,10 @@ QColor BoxColour(TBoxColour Colour, const QPalette& Palette) {
 
 void ShowBox(QLineEdit* Box, const std::string& Text) {
     const QString text = QString::fromLatin1(Text.data(), Text.size());
-    if (Box->text() != text)
+    if (Box->text() != text) {
         Box->setText(text);
+        Box->setCursorPosition(0); // a long name shows its beginning
+    }
 }
 
 void ShowBoxColour(QLineEdit* Box, TBoxColour Colour) {
@@ -87,6 +89,12 @@ QLineEdit* TMainForm::AddResultBox(const char* Name, const char* Label, int Left
 
 void TMainForm::CreateControls() {
     setWindowTitle(QString::fromLatin1(MainFormCaption));
+    // The design's font; where it is missing, a narrow sans serif keeps the designed texts
+    // inside their designed places.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Liberation Sans Narrow")});
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);

@@ -7,6 +7,8 @@
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
+#include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -57,15 +59,22 @@ private slots:
                                 "(GCC12.2.0 with R- Q- O+) (Blended_SSE2 : Intel MMX SSE SSE2)"));
     }
 
-    void titleWithTheMachinesTextsHasTheSameShape() {
+    void theMachinesTextsFillTitleAndFileNames() {
         TMainForm form(SystemEnvironmentTexts(), {});
         const QRegularExpression shape(
             QStringLiteral("^StrCopy Bencmark & Validation Tool for Tarnwick  Version "
-                           "(\\d+\\.\\d+\\.\\d+)   \\((.*) with (.*)\\) \\((.*) : (.*)\\)$"));
+                           "(\\d+\\.\\d+\\.\\d+)   \\((.+) with (R[-+] Q[-+] O[-+])\\) "
+                           "\\((.+) : (.+)\\)$"));
         const auto match = shape.match(form.windowTitle());
         QVERIFY2(match.hasMatch(), qPrintable(form.windowTitle()));
-        QCOMPARE(match.captured(1).toStdString(), SystemEnvironmentTexts().FormattedVersion());
-        QCOMPARE(match.captured(5).toStdString(), SystemEnvironmentTexts().CPUDetails());
+        QCOMPARE(match.captured(1).toStdString(), GetFormattedVersion());
+        QCOMPARE(match.captured(2).toStdString(), SystemInfoCompiler());
+        QCOMPARE(match.captured(3).toStdString(), SystemInfoCompilerSettings());
+        QCOMPARE(match.captured(4).toStdString(), std::string(TarnwickTargetStr[TarnwickTarget]));
+        QCOMPARE(match.captured(5).toStdString(), SystemInfoCPUDetails());
+        QVERIFY(!CpuString().empty());
+        QCOMPARE(form.ValidationFileName(),
+                 "StrCopy_" + GetFormattedVersion() + "_Validation_" + CpuString() + ".txt");
     }
 
     void boxesAndPaneAreEmptyAfterStartUp() {
