@@ -9,6 +9,10 @@ struct TChoiceCase {
     TPlatformChoice Expected;
 };
 
+void PrintTo(const TChoiceCase& Case, std::ostream* Out) {
+    *Out << "expected " << Case.Expected;
+}
+
 class PlatformTable : public testing::TestWithParam<TChoiceCase> {};
 
 TEST_P(PlatformTable, ChoosesByDisplayAndRun) {
@@ -27,7 +31,13 @@ INSTANTIATE_TEST_SUITE_P(Environments, PlatformTable,
                                          TChoiceCase{false, false, false, true, pcOffscreen},
                                          TChoiceCase{false, false, true, false, pcOffscreen},
                                          TChoiceCase{false, false, true, true, pcOffscreen},
-                                         TChoiceCase{false, false, false, false, pcNoDisplay}));
+                                         TChoiceCase{false, false, false, false, pcNoDisplay}),
+                         [](const testing::TestParamInfo<TChoiceCase>& Info) {
+                             const TChoiceCase& c = Info.param;
+                             return std::string(c.HasDisplay ? "display" : "nodisplay") +
+                                    (c.PlatformGiven ? "_platform" : "") +
+                                    (c.Benchmark ? "_B" : "") + (c.Validate ? "_V" : "");
+                         });
 
 TEST(PlatformChoice, ReadsDisplayVariablesThatAreSetAndNotEmpty) {
     setenv("DISPLAY", "", 1);

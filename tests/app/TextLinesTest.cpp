@@ -41,6 +41,10 @@ struct TLoadCase {
     std::vector<std::string> Lines;
 };
 
+void PrintTo(const TLoadCase& Case, std::ostream* Out) {
+    *Out << testing::PrintToString(std::string(Case.Bytes));
+}
+
 class LoadTable : public TextLinesFile, public testing::WithParamInterface<TLoadCase> {};
 
 TEST_P(LoadTable, SplitsAtCrLfOrLf) {
@@ -54,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Endings, LoadTable,
                                          TLoadCase{"a\r\nb\nc", {"a", "b", "c"}},
                                          TLoadCase{"a\r\n\r\n", {"a", ""}}, TLoadCase{"\r\n", {""}},
                                          TLoadCase{"x\ty\r\n\n", {"x\ty", ""}},
-                                         TLoadCase{"lone\rcr\r\n", {"lone\rcr"}}));
+                                         TLoadCase{"lone\rcr\r\n", {"lone\rcr"}}),
+                         [](const testing::TestParamInfo<TLoadCase>& Info) {
+                             return "bytes" + std::to_string(Info.index);
+                         });
 
 TEST_F(TextLinesFile, SaveEndsEveryLineWithCrLfAndLoadsBackTheSame) {
     const TTextLines lines{"[header]", "name\t0\tPassed", "", "\xe9t\xe9 8-bit"};
