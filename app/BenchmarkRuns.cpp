@@ -50,9 +50,6 @@ void TMainForm::BenchmarkAllButtonClick() {
     BenchmarkAllButton->setText(QStringLiteral("Running"));
     RepaintNow();
     for (int i = 0; i < FunctionSelectionRadioGroup->ItemCount(); ++i) {
-        // Entries of a family not built in have no routine to run.
-        if (!CatalogueEntryPresent(i))
-            continue;
         FunctionSelectionRadioGroup->SetItemIndex(i);
         QCoreApplication::processEvents();
         Hooks.Sleep(PauseBeforeMeasurement);
@@ -88,8 +85,6 @@ void TMainForm::ValidateBenchmarkButtonClick() {
     ValidateBenchmarkButton->setText(QStringLiteral("Running"));
     for (int i = 0; i < ValidateBenchmarkRuns; ++i) {
         BenchmarkAllButtonClick();
-        if (!CatalogueEntryPresent(i))
-            continue;
         FunctionSelectionRadioGroup->SetItemIndex(i);
         Benchmark();
     }

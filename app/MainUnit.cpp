@@ -63,10 +63,6 @@ TMainFormHooks TMainFormHooks::System() {
     return hooks;
 }
 
-bool CatalogueEntryPresent(int Index) {
-    return CatalogueEntry(Index).Routine != nullptr;
-}
-
 TMainForm::TMainForm(const TEnvironmentTexts& Texts, std::vector<std::string> Arguments,
                      QWidget* Parent)
     : QWidget(Parent), Hooks(TMainFormHooks::System()), FTexts(Texts),

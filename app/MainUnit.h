@@ -152,5 +152,3 @@ private:
     TResultBoxes FBoxes;
 };
 
-// A catalogue entry whose routine is built into this program.
-bool CatalogueEntryPresent(int Index);

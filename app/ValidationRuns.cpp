@@ -21,9 +21,6 @@ void TMainForm::ValidateButtonClick() {
 void TMainForm::ValidateAllButtonClick() {
     ValidateAllButton->setText(QStringLiteral("Running"));
     for (int i = 0; i < FunctionSelectionRadioGroup->ItemCount(); ++i) {
-        // Entries of a family not built in have no routine to run.
-        if (!CatalogueEntryPresent(i))
-            continue;
         FunctionSelectionRadioGroup->SetItemIndex(i);
         AppendValidationLine();
         RepaintNow();

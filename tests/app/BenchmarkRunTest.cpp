@@ -58,7 +58,7 @@ private slots:
         };
         form->BenchmarkAllButton->click();
 
-        const std::vector<int> present = PresentEntries();
+        const std::vector<int> present = AllEntries();
         const int n = static_cast<int>(present.size());
         // Later measurements are faster, so the sorted pane lists the entries backwards.
         std::vector<std::string> pane;
@@ -90,7 +90,7 @@ private slots:
         const std::string both = FileBytes(form->BenchmarkFileName());
         QCOMPARE(both.substr(0, first.size()), first);
         const std::vector<std::string> lines = FileLines(form->BenchmarkFileName());
-        const std::size_t n = PresentEntries().size();
+        const std::size_t n = AllEntries().size();
         QCOMPARE(lines.size(), (n + 3) + (2 * n + 3));
         QCOMPARE(lines[n + 3], ExpectedRunHeader("benchmark"));
         QCOMPARE(form->ReportLines().Count(), static_cast<int>(2 * n));
@@ -111,7 +111,7 @@ private slots:
         const std::string failed = std::string("StrCopy_RTL_IA32\t") + AlignmentDigit(&StrCopy) +
                                    "\tFailed\t99999\t99999\t99999";
         QCOMPARE(form->ReportLines().Lines().back(), failed);
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(PresentEntries().size()));
+        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
         QVERIFY(FileExists(form->BenchmarkFileName()));
     }
 
@@ -208,15 +208,11 @@ private slots:
         auto form = MakeQuickForm(log);
         form->ValidateBenchmarkButton->click();
 
-        const std::vector<int> present = PresentEntries();
-        const std::size_t n = present.size();
-        std::size_t extra = 0; // one more line after each run, for entries 0 .. 3 that exist
-        std::vector<std::size_t> blockLines;
-        for (int i = 0; i < 4; ++i) {
-            blockLines.push_back((i + 1) * n + extra);
-            if (CatalogueEntry(i).Routine != nullptr)
-                ++extra;
-        }
+        const std::size_t n = CatalogueCount;
+        std::vector<std::size_t> blockLines; // each block: the pane of the block before, the
+        for (std::size_t i = 0; i < 4; ++i) // extra line after that run and 75 new lines
+            blockLines.push_back((i + 1) * n + i);
+        const std::size_t extra = 4;
         const std::vector<std::string> lines = FileLines(form->BenchmarkFileName());
         std::size_t at = 0;
         for (std::size_t count : blockLines) {
@@ -227,8 +223,7 @@ private slots:
         QCOMPARE(at, lines.size());
         QCOMPARE(form->ReportLines().Count(), static_cast<int>(4 * n + extra));
         QCOMPARE(form->ValidateBenchmarkButton->text(), QStringLiteral("Validate Benchmark"));
-        if (CatalogueEntry(3).Routine != nullptr)
-            QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), 3);
+        QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), 3);
     }
 
     void cleanKeepsTheBestLineOfEachName() {

@@ -62,12 +62,11 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string>
     return form;
 }
 
-std::vector<int> PresentEntries() {
-    std::vector<int> present;
+std::vector<int> AllEntries() {
+    std::vector<int> all;
     for (int i = 0; i < CatalogueCount; ++i)
-        if (CatalogueEntry(i).Routine != nullptr)
-            present.push_back(i);
-    return present;
+        all.push_back(i);
+    return all;
 }
 
 TShownExceptions::TShownExceptions() : FMessages(std::make_shared<std::vector<std::string>>()) {

@@ -43,8 +43,8 @@ struct THookLog {
 // passes, measurement k (from 0) gives Sub1 = 1000 - k, Sub2 = 2000, Sub3 = 3000.
 std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments = {});
 
-// The indexes of the catalogue entries built into this program.
-std::vector<int> PresentEntries();
+// Every catalogue index, in order.
+std::vector<int> AllEntries();
 
 // Records every exception shown by the default display while it lives.
 class TShownExceptions {

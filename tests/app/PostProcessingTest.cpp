@@ -151,7 +151,7 @@ private slots:
         for (const std::string& line : form->ReportLines().Lines())
             expected += line + "\n";
         QCOMPARE(echoed, expected);
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(PresentEntries().size()));
+        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
 
         // Interactive runs afterwards write nothing to standard output.
         TStandardOutputCapture capture;

@@ -113,10 +113,7 @@ private slots:
         group->SetItemIndex(0);
         QVERIFY(StrCopyFunction == &NotACandidate);
 
-        const std::vector<int> present = PresentEntries();
-        const int other = present.back() == 0 ? -1 : present.back();
-        if (other < 0)
-            QSKIP("only entry 0 is built in");
+        const int other = CatalogueCount - 1;
         group->SetItemIndex(other);
         QVERIFY(StrCopyFunction == CatalogueEntry(other).Routine);
         StrCopyFunction = &NotACandidate;
@@ -132,9 +129,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         TRadioGroup* group = form->FunctionSelectionRadioGroup;
-        const int other = PresentEntries().back();
-        if (other == 0)
-            QSKIP("only entry 0 is built in");
+        const int other = CatalogueCount - 1;
         QRadioButton* button = group->ItemButton(other);
         button->click();
         QCOMPARE(group->ItemIndex(), other);
@@ -146,18 +141,15 @@ private slots:
         QVERIFY(StrCopyFunction == &StrCopy);
     }
 
-    void pickingAnAbsentEntryShowsInvalidFunctionNumber() {
-        const std::vector<int> present = PresentEntries();
-        if (static_cast<int>(present.size()) == CatalogueCount)
-            QSKIP("every catalogue entry is built in");
-        int absent = 0;
-        while (CatalogueEntry(absent).Routine != nullptr)
-            ++absent;
+    void noSelectionRaisesInvalidFunctionNumberAndKeepsTheRoutine() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        TShownExceptions shown;
-        form->FunctionSelectionRadioGroup->ItemButton(absent)->click();
-        QCOMPARE(shown.Messages(), std::vector<std::string>{"Invalid function number"});
+        try {
+            form->FunctionSelectionRadioGroup->SetItemIndex(-1);
+            QFAIL("no exception");
+        } catch (const EInvalidFunctionNumber& e) {
+            QCOMPARE(std::string(e.what()), std::string("Invalid function number"));
+        }
         QVERIFY(StrCopyFunction == &StrCopy);
     }
 

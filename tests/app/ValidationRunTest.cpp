@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> ExpectedValidationLines(char FailedDigitMark = 0) {
     std::vector<std::string> lines;
-    for (int i : PresentEntries())
+    for (int i : AllEntries())
         lines.push_back(std::string(CatalogueEntry(i).Name) + '\t' +
                         AlignmentDigit(CatalogueEntry(i).Routine) + '\t' +
                         (FailedDigitMark != 0 && i == 0 ? "Failed" : "Passed"));
@@ -76,12 +76,12 @@ private slots:
 
         const std::vector<std::string> pane = ExpectedValidationLines('F');
         QCOMPARE(form->ReportLines().Lines(), pane);
-        QCOMPARE(calls, static_cast<int>(PresentEntries().size()));
+        QCOMPARE(calls, static_cast<int>(AllEntries().size()));
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         QCOMPARE(form->ValidateAllButton->text(), QStringLiteral("Validate All"));
-        QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), PresentEntries().back());
-        QVERIFY(StrCopyFunction == CatalogueEntry(PresentEntries().back()).Routine);
+        QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
+        QVERIFY(StrCopyFunction == CatalogueEntry(AllEntries().back()).Routine);
 
         QCOMPARE(FileLines(form->ValidationFileName()), Block("validation", pane));
         QCOMPARE(form->ResultList(), Block("validation", pane));
@@ -128,7 +128,7 @@ private slots:
         const std::vector<std::string> lines = FileLines(form->BenchmarkFileName());
         QVERIFY(!lines.empty());
         QCOMPARE(lines.front(), ExpectedRunHeader("benchmark"));
-        QCOMPARE(lines.size(), PresentEntries().size() + 3);
+        QCOMPARE(lines.size(), AllEntries().size() + 3);
 
         // The validation file deleted between two runs starts again with one block.
         std::remove(form->ValidationFileName().c_str());

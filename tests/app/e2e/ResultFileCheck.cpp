@@ -90,8 +90,6 @@ TPresent PresentEntries() {
     TPresent present;
     for (int i = 0; i < CatalogueCount; ++i) {
         const TCatalogueEntry& entry = CatalogueEntry(i);
-        if (entry.Routine == nullptr)
-            continue;
         present.Indexes.push_back(i);
         present.Digits[entry.Name] = AlignmentDigit(entry.Routine);
     }
