@@ -11,7 +11,7 @@ PACKAGES=(
   g++-multilib cmake make git file ninja-build pkg-config
   qt6-base-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   xvfb xauth imagemagick valgrind
-  locales
+  locales python3
 )
 
 missing=()
