@@ -25,14 +25,6 @@ std::vector<std::string> Fields(const std::string& Line) {
     return fields;
 }
 
-std::vector<std::string> FileLines(const std::string& FileName) {
-    bool onlyCrLf = false;
-    std::vector<std::string> lines = CrLfLines(FileBytes(FileName), &onlyCrLf);
-    if (!onlyCrLf)
-        lines.push_back("<a line not ended by CR LF>");
-    return lines;
-}
-
 // The line Benchmark writes for entry Index when measurement k gives Sub1 = 1000 - k.
 std::string LineOf(int Index, std::uint32_t Sub1) {
     return std::string(CatalogueEntry(Index).Name) + '\t' +

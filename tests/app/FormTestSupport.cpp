@@ -125,3 +125,11 @@ void PrepareTestProcess() {
     tzset();
     std::setlocale(LC_TIME, "C");
 }
+
+std::vector<std::string> FileLines(const std::string& FileName) {
+    bool onlyCrLf = false;
+    std::vector<std::string> lines = CrLfLines(FileBytes(FileName), &onlyCrLf);
+    if (!onlyCrLf)
+        lines.push_back("<a line not ended by CR LF>");
+    return lines;
+}

@@ -64,6 +64,9 @@ void WriteFileBytes(const std::string& FileName, const std::string& Bytes);
 // Lines of Bytes split at CR LF; fails the test's expectation of CR LF if a bare LF occurs.
 std::vector<std::string> CrLfLines(const std::string& Bytes, bool* OnlyCrLf);
 
+// The file's lines; a last entry "<a line not ended by CR LF>" marks any other line end.
+std::vector<std::string> FileLines(const std::string& FileName);
+
 // The expected header lines for the fixed texts and time.
 std::string ExpectedRunHeader(const char* RunKind);
 std::string ExpectedMachineHeader();

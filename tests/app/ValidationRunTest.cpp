@@ -28,14 +28,6 @@ std::vector<std::string> Block(const char* RunKind, const std::vector<std::strin
     return block;
 }
 
-std::vector<std::string> FileLines(const std::string& FileName) {
-    bool onlyCrLf = false;
-    std::vector<std::string> lines = CrLfLines(FileBytes(FileName), &onlyCrLf);
-    if (!onlyCrLf)
-        lines.push_back("<a line not ended by CR LF>");
-    return lines;
-}
-
 // Lowers the largest file this process may write, so a write fails half-way even for root.
 class TFileSizeLimit {
 public:
