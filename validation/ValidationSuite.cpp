@@ -107,6 +107,23 @@ bool MiddleOfBuffer(bool WithWitness) {
     });
 }
 
+// Tests 1 and 2: an empty source in front of one more byte; test 1 also requires that this byte
+// was not copied.
+bool EmptySource(char SrcBehind, char Dest0, char Dest1, bool CheckBehind) {
+    return Faulting([=] {
+        alignas(16) char storage[4];
+        char* SrcArray = storage;
+        char* DestArray = storage + 2;
+        SrcArray[0] = 0;
+        SrcArray[1] = SrcBehind;
+        DestArray[0] = Dest0;
+        DestArray[1] = Dest1;
+        char* R = StrCopyFunction(DestArray, SrcArray);
+        return R == DestArray && DestArray[0] == SrcArray[0] &&
+               (!CheckBehind || DestArray[1] != SrcArray[1]);
+    });
+}
+
 void ReleaseKeepingFirstError(char* Str, std::exception_ptr& Error) {
     try {
         StrDispose(Str);
@@ -123,33 +140,9 @@ void CheckSameSize(unsigned SrcArraySize, unsigned DestArraySize) {
 
 } // namespace
 
-bool Validate1() {
-    return Faulting([] {
-        alignas(16) char storage[4];
-        char* SrcArray = storage;
-        char* DestArray = storage + 2;
-        SrcArray[0] = 0;
-        SrcArray[1] = 'X';
-        DestArray[0] = 'A';
-        DestArray[1] = 'A';
-        char* R = StrCopyFunction(DestArray, SrcArray);
-        return R == DestArray && DestArray[0] == SrcArray[0] && DestArray[1] != SrcArray[1];
-    });
-}
+bool Validate1() { return EmptySource('X', 'A', 'A', true); }
 
-bool Validate2() {
-    return Faulting([] {
-        alignas(16) char storage[4];
-        char* SrcArray = storage;
-        char* DestArray = storage + 2;
-        SrcArray[0] = 0;
-        SrcArray[1] = 'y';
-        DestArray[0] = 'X';
-        DestArray[1] = 'i';
-        char* R = StrCopyFunction(DestArray, SrcArray);
-        return R == DestArray && DestArray[0] == SrcArray[0];
-    });
-}
+bool Validate2() { return EmptySource('y', 'X', 'i', false); }
 
 bool Validate3() {
     return Faulting([] {
