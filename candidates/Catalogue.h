@@ -6,7 +6,7 @@
 struct TCatalogueEntry {
     int Index;
     const char* Name;         // displayed name, the first field of every report line
-    TStrCopyFunction Routine; // nullptr while the entry's module is not built in
+    TStrCopyFunction Routine;
 };
 
 constexpr int CatalogueCount = 75;

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     }
     if (entries.empty())
         for (int i = 0; i < CatalogueCount; ++i)
-            if (CatalogueEntry(i).Routine != nullptr)
-                entries.push_back(i);
+            entries.push_back(i);
     for (int entry : entries) {
         SelectStrCopyFunction(entry);
         auto start = std::chrono::steady_clock::now();

@@ -23,7 +23,7 @@ TEST_P(CatalogueContract, HoldsTheWholeContract) {
     EXPECT_TRUE(failures.empty()) << Join(failures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, CatalogueContract, ::testing::ValuesIn(PresentEntries()),
+INSTANTIATE_TEST_SUITE_P(Entries, CatalogueContract, ::testing::ValuesIn(AllEntries()),
                          EntryName());
 
 struct THarnessCase {

@@ -1,17 +1,27 @@
-// Test-parameter helpers over the catalogue entries that are built in.
+// Test-parameter helpers over the catalogue entries.
 #pragma once
 
 #include "Catalogue.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-inline std::vector<int> PresentEntries() {
-    std::vector<int> present;
+inline std::vector<int> AllEntries() {
+    std::vector<int> all;
     for (int i = 0; i < CatalogueCount; ++i)
-        if (CatalogueEntry(i).Routine != nullptr)
-            present.push_back(i);
-    return present;
+        all.push_back(i);
+    return all;
+}
+
+// The routine of a catalogue entry by displayed name; "StrCopy" names the reference routine.
+inline TStrCopyFunction RoutineNamed(const std::string& Name) {
+    if (Name == "StrCopy")
+        return &StrCopy;
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (Name == CatalogueEntry(i).Name)
+            return CatalogueEntry(i).Routine;
+    throw std::invalid_argument("no catalogue entry named " + Name);
 }
 
 struct EntryName {

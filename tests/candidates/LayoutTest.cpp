@@ -32,7 +32,7 @@ TEST(Layout, ReferenceRoutineIsPlacedForThisBuild) {
 // twins) are the same bytes.
 TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
     std::map<std::string, TStrCopyFunction> byName;
-    for (int i : PresentEntries())
+    for (int i : AllEntries())
         byName[i == 0 ? "StrCopy" : CatalogueEntry(i).Name] = CatalogueEntry(i).Routine;
     auto code = [&](const std::string& name) {
         return reinterpret_cast<const unsigned char*>(byName.at(name));

@@ -5,6 +5,7 @@
 // destination whose Dest[n] is the last byte before another no-access page, with canary bytes in
 // front of Dest: a read past the terminator or a write past Dest[n] faults, a write before Dest
 // shows in the canaries.
+#include "EntryNames.h"
 #include "Catalogue.h"
 #include "ContractHarness.h"
 #include "FaultGuard.h"
@@ -22,13 +23,6 @@ constexpr char Canary = static_cast<char>(0xCC);
 
 const std::vector<std::string> NuxCopies = {"StrCopy_Nux_IA32_1_a", "StrCopy_Nux_IA32_1_b",
                                             "StrCopy_Nux_IA32_1_c", "StrCopy_Nux_IA32_1_d"};
-
-TStrCopyFunction Routine(const std::string &Name) {
-    for (int i = 0; i < CatalogueCount; ++i)
-        if (Name == CatalogueEntry(i).Name)
-            return CatalogueEntry(i).Routine;
-    return nullptr;
-}
 
 std::string Expected(const std::string &Text) {
     return std::string(Lead, Canary) + Text + '\0';
@@ -67,7 +61,7 @@ std::string Join(const TFailures &Failures) {
 class NuxEmptySource : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NuxEmptySource, WritesOnlyTheTerminator) {
-    TStrCopyFunction routine = Routine(GetParam());
+    TStrCopyFunction routine = RoutineNamed(GetParam());
     ASSERT_NE(routine, nullptr);
     TOutcome outcome = CopyAtPageEnds(routine, "");
     EXPECT_TRUE(outcome.Failures.empty()) << Join(outcome.Failures);
@@ -84,14 +78,14 @@ TEST(NuxByteLoop, GivesTheResultsOfTheRvmByteLoop) {
         everyByte += static_cast<char>(b);
     const std::vector<std::string> inputs = {
         "", "a", "ab", "\x80", "\xFF\x01\x7F", everyByte, std::string(79, 'q')};
-    TStrCopyFunction rvm = Routine("StrCopy_RVM_IA32_1_a");
+    TStrCopyFunction rvm = RoutineNamed("StrCopy_RVM_IA32_1_a");
     ASSERT_NE(rvm, nullptr);
     for (const std::string &text : inputs) {
         TOutcome reference = CopyAtPageEnds(rvm, text);
         EXPECT_TRUE(reference.Failures.empty()) << Join(reference.Failures);
         EXPECT_EQ(reference.Window, Expected(text)) << "length " << text.size();
         for (const std::string &name : NuxCopies) {
-            TStrCopyFunction routine = Routine(name);
+            TStrCopyFunction routine = RoutineNamed(name);
             ASSERT_NE(routine, nullptr) << name;
             TOutcome outcome = CopyAtPageEnds(routine, text);
             EXPECT_EQ(outcome.Failures, reference.Failures) << name << ", length " << text.size();

@@ -5,6 +5,7 @@
 // destination whose Dest[n] is the last byte before another no-access page, with canary bytes in
 // front of Dest: a read past the terminator or a write past Dest[n] faults, a write before Dest
 // shows in the canaries.
+#include "EntryNames.h"
 #include "Catalogue.h"
 #include "ContractHarness.h"
 #include "FaultGuard.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::size_t Lead = 16;
 constexpr char Canary = static_cast<char>(0xCC);
-
-TStrCopyFunction Routine(const std::string &Name) {
-    for (int i = 0; i < CatalogueCount; ++i)
-        if (Name == CatalogueEntry(i).Name)
-            return CatalogueEntry(i).Routine;
-    return nullptr;
-}
 
 std::vector<std::string> Copies(const std::string &Family, unsigned Count) {
     std::vector<std::string> names;
@@ -95,7 +89,7 @@ class RvmIterationEnds : public ::testing::TestWithParam<TUnrolledFamily> {};
 TEST_P(RvmIterationEnds, CopiesExactly) {
     const TUnrolledFamily &family = GetParam();
     for (const std::string &name : Copies(family.Family, family.Copies)) {
-        TStrCopyFunction routine = Routine(name);
+        TStrCopyFunction routine = RoutineNamed(name);
         ASSERT_NE(routine, nullptr) << name;
         for (unsigned iterations = 1; iterations <= 2; ++iterations)
             for (int delta = -1; delta <= 1; ++delta) {
@@ -130,7 +124,7 @@ std::vector<std::string> AllRvmCopies() {
 class RvmEmptySource : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RvmEmptySource, WritesOnlyTheTerminator) {
-    TStrCopyFunction routine = Routine(GetParam());
+    TStrCopyFunction routine = RoutineNamed(GetParam());
     ASSERT_NE(routine, nullptr);
     TOutcome outcome = CopyAtPageEnds(routine, "");
     EXPECT_TRUE(outcome.Failures.empty()) << Join(outcome.Failures);
@@ -153,11 +147,11 @@ TEST(RvmTwins, IA32_3GivesTheResultsOfIA32_2) {
     for (const std::string &name : Copies("StrCopy_RVM_IA32_3", 4))
         twins.push_back(name);
     for (const std::string &text : inputs) {
-        TOutcome reference = CopyAtPageEnds(Routine("StrCopy_RVM_IA32_2_a"), text);
+        TOutcome reference = CopyAtPageEnds(RoutineNamed("StrCopy_RVM_IA32_2_a"), text);
         EXPECT_TRUE(reference.Failures.empty()) << Join(reference.Failures);
         EXPECT_EQ(reference.Window, Expected(text)) << "length " << text.size();
         for (const std::string &name : twins) {
-            TStrCopyFunction routine = Routine(name);
+            TStrCopyFunction routine = RoutineNamed(name);
             ASSERT_NE(routine, nullptr) << name;
             TOutcome outcome = CopyAtPageEnds(routine, text);
             EXPECT_EQ(outcome.Failures, reference.Failures) << name << ", length " << text.size();

@@ -4,8 +4,8 @@
 
 namespace {
 
-TEST(Selection, EveryPresentEntryBecomesCurrent) {
-    for (int i : PresentEntries()) {
+TEST(Selection, EveryEntryBecomesCurrent) {
+    for (int i : AllEntries()) {
         SelectStrCopyFunction(i);
         EXPECT_EQ(StrCopyFunction, CatalogueEntry(i).Routine) << i;
     }
@@ -15,8 +15,6 @@ TEST(Selection, EveryPresentEntryBecomesCurrent) {
 
 TEST(Selection, LastEntryIsTheLastTqzCopy) {
     EXPECT_STREQ(CatalogueEntry(74).Name, "StrCopy_TQZ_IA32_9_d");
-    if (CatalogueEntry(74).Routine == nullptr)
-        GTEST_SKIP() << "the TQZ module is not built in";
     SelectStrCopyFunction(74);
     EXPECT_EQ(StrCopyFunction, CatalogueEntry(74).Routine);
 }

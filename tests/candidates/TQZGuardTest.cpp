@@ -2,6 +2,7 @@
 // routine) goes to a byte path, the distance at the limit and beyond to the block path. Both
 // sides of the limit must leave the old source string at Dest and hand back the registers
 // unchanged (the contract harness checks registers only with separate buffers).
+#include "EntryNames.h"
 #include "Catalogue.h"
 #include "ContractHarness.h"
 
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace {
-
-TStrCopyFunction Routine(const std::string &Name) {
-    for (int i = 0; i < CatalogueCount; ++i)
-        if (Name == CatalogueEntry(i).Name)
-            return CatalogueEntry(i).Routine;
-    return nullptr;
-}
 
 struct TGuardCase {
     const char *Family;
@@ -35,9 +29,7 @@ TEST_P(TQZGuard, OverlappingCopiesOnBothSidesOfTheLimit) {
     constexpr unsigned MaxLength = 40;
     for (char letter : {'a', 'b', 'c', 'd'}) {
         std::string name = std::string(c.Family) + "_" + letter;
-        TStrCopyFunction routine = Routine(name);
-        if (routine == nullptr)
-            GTEST_SKIP() << "StrCopyTQZUnit is not built in";
+        TStrCopyFunction routine = RoutineNamed(name);
         unsigned failures = 0;
         for (unsigned distance = 0; distance <= c.Limit + 1; ++distance)
             for (unsigned length = 0; length <= MaxLength; ++length)

@@ -1,6 +1,7 @@
 // StrCopy_TQZ_MMX_1 touches MMX only on its block path: strings of up to 7 characters, and any
 // call the overlap guard sends to the byte loop, leave MM0, MM1 and the tag word alone; from 8
 // characters on it uses MMX and leaves with EMMS.
+#include "EntryNames.h"
 #include "Catalogue.h"
 
 #include <cstdint>
@@ -10,13 +11,6 @@
 #include <string>
 
 namespace {
-
-TStrCopyFunction Routine(const std::string &Name) {
-    for (int i = 0; i < CatalogueCount; ++i)
-        if (Name == CatalogueEntry(i).Name)
-            return CatalogueEntry(i).Routine;
-    return nullptr;
-}
 
 constexpr std::uint64_t Pattern0 = 0x0123456789ABCDEFull;
 constexpr std::uint64_t Pattern1 = 0xFEDCBA9876543210ull;
@@ -74,9 +68,7 @@ TEST_P(TQZMmxState, TouchedOnlyOnTheBlockPath) {
     const TMmxCase &c = GetParam();
     for (const char *copy : {"StrCopy_TQZ_MMX_1_a", "StrCopy_TQZ_MMX_1_b", "StrCopy_TQZ_MMX_1_c",
                              "StrCopy_TQZ_MMX_1_d"}) {
-        TStrCopyFunction routine = Routine(copy);
-        if (routine == nullptr)
-            GTEST_SKIP() << "StrCopyTQZUnit is not built in";
+        TStrCopyFunction routine = RoutineNamed(copy);
         for (unsigned offset = 0; offset < 8; ++offset) { // source alignment within a block
             SCOPED_TRACE(std::string(copy) + ", source offset " + std::to_string(offset));
             alignas(8) char buffer[128];

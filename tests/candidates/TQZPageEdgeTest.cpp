@@ -8,6 +8,7 @@
 // destinations below are one byte too short on purpose, to catch the store that is too wide;
 // the reference routine, which writes an odd Dest's first byte alone, shows the probe telling
 // one byte store from a word store.
+#include "EntryNames.h"
 #include "Catalogue.h"
 #include "ContractHarness.h"
 #include "FaultGuard.h"
@@ -18,15 +19,6 @@
 #include <string>
 
 namespace {
-
-TStrCopyFunction Routine(const std::string &Name) {
-    if (Name == "StrCopy")
-        return &StrCopy;
-    for (int i = 0; i < CatalogueCount; ++i)
-        if (Name == CatalogueEntry(i).Name)
-            return CatalogueEntry(i).Routine;
-    return nullptr;
-}
 
 constexpr unsigned char Canary = 0xCC;
 
@@ -48,9 +40,7 @@ class TQZPageEdge : public ::testing::TestWithParam<TEdgeCase> {};
 
 TEST_P(TQZPageEdge, LoadsAndStores) {
     const TEdgeCase &c = GetParam();
-    TStrCopyFunction routine = Routine(c.Routine);
-    if (routine == nullptr)
-        GTEST_SKIP() << "StrCopyTQZUnit is not built in";
+    TStrCopyFunction routine = RoutineNamed(c.Routine);
     TGuardedRegion sourceRegion(4096), destRegion(4096);
     alignas(16) char buffer[64];
     std::memset(sourceRegion.Begin(), 'Q', sourceRegion.End() - sourceRegion.Begin());

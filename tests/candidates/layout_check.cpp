@@ -8,16 +8,13 @@
 #include <cstdlib>
 #include <exception>
 
-// Until every author module is built in, absent families are not reported.
-constexpr bool RequireAllFamilies = false;
-
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: layout_check <program> <reference entry offset>\n");
         return 2;
     }
     try {
-        auto failures = CheckLayout(ReadElfSymbols(argv[1]), std::atoi(argv[2]), RequireAllFamilies);
+        auto failures = CheckLayout(ReadElfSymbols(argv[1]), std::atoi(argv[2]), true);
         for (const auto& f : failures)
             std::printf("%s\n", f.c_str());
         std::printf("%s: %zu layout problems\n", argv[1], failures.size());

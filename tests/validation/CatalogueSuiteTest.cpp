@@ -1,4 +1,4 @@
-// Every catalogue entry that is built in passes the whole suite.
+// Every catalogue entry passes the whole suite.
 #include "EntryNames.h"
 #include "ValidationSuite.h"
 
@@ -13,7 +13,7 @@ TEST_P(CatalogueSuite, Passes) {
     EXPECT_TRUE(ValidateComplete());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, CatalogueSuite, ::testing::ValuesIn(PresentEntries()),
+INSTANTIATE_TEST_SUITE_P(Entries, CatalogueSuite, ::testing::ValuesIn(AllEntries()),
                          EntryName());
 
 } // namespace

@@ -1,0 +1,44 @@
+// The processor probes behind the CPU text: raw CPUID, the time-stamp counter, the clock
+// measurement, the processor counts with the hyper-threading test, and the names of old
+// processors. They ask the processor (through the replaceable CPUID source) themselves and do
+// not read the identification record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TCpuIdRecord {
+    std::uint32_t EAX, EBX, ECX, EDX;
+};
+
+struct TCpuCount {
+    std::uint32_t Log;         // logical processors the process may use
+    std::uint32_t LogPerCore;  // logical processors per core
+    std::uint32_t CorePerPhys; // cores per physical package
+};
+
+// CPUID with EAX = InfoIndex and ECX = 0.
+void CpuId(std::uint32_t InfoIndex, TCpuIdRecord &Res);
+std::uint64_t RdTsc();
+
+// The processor clock in hertz, measured on the first successful call (three quarters of a
+// second of busy waiting) and returned from the cache afterwards. A failing performance
+// counter raises EOSError and leaves the cache empty.
+double CalculateFrequencyCPU();
+bool FrequencyCPUIsKnown();
+void ForgetFrequencyCPU(); // for tests: the next call measures again
+
+void CountCPUsIntel(TCpuCount &CpuCount);
+void CountCPUsAMD(TCpuCount &CpuCount);
+
+// Runs one probe thread on each of the first CpuCount.Log processors of the affinity set (the
+// I-th thread on the I-th processor) and answers whether any of them has an odd initial APIC
+// identifier. Raises EOSError when a thread cannot be started or the probes do not all end
+// within 1000 ms.
+bool CheckHTEnabled(const TCpuCount &CpuCount);
+// The initial APIC identifiers the probe threads of CheckHTEnabled saw, in processor order.
+std::vector<std::uint32_t> ProbeApicIds(std::uint32_t Log);
+
+// The name of an old processor without a brand string, or an empty text.
+std::string GetCPUName(const std::string &VendorString, int CPUFamily, int CPUModel);
