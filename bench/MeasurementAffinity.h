@@ -9,7 +9,7 @@
 #include <sched.h>
 
 class TMeasurementAffinity {
-  public:
+public:
     TMeasurementAffinity() noexcept;
     ~TMeasurementAffinity();
     TMeasurementAffinity(const TMeasurementAffinity&) = delete;
@@ -20,7 +20,7 @@ class TMeasurementAffinity {
     bool Pinned() const { return FPinned; }
     int Processor() const { return FProcessor; }
 
-  private:
+private:
     cpu_set_t FSaved;
     int FProcessor = -1;
     bool FPinned = false;

@@ -21,7 +21,8 @@ if [ $# -gt 0 ]; then
 else
     "$scores" --list >"$out/entries.tsv"
 fi
-echo "start: $(uptime)" | tee "$out/load.txt"
+echo "machine: $("$scores" --machine)" | tee "$out/load.txt"
+echo "start: $(uptime)" | tee -a "$out/load.txt"
 turn=0
 while IFS=$'\t' read -r entry name; do
     run_scores() { "$scores" "$entry" >>"$out/scores.tsv"; }

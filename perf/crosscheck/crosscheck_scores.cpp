@@ -3,12 +3,14 @@
 //
 //   crosscheck_scores [entry ...]       default: every built-in entry
 //   crosscheck_scores --list            entry and name of every built-in entry, nothing measured
+//   crosscheck_scores --machine         the processor as the benchmark file names it
 //
 // Prints entry, name, and the three scores (or "Failed" for a sub-benchmark that raised),
 // separated by tabs.
 #include "BenchmarkData.h"
 #include "Catalogue.h"
 #include "SubBenchmarks.h"
+#include "SystemInfoUnit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < CatalogueCount; ++i)
             if (CatalogueEntry(i).Routine != nullptr)
                 std::printf("%d\t%s\n", i, CatalogueEntry(i).Name);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--machine") == 0) {
+        std::printf("%s / %s\n", SystemInfoCPU().c_str(), SystemInfoCPUDetails().c_str());
         return 0;
     }
     std::vector<int> entries;

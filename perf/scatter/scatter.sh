@@ -13,10 +13,15 @@ entries=("$@")
 [ ${#entries[@]} -eq 0 ] && entries=(0 63 1)
 bin=build/perf/scatter/scatter_spread
 [ -x "$bin" ] || { echo "build first: cmake --build build --target scatter_spread" >&2; exit 1; }
+# Every run's line, with each measurement's Bench, stays here for a closer look.
 runs=$(mktemp /tmp/scatter.XXXXXX)
-trap 'rm -f "$runs"' EXIT
 
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) CPUs"
+machine=build/perf/crosscheck/crosscheck_scores
+if [ -x "$machine" ]; then
+    echo "machine: $("$machine" --machine)"
+else
+    echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) CPUs"
+fi
 echo "start: $(uptime)"
 printf '%-5s %-22s %-6s %-4s %7s %6s %6s %5s  %s\n' \
     pair name mode "" spread min max moves "load (1 min)"
@@ -52,3 +57,4 @@ awk -F'\t' '
     printf "  all runs               free median %.1f, pinned median %.1f: pinning %s the median spread\n",
       f, p, p < f ? "lowers" : "does not lower"
   }' "$runs"
+echo "raw runs: $runs"
