@@ -2,7 +2,7 @@
 #include "SystemInfoProbes.h"
 
 #include "CpuIdSource.h"
-#include "PerformanceCounter.h"
+#include "ClockCounter.h"
 
 namespace {
 

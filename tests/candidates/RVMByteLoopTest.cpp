@@ -7,8 +7,7 @@
 // shows in the canaries.
 #include "EntryNames.h"
 #include "Catalogue.h"
-#include "ContractHarness.h"
-#include "FaultGuard.h"
+#include "PageEndCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::size_t Lead = 16;
-constexpr char Canary = static_cast<char>(0xCC);
 
 std::vector<std::string> Copies(const std::string &Family, unsigned Count) {
     std::vector<std::string> names;
@@ -35,40 +31,6 @@ std::string HighText(std::size_t Length) {
     for (std::size_t i = 0; i < Length; ++i)
         text += static_cast<char>(0xFF - i % 255);
     return text;
-}
-
-std::string Expected(const std::string &Text) {
-    return std::string(Lead, Canary) + Text + '\0';
-}
-
-struct TOutcome {
-    std::string Window; // the canaries before Dest and Dest[0..n] after the call
-    TFailures Failures; // faults and breaches of the machine contract, the result included
-};
-
-TOutcome CopyAtPageEnds(TStrCopyFunction Routine, const std::string &Text) {
-    static TGuardedRegion sourcePage(4096), destPage(4096);
-    std::size_t n = Text.size();
-    char *source = sourcePage.End() - (n + 1);
-    std::memcpy(source, Text.c_str(), n + 1);
-    char *window = destPage.End() - (n + 1) - Lead;
-    std::memset(window, Canary, Lead + n + 1);
-    TOutcome outcome;
-    try {
-        GuardProcessorFaults(
-            [&] { outcome.Failures = CheckMachineState(Routine, window + Lead, source); });
-    } catch (const std::exception &e) {
-        outcome.Failures.push_back(e.what());
-    }
-    outcome.Window.assign(window, Lead + n + 1);
-    return outcome;
-}
-
-std::string Join(const TFailures &Failures) {
-    std::string all;
-    for (const auto &f : Failures)
-        all += f + "\n";
-    return all;
 }
 
 struct TUnrolledFamily {
@@ -95,10 +57,10 @@ TEST_P(RvmIterationEnds, CopiesExactly) {
             for (int delta = -1; delta <= 1; ++delta) {
                 std::size_t length = iterations * family.BytesPerIteration + delta;
                 std::string text = HighText(length);
-                TOutcome outcome = CopyAtPageEnds(routine, text);
+                TPageEndOutcome outcome = CopyAtPageEnds(routine, text);
                 EXPECT_TRUE(outcome.Failures.empty()) << name << ", length " << length << ":\n"
-                                                      << Join(outcome.Failures);
-                EXPECT_EQ(outcome.Window, Expected(text)) << name << ", length " << length;
+                                                      << JoinFailures(outcome.Failures);
+                EXPECT_EQ(outcome.Window, PageEndExpected(text)) << name << ", length " << length;
             }
     }
 }
@@ -126,9 +88,9 @@ class RvmEmptySource : public ::testing::TestWithParam<std::string> {};
 TEST_P(RvmEmptySource, WritesOnlyTheTerminator) {
     TStrCopyFunction routine = RoutineNamed(GetParam());
     ASSERT_NE(routine, nullptr);
-    TOutcome outcome = CopyAtPageEnds(routine, "");
-    EXPECT_TRUE(outcome.Failures.empty()) << Join(outcome.Failures);
-    EXPECT_EQ(outcome.Window, Expected(""));
+    TPageEndOutcome outcome = CopyAtPageEnds(routine, "");
+    EXPECT_TRUE(outcome.Failures.empty()) << JoinFailures(outcome.Failures);
+    EXPECT_EQ(outcome.Window, PageEndExpected(""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, RvmEmptySource, ::testing::ValuesIn(AllRvmCopies()),
@@ -147,13 +109,13 @@ TEST(RvmTwins, IA32_3GivesTheResultsOfIA32_2) {
     for (const std::string &name : Copies("StrCopy_RVM_IA32_3", 4))
         twins.push_back(name);
     for (const std::string &text : inputs) {
-        TOutcome reference = CopyAtPageEnds(RoutineNamed("StrCopy_RVM_IA32_2_a"), text);
-        EXPECT_TRUE(reference.Failures.empty()) << Join(reference.Failures);
-        EXPECT_EQ(reference.Window, Expected(text)) << "length " << text.size();
+        TPageEndOutcome reference = CopyAtPageEnds(RoutineNamed("StrCopy_RVM_IA32_2_a"), text);
+        EXPECT_TRUE(reference.Failures.empty()) << JoinFailures(reference.Failures);
+        EXPECT_EQ(reference.Window, PageEndExpected(text)) << "length " << text.size();
         for (const std::string &name : twins) {
             TStrCopyFunction routine = RoutineNamed(name);
             ASSERT_NE(routine, nullptr) << name;
-            TOutcome outcome = CopyAtPageEnds(routine, text);
+            TPageEndOutcome outcome = CopyAtPageEnds(routine, text);
             EXPECT_EQ(outcome.Failures, reference.Failures) << name << ", length " << text.size();
             EXPECT_EQ(outcome.Window, reference.Window) << name << ", length " << text.size();
         }

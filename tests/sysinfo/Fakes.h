@@ -4,7 +4,7 @@
 
 #include "CpuIdSource.h"
 #include "OSError.h"
-#include "PerformanceCounter.h"
+#include "ClockCounter.h"
 #include "ProcessorSet.h"
 
 #include <cerrno>

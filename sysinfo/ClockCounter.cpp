@@ -1,31 +1,31 @@
-#include "PerformanceCounter.h"
+#include "ClockCounter.h"
 
 #include "OSError.h"
+#include "PerformanceCounter.h"
 
 #include <atomic>
-#include <ctime>
 
 namespace SysInfo {
 namespace {
 
-class TMonotonicRawCounter final : public TPerformanceCounter {
-  public:
+// The platform counter reports a failure by its result and leaves errno set.
+class TPlatformCounter final : public TPerformanceCounter {
+public:
     std::int64_t Frequency() override {
-        timespec resolution;
-        // Asking for the resolution tells whether the clock exists at all.
-        if (clock_getres(CLOCK_MONOTONIC_RAW, &resolution) != 0)
+        std::int64_t frequency;
+        if (!PlatformPerformanceCounter().QueryFrequency(&frequency))
             RaiseLastOSError();
-        return 1000000000;
+        return frequency;
     }
     std::int64_t Counter() override {
-        timespec now;
-        if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0)
+        std::int64_t count;
+        if (!PlatformPerformanceCounter().QueryCounter(&count))
             RaiseLastOSError();
-        return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+        return count;
     }
 };
 
-constinit TMonotonicRawCounter System;
+constinit TPlatformCounter System;
 constinit std::atomic<TPerformanceCounter *> Current{nullptr};
 
 } // namespace

@@ -1,5 +1,6 @@
-// The high-resolution performance counter the clock measurement counts against:
-// CLOCK_MONOTONIC_RAW in nanoseconds, frequency 1 000 000 000. Replaceable for tests.
+// The high-resolution performance counter the clock measurement counts against: the platform
+// counter of bench/PerformanceCounter.h (CLOCK_MONOTONIC_RAW in nanoseconds, frequency
+// 1 000 000 000), here with failures raised as operating-system errors. Replaceable for tests.
 #pragma once
 
 #include <cstdint>
