@@ -14,7 +14,8 @@ OFF_LIMIT = 0.05
 
 
 def google_benchmark(folder):
-    """(entry name, sub) -> (smallest ns per call, cv of the repeats); and the context block."""
+    """(entry name, sub) -> (smallest ns per call over all rounds, cv of the repeats of that
+    round, rounds); and the context block of the first file."""
     cells, context = {}, None
     for path in sorted(glob.glob(os.path.join(folder, "gbench_*.json"))):
         with open(path) as f:
@@ -27,30 +28,41 @@ def google_benchmark(folder):
             name, sub = b["run_name"].split("/")[:2]
             aggregates.setdefault((name, int(sub[-1])), {})[b["aggregate_name"]] = b
         for key, agg in aggregates.items():
-            fastest = agg["min"]["real_time"] * TO_NS[agg["min"]["time_unit"]]
-            cells[key] = (fastest / CALLS[key[1]], agg["cv"]["real_time"])
+            fastest = agg["min"]["real_time"] * TO_NS[agg["min"]["time_unit"]] / CALLS[key[1]]
+            best, cv, rounds = cells.get(key, (math.inf, 0.0, 0))
+            if fastest < best:
+                best, cv = fastest, agg["cv"]["real_time"]
+            cells[key] = (best, cv, rounds + 1)
     return cells, context
 
 
 def main(folder):
     gb, context = google_benchmark(folder)
-    rows = []
+    best = {}  # (entry, name, sub) -> smallest score over the rounds, None once one failed
     with open(os.path.join(folder, "scores.tsv")) as f:
         for line in f:
             entry, name, *scores = line.rstrip("\n").split("\t")
             for sub, score in enumerate(scores, 1):
-                if score == "Failed" or (name, sub) not in gb:
-                    print(f"skipped: {entry} {name} sub-benchmark {sub} (failed)")
-                    continue
-                meridian = int(score) / SCALE[sub] / CALLS[sub] * 1e9
-                google, cv = gb[(name, sub)]
-                rows.append((int(entry), name, sub, int(score), meridian, google, cv))
+                key = (int(entry), name, sub)
+                if score == "Failed" or best.get(key, 0) is None:
+                    best[key] = None
+                else:
+                    best[key] = min(int(score), best.get(key, int(score)))
+    rows = []
+    for (entry, name, sub), score in best.items():
+        if score is None or (name, sub) not in gb:
+            print(f"skipped: {entry} {name} sub-benchmark {sub} (failed)")
+            continue
+        meridian = score / SCALE[sub] / CALLS[sub] * 1e9
+        google, cv, rounds = gb[(name, sub)]
+        rows.append((entry, name, sub, score, meridian, google, cv))
     if context:
         print(f"Google Benchmark context: {context['num_cpus']} CPUs at "
               f"{context['mhz_per_cpu']} MHz, load {context.get('load_avg')}, "
               f"library {context.get('library_build_type')} build")
     print(f"{'entry':>5} {'name':<22} {'sub':>3} {'score':>6} {'Meridian ns':>11} "
           f"{'GBench ns':>10} {'ratio':>6} {'GB cv':>6}")
+    rounds = max(r[2] for r in gb.values()) if gb else 0
     for entry, name, sub, score, meridian, google, cv in rows:
         ratio = meridian / google
         mark = "  *" if abs(math.log(ratio)) > math.log1p(OFF_LIMIT) else ""
@@ -62,7 +74,7 @@ def main(folder):
     ratios = [r[4] / r[5] for r in rows]
     worst = max(rows, key=lambda r: abs(math.log(r[4] / r[5])))
     off = sum(1 for r in ratios if abs(math.log(r)) > math.log1p(OFF_LIMIT))
-    print(f"cells: {len(rows)} ({len(rows) // 3} entries x 3)")
+    print(f"cells: {len(rows)} ({len(rows) // 3} entries x 3), best of {rounds} rounds each")
     for sub in (1, 2, 3):
         print(f"  median ratio sub-benchmark {sub}: "
               f"{statistics.median(r[4] / r[5] for r in rows if r[2] == sub):.3f}")
