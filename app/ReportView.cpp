@@ -1,0 +1,137 @@
+#include "ReportView.h"
+
+#include <QMetaObject>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString Shown(const std::string& Line) {
+    return QString::fromLatin1(Line.data(), Line.size());
+}
+
+QString Joined(const std::vector<std::string>& Lines, std::size_t From, std::size_t To) {
+    QString text;
+    for (std::size_t i = From; i < To; ++i) {
+        if (i > From)
+            text += QLatin1Char('\n');
+        text += Shown(Lines[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+TReportView::TReportView(QWidget* Parent) : QPlainTextEdit(Parent) {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FLines.SetOnChange([this](const TReportLinesChange& Change) { Changed(Change); });
+}
+
+TReportView::~TReportView() {
+    FLines.SetOnChange({});
+}
+
+void TReportView::SetTabStopsInPoints(const std::vector<double>& Points) {
+    const double pixelsPerPoint = logicalDpiX() / 72.0;
+    QList<QTextOption::Tab> tabs;
+    for (double point : Points)
+        tabs.append(QTextOption::Tab(point * pixelsPerPoint, QTextOption::LeftTab));
+    QTextOption option = document()->defaultTextOption();
+    option.setTabs(tabs);
+    document()->setDefaultTextOption(option);
+}
+
+QString TReportView::ShownText() {
+    Sync();
+    return toPlainText();
+}
+
+void TReportView::Changed(const TReportLinesChange& Change) {
+    if (Change.Kind == TReportLinesChange::lcAdded && FEcho) {
+        const std::string& line = FLines.Get(Change.Index1);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    FOutOfDate = true;
+    if (!FSyncPosted) {
+        FSyncPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FSyncPosted = false;
+                Sync();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TReportView::Sync() {
+    if (!FOutOfDate)
+        return;
+    FOutOfDate = false;
+    const std::vector<std::string>& model = FLines.Lines();
+    const std::size_t shown = FShown.size();
+    const std::size_t wanted = model.size();
+    if (shown == 0 || wanted == 0) {
+        setPlainText(Joined(model, 0, wanted));
+        FShown = model;
+        return;
+    }
+
+    // Lines [head, shown - tail) of the document become lines [head, wanted - tail) of the model.
+    std::size_t head = 0;
+    while (head < shown && head < wanted && FShown[head] == model[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < std::min(shown, wanted) - head &&
+           FShown[shown - 1 - tail] == model[wanted - 1 - tail])
+        ++tail;
+    const std::size_t oldCount = shown - head - tail;
+    const std::size_t newCount = wanted - head - tail;
+    if (oldCount == 0 && newCount == 0)
+        return;
+
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
+    const QString text = Joined(model, head, head + newCount);
+    if (oldCount > 0 && newCount > 0) {
+        const QTextBlock last = doc->findBlockByNumber(static_cast<int>(head + oldCount - 1));
+        cursor.setPosition(doc->findBlockByNumber(static_cast<int>(head)).position());
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    } else if (oldCount == 0) {
+        if (head < shown) {
+            cursor.setPosition(doc->findBlockByNumber(static_cast<int>(head)).position());
+            cursor.insertText(text + QLatin1Char('\n'));
+        } else {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QLatin1Char('\n') + text);
+        }
+    } else if (head + oldCount < shown) {
+        // Whole lines go, each with the line break behind it.
+        cursor.setPosition(doc->findBlockByNumber(static_cast<int>(head)).position());
+        cursor.setPosition(doc->findBlockByNumber(static_cast<int>(head + oldCount)).position(),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else {
+        // The last lines go, with the line break in front of them.
+        const QTextBlock before = doc->findBlockByNumber(static_cast<int>(head - 1));
+        cursor.setPosition(before.position() + before.length() - 1);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    FShown = model;
+    // Lines added at the end are the news of a run: keep them in sight.
+    if (tail == 0 && wanted > shown)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}

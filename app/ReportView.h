@@ -1,0 +1,48 @@
+// The report pane: a read-only plain-text view of the report line model. The model is the
+// truth; the view shows line i of the model as its text block i.
+//
+// The analysis sorts the model by exchanging one pair of lines at a time, hundreds of times per
+// measurement, and laying out text for each exchange would cost far more than the analysis
+// itself. So a change only marks the view out of date; Sync brings it up to date in one edit of
+// the range between the unchanged head and tail. It runs when the window is repainted during a
+// run (the owner calls it) and, for anything else, once the event loop runs again.
+#pragma once
+
+#include "ReportLines.h"
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <vector>
+
+class TReportView : public QPlainTextEdit {
+public:
+    explicit TReportView(QWidget* Parent = nullptr);
+    ~TReportView() override;
+
+    TReportLines& Lines() { return FLines; }
+    const TReportLines& Lines() const { return FLines; }
+
+    // Shows the model as it is now.
+    void Sync();
+
+    // Tab stops at these distances in points from the left edge of the text, converted to
+    // pixels at the screen's logical resolution.
+    void SetTabStopsInPoints(const std::vector<double>& Points);
+
+    // While on, every appended line is also written to standard output, so that a terminal
+    // follows an unattended run.
+    void SetEchoToStandardOutput(bool Echo) { FEcho = Echo; }
+
+    // The text the view shows once it is up to date, for checks against the model.
+    QString ShownText();
+
+private:
+    void Changed(const TReportLinesChange& Change);
+
+    TReportLines FLines;
+    std::vector<std::string> FShown; // the lines the document holds
+    bool FOutOfDate = false;
+    bool FSyncPosted = false;
+    bool FEcho = false;
+};

@@ -1,0 +1,128 @@
+#include "FormTestSupport.h"
+
+#include "ExceptionDisplay.h"
+#include "ProgramFile.h"
+
+#include "Catalogue.h"
+
+#include <QTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+TEnvironmentTexts FixedTexts() {
+    TEnvironmentTexts texts;
+    texts.FormattedVersion = [] { return std::string("3.8.0"); };
+    texts.Compiler = [] { return std::string("GCC12.2.0"); };
+    texts.CompilerSettings = [] { return std::string("R- Q- O+"); };
+    texts.Windows = [] { return std::string("Debian GNU/Linux 12 (Linux.6.1.0) "); };
+    texts.CPU = [] { return std::string("Test CPU (GenuineIntel, type 0, family 6), 2000.0 MHz"); };
+    texts.CPUDetails = [] { return std::string("Intel MMX SSE SSE2"); };
+    texts.TargetName = [] { return std::string("Blended_SSE2"); };
+    texts.CpuTag = [] { return std::string("Blended_SSE2_Intel_F6_M15"); };
+    return texts;
+}
+
+TWorkingDirectory::TWorkingDirectory() {
+    char previous[4096];
+    FPrevious = getcwd(previous, sizeof previous) ? previous : "/";
+    if (!FDir.isValid() || chdir(FDir.path().toLocal8Bit().constData()) != 0)
+        qFatal("cannot enter a temporary working directory");
+}
+
+TWorkingDirectory::~TWorkingDirectory() {
+    if (chdir(FPrevious.c_str()) != 0)
+        qWarning("cannot return to %s", FPrevious.c_str());
+}
+
+std::string TWorkingDirectory::Path(const std::string& FileName) const {
+    return FDir.path().toStdString() + "/" + FileName;
+}
+
+std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments) {
+    auto form = std::make_unique<TMainForm>(FixedTexts(), std::move(Arguments));
+    form->Hooks.ValidateComplete = [&Log] {
+        ++Log.Validations;
+        return true;
+    };
+    form->Hooks.MeasureCurrentCandidate = [&Log] {
+        const std::uint32_t k = static_cast<std::uint32_t>(Log.Measurements++);
+        const std::uint32_t sub1 = 1000 - k;
+        return TBenchmarkResult{false, sub1, 2000, 3000, sub1 + 5000};
+    };
+    form->Hooks.Sleep = [&Log](unsigned Milliseconds) { Log.Sleeps.push_back(Milliseconds); };
+    form->Hooks.RaiseThreadPriority = [&Log] { ++Log.PriorityRaises; };
+    form->Hooks.Now = [] { return FixedNow; };
+    form->Hooks.ExecuteSaveDialog = [](QFileDialog&) { return false; };
+    form->Hooks.EndProgram = [&Log] { ++Log.ProgramEnds; };
+    return form;
+}
+
+std::vector<int> PresentEntries() {
+    std::vector<int> present;
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (CatalogueEntry(i).Routine != nullptr)
+            present.push_back(i);
+    return present;
+}
+
+TShownExceptions::TShownExceptions() : FMessages(std::make_shared<std::vector<std::string>>()) {
+    auto messages = FMessages;
+    SetExceptionDisplay([messages](const std::string& Message) { messages->push_back(Message); });
+}
+
+TShownExceptions::~TShownExceptions() {
+    SetExceptionDisplay({});
+}
+
+std::string FileBytes(const std::string& FileName) {
+    std::ifstream in(FileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& FileName, const std::string& Bytes) {
+    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+    out << Bytes;
+}
+
+std::vector<std::string> CrLfLines(const std::string& Bytes, bool* OnlyCrLf) {
+    std::vector<std::string> lines;
+    *OnlyCrLf = true;
+    std::size_t start = 0;
+    while (start < Bytes.size()) {
+        const std::size_t lf = Bytes.find('\n', start);
+        if (lf == std::string::npos) {
+            *OnlyCrLf = false;
+            lines.push_back(Bytes.substr(start));
+            break;
+        }
+        if (lf == start || Bytes[lf - 1] != '\r') {
+            *OnlyCrLf = false;
+            lines.push_back(Bytes.substr(start, lf - start));
+        } else {
+            lines.push_back(Bytes.substr(start, lf - 1 - start));
+        }
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::string ExpectedRunHeader(const char* RunKind) {
+    return std::string("[") + FixedDate + " " + FixedTime + "] Running \"" + ProgramFileName() +
+           "\" " + RunKind + " version 3.8.0 with compiler settings: \"R- Q- O+\".";
+}
+
+std::string ExpectedMachineHeader() {
+    return "OS: \"Debian GNU/Linux 12 (Linux.6.1.0) \". CPU :\"Test CPU (GenuineIntel, type 0, "
+           "family 6), 2000.0 MHz / Intel MMX SSE SSE2\".";
+}
+
+void PrepareTestProcess() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::setlocale(LC_TIME, "C");
+}

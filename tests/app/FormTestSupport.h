@@ -1,0 +1,72 @@
+// Helpers for the window tests: fixed environment texts, a working directory of its own, quick
+// stand-ins for the long per-entry work, and a recorder of displayed exceptions.
+#pragma once
+
+#include "MainUnit.h"
+
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+// 2024-01-02 03:04:05 UTC; the tests run with TZ=UTC and the C locale's date and time formats.
+constexpr std::time_t FixedNow = 1704164645;
+constexpr const char* FixedDate = "01/02/24";
+constexpr const char* FixedTime = "03:04:05";
+
+TEnvironmentTexts FixedTexts();
+
+// Makes a fresh temporary directory the working directory for the life of the object.
+class TWorkingDirectory {
+public:
+    TWorkingDirectory();
+    ~TWorkingDirectory();
+    std::string Path(const std::string& FileName) const;
+
+private:
+    QTemporaryDir FDir;
+    std::string FPrevious;
+};
+
+// What the quick hooks saw.
+struct THookLog {
+    int Validations = 0;
+    int Measurements = 0;
+    std::vector<unsigned> Sleeps;
+    int PriorityRaises = 0;
+    int ProgramEnds = 0;
+};
+
+// A window with the fixed texts whose hooks do the per-entry work at once: every validation
+// passes, measurement k (from 0) gives Sub1 = 1000 - k, Sub2 = 2000, Sub3 = 3000.
+std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments = {});
+
+// The indexes of the catalogue entries built into this program.
+std::vector<int> PresentEntries();
+
+// Records every exception shown by the default display while it lives.
+class TShownExceptions {
+public:
+    TShownExceptions();
+    ~TShownExceptions();
+    const std::vector<std::string>& Messages() const { return *FMessages; }
+
+private:
+    std::shared_ptr<std::vector<std::string>> FMessages;
+};
+
+// The raw bytes of a file ("" when it cannot be read).
+std::string FileBytes(const std::string& FileName);
+// Writes Bytes to FileName as they are.
+void WriteFileBytes(const std::string& FileName, const std::string& Bytes);
+// Lines of Bytes split at CR LF; fails the test's expectation of CR LF if a bare LF occurs.
+std::vector<std::string> CrLfLines(const std::string& Bytes, bool* OnlyCrLf);
+
+// The expected header lines for the fixed texts and time.
+std::string ExpectedRunHeader(const char* RunKind);
+std::string ExpectedMachineHeader();
+
+// Sets up what every window test process needs: TZ=UTC, the C date/time formats.
+void PrepareTestProcess();

@@ -1,0 +1,192 @@
+// Checks a result file written by an unattended run that started fresh (-C):
+//
+//   ResultFileCheck validation|benchmark FILE PROGRAM
+//   ResultFileCheck names      (prints the validation, benchmark and results file names)
+//
+// The file must hold exactly one block, every line ended by CR LF: the run header naming
+// PROGRAM, the machine header, one line per catalogue entry built into this program, and one
+// empty line. Validation: each entry in catalogue order, its alignment digit, "Passed".
+// Benchmark: each entry once, six fields, Bench = Sub1 + Sub2 + Sub3, sorted ascending by Bench.
+// This checker links the same core as PROGRAM, so the alignment digits it expects are PROGRAM's.
+#include "Catalogue.h"
+#include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Failures = 0;
+
+void Fail(const std::string& What) {
+    std::fprintf(stderr, "FAIL: %s\n", What.c_str());
+    ++Failures;
+}
+
+std::vector<std::string> Split(const std::string& Line, char Separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(Line);
+    while (std::getline(in, field, Separator))
+        fields.push_back(field);
+    if (!Line.empty() && Line.back() == Separator)
+        fields.push_back("");
+    return fields;
+}
+
+bool Unsigned(const std::string& Text, std::uint64_t& Value) {
+    if (Text.empty() || Text.size() > 10 || (Text.size() > 1 && Text[0] == '0'))
+        return false;
+    Value = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9')
+            return false;
+        Value = Value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return Value <= 0xFFFFFFFFu;
+}
+
+std::vector<std::string> CrLfLines(const std::string& Bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < Bytes.size()) {
+        const std::size_t lf = Bytes.find('\n', start);
+        if (lf == std::string::npos || lf == start || Bytes[lf - 1] != '\r') {
+            Fail("line " + std::to_string(lines.size() + 1) + " is not ended by CR LF");
+            return lines;
+        }
+        lines.push_back(Bytes.substr(start, lf - 1 - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+void CheckHeaders(const std::vector<std::string>& Lines, const std::string& Kind,
+                  const std::string& Program) {
+    const std::regex run("^\\[[^ \\]]+ [^\\]]+\\] Running \"" + Program + "\" " + Kind +
+                         " version [0-9]+\\.[0-9]+\\.[0-9]+ with compiler settings: \"R[-+] "
+                         "Q[-+] O[-+]\"\\.$");
+    const std::regex machine("^OS: \".*\"\\. CPU :\".+ / .+\"\\.$");
+    if (!std::regex_match(Lines[0], run))
+        Fail("run header: " + Lines[0]);
+    if (!std::regex_match(Lines[1], machine))
+        Fail("machine header: " + Lines[1]);
+}
+
+struct TPresent {
+    std::vector<int> Indexes;
+    std::map<std::string, char> Digits;
+};
+
+TPresent PresentEntries() {
+    TPresent present;
+    for (int i = 0; i < CatalogueCount; ++i) {
+        const TCatalogueEntry& entry = CatalogueEntry(i);
+        if (entry.Routine == nullptr)
+            continue;
+        present.Indexes.push_back(i);
+        present.Digits[entry.Name] = AlignmentDigit(entry.Routine);
+    }
+    return present;
+}
+
+void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Present) {
+    int passed = 0;
+    for (std::size_t k = 0; k < Entries.size() && k < Present.Indexes.size(); ++k) {
+        const TCatalogueEntry& entry = CatalogueEntry(Present.Indexes[k]);
+        const std::string expected =
+            std::string(entry.Name) + '\t' + AlignmentDigit(entry.Routine) + "\tPassed";
+        if (Entries[k] == expected)
+            ++passed;
+        else
+            Fail("line for entry " + std::to_string(entry.Index) + ": \"" + Entries[k] +
+                 "\", expected \"" + expected + "\"");
+    }
+    std::printf("validation: %d of %zu present entries Passed (%d entries in the catalogue)\n",
+                passed, Present.Indexes.size(), CatalogueCount);
+}
+
+void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Present) {
+    std::map<std::string, int> seen;
+    std::uint64_t previous = 0;
+    int good = 0;
+    for (const std::string& line : Entries) {
+        const std::vector<std::string> fields = Split(line, '\t');
+        if (fields.size() != 6) {
+            Fail("not six fields: " + line);
+            continue;
+        }
+        std::uint64_t sub1, sub2, sub3, bench;
+        if (!Unsigned(fields[2], sub1) || !Unsigned(fields[3], sub2) ||
+            !Unsigned(fields[4], sub3) || !Unsigned(fields[5], bench)) {
+            Fail("a score is no unsigned number: " + line);
+            continue;
+        }
+        if (((sub1 + sub2 + sub3) & 0xFFFFFFFFu) != bench)
+            Fail("Bench is not Sub1 + Sub2 + Sub3: " + line);
+        if (bench < previous)
+            Fail("not sorted ascending by Bench: " + line);
+        previous = bench;
+        const auto digit = Present.Digits.find(fields[0]);
+        if (digit == Present.Digits.end())
+            Fail("no present entry of that name: " + line);
+        else if (fields[1] != std::string(1, digit->second))
+            Fail("alignment digit should be " + std::string(1, digit->second) + ": " + line);
+        if (++seen[fields[0]] == 2)
+            Fail("entry measured twice: " + fields[0]);
+        ++good;
+    }
+    std::printf("benchmark: %d lines for %zu present entries (%d entries in the catalogue)\n", good,
+                Present.Indexes.size(), CatalogueCount);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "names") {
+        // The names every Meridian program on this machine uses, for the same version.
+        for (const char* kind : {"Validation", "Benchmark", "Results"})
+            std::printf("StrCopy_%s_%s_%s.txt\n", GetFormattedVersion().c_str(), kind,
+                        CpuString().c_str());
+        return 0;
+    }
+    if (argc != 4 ||
+        (std::string(argv[1]) != "validation" && std::string(argv[1]) != "benchmark")) {
+        std::fprintf(stderr, "usage: %s validation|benchmark FILE PROGRAM\n", argv[0]);
+        return 2;
+    }
+    const std::string kind = argv[1];
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "FAIL: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> lines = CrLfLines(bytes);
+    const TPresent present = PresentEntries();
+    if (lines.size() != present.Indexes.size() + 3) {
+        Fail(std::to_string(lines.size()) + " lines; one block for " +
+             std::to_string(present.Indexes.size()) + " entries has " +
+             std::to_string(present.Indexes.size() + 3));
+    }
+    if (lines.size() >= 3) {
+        CheckHeaders(lines, kind, argv[3]);
+        if (!lines.back().empty())
+            Fail("the block does not end with an empty line");
+        const std::vector<std::string> entries(lines.begin() + 2, lines.end() - 1);
+        if (kind == "validation")
+            CheckValidation(entries, present);
+        else
+            CheckBenchmark(entries, present);
+    }
+    std::printf("%s\n", Failures == 0 ? "result file OK" : "result file has faults");
+    return Failures == 0 ? 0 : 1;
+}
