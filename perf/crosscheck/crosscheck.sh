@@ -3,6 +3,7 @@
 # and sub-benchmark, as time per call:
 #   perf/crosscheck/crosscheck.sh [entry ...]      default: every built-in entry
 #   ROUNDS=N perf/crosscheck/crosscheck.sh ...     rounds per entry, default 3
+# Both sides run in the one program, so the candidates lie at the same addresses for both.
 # Meridian's time per call is score / scale / calls per repeat (the score rests on the fastest
 # of 12 repeats); Google Benchmark's is the smallest of 12 one-repeat iterations. For each entry
 # the two programs run in turn, alternating which goes first, ROUNDS times, and each cell takes
@@ -12,27 +13,24 @@
 # the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-scores=build/perf/crosscheck/crosscheck_scores
-gbench=build/perf/crosscheck/crosscheck_gbench
-for bin in "$scores" "$gbench"; do
-    [ -x "$bin" ] || { echo "build first: cmake --build build --target $(basename "$bin")" >&2; exit 1; }
-done
+bin=build/perf/crosscheck/crosscheck
+[ -x "$bin" ] || { echo "build first: cmake --build build --target crosscheck" >&2; exit 1; }
 out=$(mktemp -d /tmp/crosscheck.XXXXXX)
 if [ $# -gt 0 ]; then
-    "$scores" --list | awk -F'\t' 'NR == FNR { want[$1] = 1; next } ($1 in want)' \
+    "$bin" --list | awk -F'\t' 'NR == FNR { want[$1] = 1; next } ($1 in want)' \
         <(printf '%s\n' "$@") - >"$out/entries.tsv"
 else
-    "$scores" --list >"$out/entries.tsv"
+    "$bin" --list >"$out/entries.tsv"
 fi
-echo "machine: $("$scores" --machine)" | tee "$out/load.txt"
+echo "machine: $("$bin" --machine)" | tee "$out/load.txt"
 echo "start: $(uptime)" | tee -a "$out/load.txt"
 rounds=${ROUNDS:-3}
 turn=0
 while IFS=$'\t' read -r entry name; do
     for round in $(seq 1 "$rounds"); do
-        run_scores() { "$scores" "$entry" >>"$out/scores.tsv"; }
+        run_scores() { "$bin" --scores "$entry" >>"$out/scores.tsv"; }
         run_gbench() {
-            "$gbench" --benchmark_filter="^${name}/" --benchmark_format=json \
+            "$bin" --benchmark_filter="^${name}/" --benchmark_format=json \
                 >"$out/gbench_${entry}_$round.json" 2>/dev/null
         }
         if [ $((turn % 2)) -eq 0 ]; then run_scores; run_gbench; else run_gbench; run_scores; fi

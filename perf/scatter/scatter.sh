@@ -16,7 +16,7 @@ bin=build/perf/scatter/scatter_spread
 # Every run's line, with each measurement's Bench, stays here for a closer look.
 runs=$(mktemp /tmp/scatter.XXXXXX)
 
-machine=build/perf/crosscheck/crosscheck_scores
+machine=build/perf/crosscheck/crosscheck
 if [ -x "$machine" ]; then
     echo "machine: $("$machine" --machine)"
 else
