@@ -1,0 +1,45 @@
+#include "CrosscheckScores.h"
+
+#include "Catalogue.h"
+#include "SubBenchmarks.h"
+#include "SystemInfoUnit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Score(std::uint32_t (*SubBenchmark)()) {
+    try {
+        return std::to_string(SubBenchmark());
+    } catch (...) {
+        return "Failed";
+    }
+}
+
+} // namespace
+
+void PrintBuiltInEntries() {
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (CatalogueEntry(i).Routine != nullptr)
+            std::printf("%d\t%s\n", i, CatalogueEntry(i).Name);
+}
+
+void PrintMachine() {
+    std::printf("%s / %s\n", SystemInfoCPU().c_str(), SystemInfoCPUDetails().c_str());
+}
+
+void PrintScores(const std::vector<int>& Entries) {
+    for (int entry : Entries) {
+        if (entry < 0 || entry >= CatalogueCount || CatalogueEntry(entry).Routine == nullptr)
+            continue;
+        SelectStrCopyFunction(entry);
+        const std::string Sub1 = Score(SubBenchmark1);
+        const std::string Sub2 = Score(SubBenchmark2);
+        const std::string Sub3 = Score(SubBenchmark3);
+        std::printf("%d\t%s\t%s\t%s\t%s\n", entry, CatalogueEntry(entry).Name, Sub1.c_str(),
+                    Sub2.c_str(), Sub3.c_str());
+        std::fflush(stdout);
+    }
+}

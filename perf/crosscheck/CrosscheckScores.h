@@ -1,0 +1,19 @@
+// The core's side of the cross-check: its own scores, and the names of what is measured.
+//
+// It lives in the same program as the Google Benchmark side on purpose: a candidate's speed
+// depends on where its code lies within a 64-byte line, which differs between two executables
+// even though both keep the entry offsets modulo 16. One program times the same bytes at the
+// same addresses in both harnesses.
+#pragma once
+
+#include <vector>
+
+// Entry and name of every built-in catalogue entry, one tab-separated line each.
+void PrintBuiltInEntries();
+
+// The processor as the benchmark file's machine header names it.
+void PrintMachine();
+
+// SubBenchmark1, 2 and 3 as a benchmark run calls them, for each built-in entry of Entries:
+// entry, name and the three scores ("Failed" for a sub-benchmark that raised).
+void PrintScores(const std::vector<int>& Entries);
