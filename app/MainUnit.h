@@ -151,4 +151,3 @@ private:
     TTextLines FResultList;
     TResultBoxes FBoxes;
 };
-

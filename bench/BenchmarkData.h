@@ -22,17 +22,17 @@ constexpr std::uint32_t MINSTRLENSUBBENCH3 = 10;
 // ReleaseBenchmarkData may run from an atexit handler or a static destructor in any order
 // relative to the other statics.
 struct TBenchmarkStrings {
-    char **Items = nullptr;
+    char** Items = nullptr;
     std::uint32_t Count = 0;
-    char *operator[](std::uint32_t Index) const { return Items[Index]; }
+    char* operator[](std::uint32_t Index) const { return Items[Index]; }
 };
 
 extern TBenchmarkStrings SourceStringArraySubBench1;      // 30 strings of 1 .. 30 "A"s
 extern TBenchmarkStrings DestinationStringArraySubBench1; // 30 strings of 1 .. 30 "B"s
 extern TBenchmarkStrings SourceStringArraySubBench2;      // 70 strings of 31 .. 100 "A"s
 extern TBenchmarkStrings DestinationStringArraySubBench2; // 70 strings of 31 .. 100 "B"s
-extern char *SourceArraySubBench3;      // MAXSTRLENSUBBENCH3 characters: 49 "X", then 0
-extern char *DestinationArraySubBench3; // MAXSTRLENSUBBENCH3 characters: 49 "Y", then 0
+extern char* SourceArraySubBench3;      // MAXSTRLENSUBBENCH3 characters: 49 "X", then 0
+extern char* DestinationArraySubBench3; // MAXSTRLENSUBBENCH3 characters: 49 "Y", then 0
 
 // Builds all six globals; data built earlier is released first.
 void CreateBenchmarkData();

@@ -19,8 +19,8 @@ TBenchmarkResult MeasureCurrentCandidate() noexcept {
     }
 }
 
-std::string FormatBenchmarkLine(const std::string &Name, char AlignmentDigit,
-                                const TBenchmarkResult &Result) {
+std::string FormatBenchmarkLine(const std::string& Name, char AlignmentDigit,
+                                const TBenchmarkResult& Result) {
     std::string line = Name;
     line += '\t';
     line += AlignmentDigit;

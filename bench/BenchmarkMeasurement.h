@@ -16,5 +16,5 @@ struct TBenchmarkResult {
 TBenchmarkResult MeasureCurrentCandidate() noexcept;
 
 // Name, alignment digit, Sub1, Sub2, Sub3 and Bench joined by single tabs.
-std::string FormatBenchmarkLine(const std::string &Name, char AlignmentDigit,
-                                const TBenchmarkResult &Result);
+std::string FormatBenchmarkLine(const std::string& Name, char AlignmentDigit,
+                                const TBenchmarkResult& Result);

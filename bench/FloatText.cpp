@@ -22,18 +22,18 @@ bool IsDigit(char C) {
 std::string DecimalSeparator() {
     if (!SeparatorOverride.empty())
         return SeparatorOverride;
-    const std::lconv *conventions = std::localeconv();
+    const std::lconv* conventions = std::localeconv();
     if (conventions == nullptr || conventions->decimal_point == nullptr ||
         conventions->decimal_point[0] == 0)
         return ".";
     return conventions->decimal_point;
 }
 
-void SetDecimalSeparator(const std::string &Separator) {
+void SetDecimalSeparator(const std::string& Separator) {
     SeparatorOverride = Separator;
 }
 
-bool TryStrToFloat(const std::string &Text, double &Value) {
+bool TryStrToFloat(const std::string& Text, double& Value) {
     const std::string separator = DecimalSeparator();
     std::size_t i = 0;
     const std::size_t n = Text.size();
@@ -83,7 +83,7 @@ bool TryStrToFloat(const std::string &Text, double &Value) {
     return true;
 }
 
-double StrToFloat(const std::string &Text) {
+double StrToFloat(const std::string& Text) {
     double value;
     if (!TryStrToFloat(Text, value))
         throw EConvertError("'" + Text + "' is not a valid floating point value");
@@ -101,7 +101,7 @@ std::string FloatToStrFixed(double Value, int Decimals) {
     char scientific[40];
     std::snprintf(scientific, sizeof scientific, "%.16e", std::fabs(Value));
     std::string digits;
-    for (const char *p = scientific; *p != 0 && *p != 'e'; ++p)
+    for (const char* p = scientific; *p != 0 && *p != 'e'; ++p)
         if (IsDigit(*p))
             digits += *p;
     int intDigits = std::atoi(std::strchr(scientific, 'e') + 1) + 1; // digits before the point

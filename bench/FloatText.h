@@ -8,19 +8,19 @@
 // setlocale(LC_ALL, "") at start-up), unless SetDecimalSeparator has fixed another.
 std::string DecimalSeparator();
 // An empty text goes back to the locale's.
-void SetDecimalSeparator(const std::string &Separator);
+void SetDecimalSeparator(const std::string& Separator);
 
 // The failure of a text that is not a number.
 class EConvertError : public std::invalid_argument {
-  public:
+public:
     using std::invalid_argument::invalid_argument;
 };
 
 // Accepts blanks around an optionally signed decimal number with the user's separator and an
 // optional exponent ("12", "-1,5", "2e3" where the separator is a comma).
-bool TryStrToFloat(const std::string &Text, double &Value);
+bool TryStrToFloat(const std::string& Text, double& Value);
 // Raises EConvertError "'Text' is not a valid floating point value".
-double StrToFloat(const std::string &Text);
+double StrToFloat(const std::string& Text);
 
 // Fixed notation with Decimals decimals, rounded half away from zero to at most 9 significant
 // digits.

@@ -4,12 +4,12 @@
 
 namespace {
 
-bool PlatformFrequency(std::int64_t *Frequency) {
+bool PlatformFrequency(std::int64_t* Frequency) {
     *Frequency = 1000000000;
     return true;
 }
 
-bool PlatformCounter(std::int64_t *Count) {
+bool PlatformCounter(std::int64_t* Count) {
     timespec now;
     if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) != 0)
         return false;
@@ -25,11 +25,11 @@ TPerformanceCounter PlatformPerformanceCounter() {
     return {&PlatformFrequency, &PlatformCounter};
 }
 
-const TPerformanceCounter &CurrentPerformanceCounter() {
+const TPerformanceCounter& CurrentPerformanceCounter() {
     return Current;
 }
 
-void SetPerformanceCounter(const TPerformanceCounter &Counter) {
+void SetPerformanceCounter(const TPerformanceCounter& Counter) {
     Current = Counter;
 }
 

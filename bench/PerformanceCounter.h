@@ -7,13 +7,13 @@
 #include <cstdint>
 
 struct TPerformanceCounter {
-    bool (*QueryFrequency)(std::int64_t *Frequency); // false on failure
-    bool (*QueryCounter)(std::int64_t *Count);       // false on failure
+    bool (*QueryFrequency)(std::int64_t* Frequency); // false on failure
+    bool (*QueryCounter)(std::int64_t* Count);       // false on failure
 };
 
 TPerformanceCounter PlatformPerformanceCounter();
 
 // The counter in use; the platform counter unless a test has set another.
-const TPerformanceCounter &CurrentPerformanceCounter();
-void SetPerformanceCounter(const TPerformanceCounter &Counter);
+const TPerformanceCounter& CurrentPerformanceCounter();
+void SetPerformanceCounter(const TPerformanceCounter& Counter);
 void RestorePlatformPerformanceCounter();

@@ -8,26 +8,26 @@
 
 namespace {
 
-bool HasTab(const std::string &Line) {
+bool HasTab(const std::string& Line) {
     return CharPos('\t', Line) != 0;
 }
 
-std::string NameOf(const std::string &Line) {
+std::string NameOf(const std::string& Line) {
     const int tab = CharPos('\t', Line);
     return tab == 0 ? std::string() : Line.substr(0, tab - 1);
 }
 
 // The whole rest after the last tab: a total of six or more digits is read as it stands.
-std::string TotalOf(const std::string &Line) {
+std::string TotalOf(const std::string& Line) {
     return Line.substr(Line.rfind('\t') + 1);
 }
 
-double ValueOr0(const std::string &Total) {
+double ValueOr0(const std::string& Total) {
     double value;
     return TryStrToFloat(Total, value) ? value : 0;
 }
 
-void Repaint(TResultBoxes &Boxes) {
+void Repaint(TResultBoxes& Boxes) {
     if (Boxes.Repaint)
         Boxes.Repaint();
 }
@@ -39,9 +39,9 @@ struct TBenchLine {
     double Bench;
 };
 
-std::vector<TBenchLine> BenchLines(const TReportLines &Lines) {
+std::vector<TBenchLine> BenchLines(const TReportLines& Lines) {
     std::vector<TBenchLine> result;
-    for (const std::string &line : Lines.Lines())
+    for (const std::string& line : Lines.Lines())
         if (HasTab(line)) {
             std::string total = TotalOf(line);
             const double bench = ValueOr0(total);
@@ -66,25 +66,25 @@ TBoxColour Colour(double Spread, double YellowAbove, double RedAbove) {
     return colour;
 }
 
-bool EndsInCopyLetter(const std::string &Name) {
+bool EndsInCopyLetter(const std::string& Name) {
     if (Name.empty())
         return false;
     const char last = Name.back();
     return last == 'a' || last == 'b' || last == 'c' || last == 'd';
 }
 
-std::string ShortName(const std::string &Name) {
+std::string ShortName(const std::string& Name) {
     return Name.size() <= 2 ? std::string() : Name.substr(0, Name.size() - 2);
 }
 
 } // namespace
 
-int CharPos(char Chr, const std::string &Str) {
+int CharPos(char Chr, const std::string& Str) {
     const std::size_t at = Str.find(Chr);
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-void SortRichEdit(TReportLines &Lines) {
+void SortRichEdit(TReportLines& Lines) {
     // The positions of the lines that take part; the others never move.
     std::vector<int> at;
     for (int i = 0; i < Lines.Count(); ++i)
@@ -118,7 +118,7 @@ void SortRichEdit(TReportLines &Lines) {
     } while (Swapped);
 }
 
-void CleanResultsRichEdit(TReportLines &Lines) {
+void CleanResultsRichEdit(TReportLines& Lines) {
     if (Lines.Count() < 2)
         return;
     for (int i = 0; i < Lines.Count(); ++i) {
@@ -133,13 +133,13 @@ void CleanResultsRichEdit(TReportLines &Lines) {
     }
 }
 
-void BenchmarkStatistics(const TReportLines &Lines, TResultBoxes &Boxes) {
+void BenchmarkStatistics(const TReportLines& Lines, TResultBoxes& Boxes) {
     const std::vector<TBenchLine> lines = BenchLines(Lines);
     // Starts above any total rather than at a fixed 99999999, which a whole total can exceed.
     double MinBench = std::numeric_limits<double>::infinity();
     double MaxBench = 0;
     double SumBench = 0;
-    for (const TBenchLine &line : lines) {
+    for (const TBenchLine& line : lines) {
         if (line.Bench < MinBench)
             MinBench = line.Bench;
         if (line.Bench > MaxBench)
@@ -158,13 +158,13 @@ void BenchmarkStatistics(const TReportLines &Lines, TResultBoxes &Boxes) {
     Repaint(Boxes);
 }
 
-void BenchmarkTest(const TReportLines &Lines, TResultBoxes &Boxes) {
+void BenchmarkTest(const TReportLines& Lines, TResultBoxes& Boxes) {
     const std::vector<TBenchLine> lines = BenchLines(Lines);
     double MaxSpread = 0;
     for (std::size_t LineNo1 = 0; LineNo1 + 1 < lines.size(); ++LineNo1)
         for (std::size_t LineNo2 = LineNo1 + 1; LineNo2 < lines.size(); ++LineNo2) {
-            const TBenchLine &line1 = lines[LineNo1];
-            const TBenchLine &line2 = lines[LineNo2];
+            const TBenchLine& line1 = lines[LineNo1];
+            const TBenchLine& line2 = lines[LineNo2];
             if (line1.Name != line2.Name)
                 continue;
             const double Spread = SpreadOf(line1.Bench, line2.Bench, 99999);
@@ -180,7 +180,7 @@ void BenchmarkTest(const TReportLines &Lines, TResultBoxes &Boxes) {
         }
 }
 
-void AlignmentTest(const TReportLines &Lines, TResultBoxes &Boxes) {
+void AlignmentTest(const TReportLines& Lines, TResultBoxes& Boxes) {
     const std::vector<TBenchLine> lines = BenchLines(Lines);
     if (lines.size() < 2)
         return;
@@ -191,7 +191,7 @@ void AlignmentTest(const TReportLines &Lines, TResultBoxes &Boxes) {
     Boxes.AlignFunctionName2Edit.clear();
     std::vector<std::string> shortNames;
     std::vector<bool> isCopy;
-    for (const TBenchLine &line : lines) {
+    for (const TBenchLine& line : lines) {
         shortNames.push_back(ShortName(line.Name));
         isCopy.push_back(EndsInCopyLetter(line.Name));
     }
@@ -200,8 +200,8 @@ void AlignmentTest(const TReportLines &Lines, TResultBoxes &Boxes) {
         for (std::size_t LineNo2 = LineNo1 + 1; LineNo2 < lines.size(); ++LineNo2) {
             if (shortNames[LineNo1] != shortNames[LineNo2] || !isCopy[LineNo1] || !isCopy[LineNo2])
                 continue;
-            const TBenchLine &line1 = lines[LineNo1];
-            const TBenchLine &line2 = lines[LineNo2];
+            const TBenchLine& line1 = lines[LineNo1];
+            const TBenchLine& line2 = lines[LineNo2];
             const double Spread = SpreadOf(line1.Bench, line2.Bench, 999999);
             if (Spread > MaxSpread) {
                 Boxes.AlignmentBench1Edit = line1.Total;

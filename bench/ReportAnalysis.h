@@ -11,21 +11,21 @@
 #include <string>
 
 // The 1-based position of the first Chr in Str, 0 when there is none.
-int CharPos(char Chr, const std::string &Str);
+int CharPos(char Chr, const std::string& Str);
 
 // Ascending by total (bubble sort, so lines with equal totals keep their order). A total that
 // is not a number raises EConvertError; the exchanges made until then stay.
-void SortRichEdit(TReportLines &Lines);
+void SortRichEdit(TReportLines& Lines);
 
 // Keeps only the first line of each name (lines without a tab share the empty name).
-void CleanResultsRichEdit(TReportLines &Lines);
+void CleanResultsRichEdit(TReportLines& Lines);
 
 // Largest and smallest total and their spread in percent of the mean.
-void BenchmarkStatistics(const TReportLines &Lines, TResultBoxes &Boxes);
+void BenchmarkStatistics(const TReportLines& Lines, TResultBoxes& Boxes);
 
 // The largest spread between two lines of one name; the boxes keep their texts when no pair
 // beats 0.
-void BenchmarkTest(const TReportLines &Lines, TResultBoxes &Boxes);
+void BenchmarkTest(const TReportLines& Lines, TResultBoxes& Boxes);
 
 // The largest spread between two lines of alignment copies ("_a" .. "_d") of one routine.
-void AlignmentTest(const TReportLines &Lines, TResultBoxes &Boxes);
+void AlignmentTest(const TReportLines& Lines, TResultBoxes& Boxes);

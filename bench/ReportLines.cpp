@@ -13,12 +13,12 @@ void TReportLines::Changed(TReportLinesChange::TKind Kind, int Index1, int Index
         FOnChange(TReportLinesChange{Kind, Index1, Index2});
 }
 
-const std::string &TReportLines::Get(int Index) const {
+const std::string& TReportLines::Get(int Index) const {
     CheckIndex(Index);
     return FLines[Index];
 }
 
-void TReportLines::Add(const std::string &Line) {
+void TReportLines::Add(const std::string& Line) {
     FLines.push_back(Line);
     Changed(TReportLinesChange::lcAdded, Count() - 1, -1);
 }

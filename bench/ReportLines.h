@@ -17,22 +17,22 @@ struct TReportLinesChange {
 };
 
 class TReportLines {
-  public:
-    using TOnChange = std::function<void(const TReportLinesChange &)>;
+public:
+    using TOnChange = std::function<void(const TReportLinesChange&)>;
 
     int Count() const { return static_cast<int>(FLines.size()); }
     // Get, Delete and Exchange raise std::out_of_range for an index outside 0 .. Count() - 1.
-    const std::string &Get(int Index) const;
-    void Add(const std::string &Line);
+    const std::string& Get(int Index) const;
+    void Add(const std::string& Line);
     void Delete(int Index);
     void Exchange(int Index1, int Index2);
     void Clear();
-    const std::vector<std::string> &Lines() const { return FLines; }
+    const std::vector<std::string>& Lines() const { return FLines; }
 
     // The listener runs after the change is made; an empty function removes it.
     void SetOnChange(TOnChange OnChange) { FOnChange = std::move(OnChange); }
 
-  private:
+private:
     void CheckIndex(int Index) const;
     void Changed(TReportLinesChange::TKind Kind, int Index1, int Index2);
 

@@ -13,7 +13,7 @@ std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::in
 // Prepare runs untimed before every repeat; TimedBody(NoOfRuns) is all that the counter
 // readings enclose.
 template <class TPrepare, class TTimedBody>
-std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare &&Prepare, TTimedBody &&TimedBody) {
+std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBody&& TimedBody) {
     const TPerformanceCounter counter = CurrentPerformanceCounter();
     std::int64_t Frequency;
     if (!counter.QueryFrequency(&Frequency))

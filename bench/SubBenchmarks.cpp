@@ -44,19 +44,19 @@ namespace {
 // read from the arrays for every string of every pass: the calls go through the global
 // StrCopyFunction, so the compiler has to assume that they may change the arrays and cannot
 // hoist the loads.
-[[gnu::noinline]] void ThereAndBack(const TBenchmarkStrings &SourceStrings,
-                                    const TBenchmarkStrings &DestinationStrings,
+[[gnu::noinline]] void ThereAndBack(const TBenchmarkStrings& SourceStrings,
+                                    const TBenchmarkStrings& DestinationStrings,
                                     std::uint32_t Count, std::uint32_t Runs) {
     for (; Runs != 0; --Runs)
         for (std::uint32_t I1 = 0; I1 < Count; ++I1) {
-            char *Source = SourceStrings.Items[I1];
-            char *Dest = DestinationStrings.Items[I1];
+            char* Source = SourceStrings.Items[I1];
+            char* Dest = DestinationStrings.Items[I1];
             StrCopyFunction(Dest, Source);
             StrCopyFunction(Source, Dest);
         }
 }
 
-[[gnu::noinline]] void CopyRepeatedly(char *Dest, const char *Source, std::uint32_t Runs) {
+[[gnu::noinline]] void CopyRepeatedly(char* Dest, const char* Source, std::uint32_t Runs) {
     for (; Runs != 0; --Runs)
         StrCopyFunction(Dest, Source);
 }
@@ -65,8 +65,8 @@ namespace {
 // index 49 - k: lengths 49, 47, ..., 11 at 20 alignments. Each step overwrites the terminator it
 // placed, so the next, shorter string ends at its own terminator and nowhere earlier.
 void AllAlignments(std::uint32_t Runs) {
-    char *Dest = DestinationArraySubBench3;
-    char *Source = SourceArraySubBench3;
+    char* Dest = DestinationArraySubBench3;
+    char* Source = SourceArraySubBench3;
     std::uint32_t I1 = MAXSTRLENSUBBENCH3 - 1;
     while (I1 > MINSTRLENSUBBENCH3) {
         Dest[I1] = 0;

@@ -14,7 +14,7 @@
 // "QueryPerformanceFrequency failed", "QueryPerformanceCounter failed" or
 // "Tick counter wrapped around".
 class EBenchmarkFailure : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

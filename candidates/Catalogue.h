@@ -5,7 +5,7 @@
 
 struct TCatalogueEntry {
     int Index;
-    const char* Name;         // displayed name, the first field of every report line
+    const char* Name; // displayed name, the first field of every report line
     TStrCopyFunction Routine;
 };
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-void ApplyDescriptor(std::uint8_t Descriptor, TCPU &Cpu) {
+void ApplyDescriptor(std::uint8_t Descriptor, TCPU& Cpu) {
     const bool cyrixLike = Cpu.Vendor == cvCyrix || Cpu.Vendor == cvNSC;
     switch (Descriptor) {
     case 0x06:
@@ -110,7 +110,7 @@ std::uint8_t Byte(std::uint32_t Value, unsigned Index) {
 
 } // namespace
 
-void GetProcessorCacheInfo(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void GetProcessorCacheInfo(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     TRegisters r;
     GetCPUID(Source, 2, r);
     const unsigned queryCount = Byte(r.EAX, 0);
@@ -124,7 +124,7 @@ void GetProcessorCacheInfo(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
     }
 }
 
-void GetExtendedProcessorCacheInfo(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void GetExtendedProcessorCacheInfo(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     TRegisters r;
     GetCPUID(Source, 0x80000005, r);
     if (Cpu.Vendor != cvCyrix && Cpu.Vendor != cvIntel) {

@@ -26,17 +26,17 @@ public:
 };
 
 constinit TPlatformCounter System;
-constinit std::atomic<TPerformanceCounter *> Current{nullptr};
+constinit std::atomic<TPerformanceCounter*> Current{nullptr};
 
 } // namespace
 
-TPerformanceCounter &CurrentPerformanceCounter() {
-    TPerformanceCounter *counter = Current.load();
+TPerformanceCounter& CurrentPerformanceCounter() {
+    TPerformanceCounter* counter = Current.load();
     return counter != nullptr ? *counter : System;
 }
 
-TPerformanceCounter *ReplacePerformanceCounter(TPerformanceCounter *Counter) {
-    TPerformanceCounter *previous = Current.exchange(Counter);
+TPerformanceCounter* ReplacePerformanceCounter(TPerformanceCounter* Counter) {
+    TPerformanceCounter* previous = Current.exchange(Counter);
     return previous != nullptr ? previous : &System;
 }
 

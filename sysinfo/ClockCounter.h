@@ -8,16 +8,16 @@
 namespace SysInfo {
 
 class TPerformanceCounter {
-  public:
+public:
     virtual ~TPerformanceCounter() = default;
     // Both raise EOSError when the system cannot give the value.
     virtual std::int64_t Frequency() = 0;
     virtual std::int64_t Counter() = 0;
 };
 
-TPerformanceCounter &CurrentPerformanceCounter();
+TPerformanceCounter& CurrentPerformanceCounter();
 
 // Puts Counter in place (nullptr restores the system's) and returns the one it replaces.
-TPerformanceCounter *ReplacePerformanceCounter(TPerformanceCounter *Counter);
+TPerformanceCounter* ReplacePerformanceCounter(TPerformanceCounter* Counter);
 
 } // namespace SysInfo

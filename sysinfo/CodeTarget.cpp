@@ -19,7 +19,7 @@ TTarnwickTarget GenericTarget(TInstructionSupport I) {
 
 } // namespace
 
-TTarnwickTarget GetTarnwickTarget(const TCPU &Cpu) {
+TTarnwickTarget GetTarnwickTarget(const TCPU& Cpu) {
     TTarnwickTarget target = GenericTarget(Cpu.InstructionSupport);
     if (Cpu.Vendor == cvIntel && Cpu.EffFamily == 6) {
         if (Cpu.EffModel == PMDothanEffModel)
@@ -39,7 +39,7 @@ TTarnwickTarget GetTarnwickTarget(const TCPU &Cpu) {
     return target;
 }
 
-std::string CpuString(const TCPU &Cpu, TTarnwickTarget Target) {
+std::string CpuString(const TCPU& Cpu, TTarnwickTarget Target) {
     if (Target >= twtPMD)
         return TarnwickTargetStr[Target];
     char tag[300];

@@ -1,15 +1,15 @@
 // Raw CPUID, the time-stamp counter and the measured processor clock.
 #include "SystemInfoProbes.h"
 
-#include "CpuIdSource.h"
 #include "ClockCounter.h"
+#include "CpuIdSource.h"
 
 namespace {
 
 double FrequencyCPU = 0;
 bool FrequencyCPUKnown = false;
 
-std::int64_t SpinUntil(SysInfo::TPerformanceCounter &Counter, std::int64_t End) {
+std::int64_t SpinUntil(SysInfo::TPerformanceCounter& Counter, std::int64_t End) {
     std::int64_t now;
     do
         now = Counter.Counter();
@@ -19,7 +19,7 @@ std::int64_t SpinUntil(SysInfo::TPerformanceCounter &Counter, std::int64_t End) 
 
 } // namespace
 
-void CpuId(std::uint32_t InfoIndex, TCpuIdRecord &Res) {
+void CpuId(std::uint32_t InfoIndex, TCpuIdRecord& Res) {
     const TRegisters r = SysInfo::CurrentCpuIdSource().Query(InfoIndex, 0);
     Res = TCpuIdRecord{r.EAX, r.EBX, r.ECX, r.EDX};
 }
@@ -31,7 +31,7 @@ std::uint64_t RdTsc() {
 double CalculateFrequencyCPU() {
     if (FrequencyCPUKnown)
         return FrequencyCPU;
-    SysInfo::TPerformanceCounter &counter = SysInfo::CurrentPerformanceCounter();
+    SysInfo::TPerformanceCounter& counter = SysInfo::CurrentPerformanceCounter();
     const std::int64_t perfFreq = counter.Frequency();
     std::int64_t perfStart = counter.Counter();
     // Half a second of warm-up lets the processor leave its power-saving clock.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint32_t HyperThreadingBit = 1u << 28; // EDX of leaf 1
 
-void StartCount(TCpuCount &CpuCount) {
+void StartCount(TCpuCount& CpuCount) {
     CpuCount.Log = static_cast<std::uint32_t>(SysInfo::CurrentProcessorSet().Processors().size());
     CpuCount.LogPerCore = 1;
     CpuCount.CorePerPhys = 1;
@@ -17,7 +17,7 @@ void StartCount(TCpuCount &CpuCount) {
 
 // A package that reports more logical processors than cores may still have hyper-threading
 // switched off; only the APIC identifiers tell.
-void SettleLogPerCore(TCpuCount &CpuCount, std::uint32_t LogPerPackage) {
+void SettleLogPerCore(TCpuCount& CpuCount, std::uint32_t LogPerPackage) {
     CpuCount.LogPerCore = std::max<std::uint32_t>(LogPerPackage / CpuCount.CorePerPhys, 1);
     if (CpuCount.LogPerCore > 1 && !CheckHTEnabled(CpuCount))
         CpuCount.LogPerCore = 1;
@@ -25,7 +25,7 @@ void SettleLogPerCore(TCpuCount &CpuCount, std::uint32_t LogPerPackage) {
 
 } // namespace
 
-void CountCPUsIntel(TCpuCount &CpuCount) {
+void CountCPUsIntel(TCpuCount& CpuCount) {
     StartCount(CpuCount);
     TCpuIdRecord r;
     CpuId(0, r);
@@ -47,7 +47,7 @@ void CountCPUsIntel(TCpuCount &CpuCount) {
     SettleLogPerCore(CpuCount, logPerPkg);
 }
 
-void CountCPUsAMD(TCpuCount &CpuCount) {
+void CountCPUsAMD(TCpuCount& CpuCount) {
     StartCount(CpuCount);
     TCpuIdRecord r;
     CpuId(0, r);

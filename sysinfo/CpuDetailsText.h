@@ -5,4 +5,4 @@
 
 #include <string>
 
-std::string SystemInfoCPUDetails(const TCPU &Cpu);
+std::string SystemInfoCPUDetails(const TCPU& Cpu);

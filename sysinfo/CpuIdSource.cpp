@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t EflagsIdBit = 0x200000;
 
 class TMachineCpuIdSource final : public TCpuIdSource {
-  public:
+public:
     bool CpuIdPresent() override {
         std::uint32_t before, after;
         // Flip the ID bit, read EFLAGS back, and restore the original flags.
@@ -64,21 +64,21 @@ class TMachineCpuIdSource final : public TCpuIdSource {
 };
 
 constinit TMachineCpuIdSource Machine;
-constinit std::atomic<TCpuIdSource *> Current{nullptr};
+constinit std::atomic<TCpuIdSource*> Current{nullptr};
 
 } // namespace
 
-TCpuIdSource &MachineCpuIdSource() {
+TCpuIdSource& MachineCpuIdSource() {
     return Machine;
 }
 
-TCpuIdSource &CurrentCpuIdSource() {
-    TCpuIdSource *source = Current.load();
+TCpuIdSource& CurrentCpuIdSource() {
+    TCpuIdSource* source = Current.load();
     return source != nullptr ? *source : Machine;
 }
 
-TCpuIdSource *ReplaceCpuIdSource(TCpuIdSource *Source) {
-    TCpuIdSource *previous = Current.exchange(Source);
+TCpuIdSource* ReplaceCpuIdSource(TCpuIdSource* Source) {
+    TCpuIdSource* previous = Current.exchange(Source);
     return previous != nullptr ? previous : &Machine;
 }
 

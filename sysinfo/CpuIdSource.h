@@ -13,7 +13,7 @@ struct TRegisters {
 namespace SysInfo {
 
 class TCpuIdSource {
-  public:
+public:
     virtual ~TCpuIdSource() = default;
     // Whether the EFLAGS identification bit (bit 21) can be flipped, that is CPUID exists.
     virtual bool CpuIdPresent() = 0;
@@ -27,10 +27,10 @@ class TCpuIdSource {
 };
 
 // The source in use: the machine's own processor unless a test has put another in place.
-TCpuIdSource &CurrentCpuIdSource();
-TCpuIdSource &MachineCpuIdSource();
+TCpuIdSource& CurrentCpuIdSource();
+TCpuIdSource& MachineCpuIdSource();
 
 // Puts Source in place (nullptr restores the machine) and returns the one it replaces.
-TCpuIdSource *ReplaceCpuIdSource(TCpuIdSource *Source);
+TCpuIdSource* ReplaceCpuIdSource(TCpuIdSource* Source);
 
 } // namespace SysInfo

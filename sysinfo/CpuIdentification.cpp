@@ -28,19 +28,19 @@ constexpr std::uint32_t Bits(std::uint32_t Value, unsigned Low, unsigned Count) 
 
 } // namespace
 
-void GetCPUID(SysInfo::TCpuIdSource &Source, std::uint32_t Param, TRegisters &Registers) {
+void GetCPUID(SysInfo::TCpuIdSource& Source, std::uint32_t Param, TRegisters& Registers) {
     Registers = Source.Query(Param, 0);
 }
 
-bool IsCPUID_Available(SysInfo::TCpuIdSource &Source) {
+bool IsCPUID_Available(SysInfo::TCpuIdSource& Source) {
     return Source.CpuIdPresent();
 }
 
-bool IsFPU_Available(SysInfo::TCpuIdSource &Source) {
+bool IsFPU_Available(SysInfo::TCpuIdSource& Source) {
     return Source.FpuPresent();
 }
 
-void GetCPUVendor(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void GetCPUVendor(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     TRegisters r;
     GetCPUID(Source, 0, r);
     char text[12];
@@ -57,7 +57,7 @@ void GetCPUVendor(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
     }
 }
 
-void GetCPUFeatures(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void GetCPUFeatures(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     TRegisters r;
     GetCPUID(Source, 1, r);
     Cpu.Signature = r.EAX;
@@ -71,7 +71,7 @@ void GetCPUFeatures(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
     }
     const auto features =
         TCpuFeatureSet::FromBits(r.EDX | (static_cast<std::uint64_t>(r.ECX) << 32));
-    TInstructionSupport &is = Cpu.InstructionSupport;
+    TInstructionSupport& is = Cpu.InstructionSupport;
     if (features.Contains(cfFPU))
         is.Include(isFPU);
     if (features.Contains(cfTSC))
@@ -105,11 +105,11 @@ void GetCPUFeatures(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
         is.Include(isCX16);
 }
 
-void GetCPUExtendedFeatures(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void GetCPUExtendedFeatures(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     TRegisters r;
     GetCPUID(Source, 0x80000001, r);
     const auto features = TCpuExtendedFeatureSet::FromBits(r.EDX);
-    TInstructionSupport &is = Cpu.InstructionSupport;
+    TInstructionSupport& is = Cpu.InstructionSupport;
     if (features.Contains(cefLM))
         is.Include(isX64);
     if (features.Contains(cefExMMX))
@@ -120,7 +120,7 @@ void GetCPUExtendedFeatures(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
         is.Include(is3DNow);
 }
 
-void VerifyOSSupportForXMMRegisters(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void VerifyOSSupportForXMMRegisters(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     try {
         Source.ExecuteSseInstruction();
     } catch (...) {
@@ -130,7 +130,7 @@ void VerifyOSSupportForXMMRegisters(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
     }
 }
 
-void GetCPUInfo(SysInfo::TCpuIdSource &Source, TCPU &Cpu) {
+void GetCPUInfo(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     Cpu = TCPU{};
     try {
         if (!IsCPUID_Available(Source)) {

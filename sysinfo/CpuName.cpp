@@ -6,7 +6,7 @@ namespace {
 struct TNameRow {
     int Family;
     int Model;
-    const char *Name;
+    const char* Name;
 };
 
 const TNameRow IntelNames[] = {
@@ -72,7 +72,7 @@ const TNameRow AmdNames[] = {
 };
 
 template <std::size_t N> std::string Lookup(const TNameRow (&Rows)[N], int Family, int Model) {
-    for (const TNameRow &row : Rows)
+    for (const TNameRow& row : Rows)
         if (row.Family == Family && row.Model == Model)
             return row.Name;
     return std::string();
@@ -80,7 +80,7 @@ template <std::size_t N> std::string Lookup(const TNameRow (&Rows)[N], int Famil
 
 } // namespace
 
-std::string GetCPUName(const std::string &VendorString, int CPUFamily, int CPUModel) {
+std::string GetCPUName(const std::string& VendorString, int CPUFamily, int CPUModel) {
     if (VendorString == "GenuineIntel")
         return Lookup(IntelNames, CPUFamily, CPUModel);
     if (VendorString == "AuthenticAMD")

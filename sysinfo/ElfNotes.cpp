@@ -11,8 +11,8 @@ constexpr std::uint32_t PT_NOTE_ = 4;
 constexpr unsigned char ElfMagic[4] = {0x7F, 'E', 'L', 'F'};
 
 class TElfFile {
-  public:
-    explicit TElfFile(const std::string &FileName)
+public:
+    explicit TElfFile(const std::string& FileName)
         : FStream(FileName, std::ios::binary | std::ios::ate) {
         // A directory opens, but has no end to seek to.
         const std::streamoff end = FStream ? static_cast<std::streamoff>(FStream.tellg()) : -1;
@@ -21,30 +21,30 @@ class TElfFile {
     }
 
     // Reads Count bytes at Offset; false when they are not all inside the file.
-    bool Read(std::uint64_t Offset, std::uint64_t Count, std::vector<unsigned char> &Bytes) {
+    bool Read(std::uint64_t Offset, std::uint64_t Count, std::vector<unsigned char>& Bytes) {
         if (!FStream.is_open() || Offset > FSize || Count > FSize - Offset)
             return false;
         Bytes.resize(static_cast<std::size_t>(Count));
         FStream.clear(); // a failed read before must not spoil this one
         FStream.seekg(static_cast<std::streamoff>(Offset));
-        FStream.read(reinterpret_cast<char *>(Bytes.data()), static_cast<std::streamsize>(Count));
+        FStream.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Count));
         return static_cast<bool>(FStream);
     }
 
-  private:
+private:
     std::ifstream FStream;
     std::uint64_t FSize = 0;
 };
 
-std::uint64_t Little(const std::vector<unsigned char> &Bytes, std::size_t Offset, unsigned Width) {
+std::uint64_t Little(const std::vector<unsigned char>& Bytes, std::size_t Offset, unsigned Width) {
     std::uint64_t value = 0;
     for (unsigned i = Width; i-- > 0;)
         value = (value << 8) | Bytes[Offset + i];
     return value;
 }
 
-void ParseNotes(const std::vector<unsigned char> &Bytes, std::uint64_t Alignment,
-                std::vector<TElfNote> &Notes) {
+void ParseNotes(const std::vector<unsigned char>& Bytes, std::uint64_t Alignment,
+                std::vector<TElfNote>& Notes) {
     const std::uint64_t align = Alignment == 8 ? 8 : 4;
     auto padded = [align](std::uint64_t n) { return (n + align - 1) / align * align; };
     std::uint64_t pos = 0;
@@ -56,7 +56,7 @@ void ParseNotes(const std::vector<unsigned char> &Bytes, std::uint64_t Alignment
         pos += 12;
         if (padded(nameSize) > Bytes.size() - pos)
             return;
-        const char *name = reinterpret_cast<const char *>(Bytes.data() + pos);
+        const char* name = reinterpret_cast<const char*>(Bytes.data() + pos);
         note.Name.assign(name, strnlen(name, nameSize));
         pos += padded(nameSize);
         if (descSize > Bytes.size() - pos)
@@ -69,7 +69,7 @@ void ParseNotes(const std::vector<unsigned char> &Bytes, std::uint64_t Alignment
 
 } // namespace
 
-bool ReadElfNotes(const std::string &FileName, std::vector<TElfNote> &Notes) {
+bool ReadElfNotes(const std::string& FileName, std::vector<TElfNote>& Notes) {
     TElfFile file(FileName);
     std::vector<unsigned char> header;
     if (!file.Read(0, 52, header) || std::memcmp(header.data(), ElfMagic, sizeof ElfMagic) != 0)

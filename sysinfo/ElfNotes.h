@@ -15,4 +15,4 @@ struct TElfNote {
 
 // False when the file cannot be read or is no little-endian ELF file; otherwise true with every
 // note that could be read (a damaged note ends the reading of its section).
-bool ReadElfNotes(const std::string &FileName, std::vector<TElfNote> &Notes);
+bool ReadElfNotes(const std::string& FileName, std::vector<TElfNote>& Notes);

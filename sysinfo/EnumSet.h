@@ -4,7 +4,7 @@
 #include <cstdint>
 
 template <class TEnum, class TBits> class TEnumSet {
-  public:
+public:
     constexpr TEnumSet() = default;
     static constexpr TEnumSet FromBits(TBits Bits) {
         TEnumSet s;
@@ -18,7 +18,7 @@ template <class TEnum, class TBits> class TEnumSet {
     constexpr TBits Bits() const { return FBits; }
     friend constexpr bool operator==(TEnumSet, TEnumSet) = default;
 
-  private:
+private:
     static constexpr TBits Bit(TEnum Member) {
         return static_cast<TBits>(TBits(1) << static_cast<unsigned>(Member));
     }

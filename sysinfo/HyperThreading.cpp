@@ -23,11 +23,11 @@ struct TProbeStorage {
 
 struct TProbeContext {
     std::shared_ptr<TProbeStorage> Storage;
-    std::uint32_t *Cell;
+    std::uint32_t* Cell;
 };
 
-extern "C" void *CheckHTEnabledThread(void *Param) {
-    std::unique_ptr<TProbeContext> context(static_cast<TProbeContext *>(Param));
+extern "C" void* CheckHTEnabledThread(void* Param) {
+    std::unique_ptr<TProbeContext> context(static_cast<TProbeContext*>(Param));
     try {
         TCpuIdRecord r;
         CpuId(1, r);
@@ -40,16 +40,16 @@ extern "C" void *CheckHTEnabledThread(void *Param) {
 
 // Every started thread is either joined or, when the wait gives up on it, detached.
 class TProbeThreads {
-  public:
+public:
     explicit TProbeThreads(std::size_t Count) { FThreads.reserve(Count); }
-    TProbeThreads(const TProbeThreads &) = delete;
-    TProbeThreads &operator=(const TProbeThreads &) = delete;
+    TProbeThreads(const TProbeThreads&) = delete;
+    TProbeThreads& operator=(const TProbeThreads&) = delete;
     ~TProbeThreads() {
         for (std::size_t i = FJoined; i < FThreads.size(); ++i)
             pthread_detach(FThreads[i]);
     }
-    void Start(int Processor, TProbeContext *Context) {
-        cpu_set_t *mask = CPU_ALLOC(Processor + 1);
+    void Start(int Processor, TProbeContext* Context) {
+        cpu_set_t* mask = CPU_ALLOC(Processor + 1);
         if (mask == nullptr) {
             const int error = errno;
             delete Context;
@@ -75,7 +75,7 @@ class TProbeThreads {
             throw EOSError(error);
         }
     }
-    void JoinAll(const timespec &Deadline) {
+    void JoinAll(const timespec& Deadline) {
         while (FJoined < FThreads.size()) {
             const int error = pthread_timedjoin_np(FThreads[FJoined], nullptr, &Deadline);
             if (error != 0)
@@ -84,7 +84,7 @@ class TProbeThreads {
         }
     }
 
-  private:
+private:
     std::vector<pthread_t> FThreads;
     std::size_t FJoined = 0;
 };
@@ -117,7 +117,7 @@ std::vector<std::uint32_t> ProbeApicIds(std::uint32_t Log) {
     return storage->ApicIds;
 }
 
-bool CheckHTEnabled(const TCpuCount &CpuCount) {
+bool CheckHTEnabled(const TCpuCount& CpuCount) {
     for (std::uint32_t id : ProbeApicIds(CpuCount.Log))
         if ((id & 1) != 0)
             return true;

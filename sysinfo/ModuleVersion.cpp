@@ -34,20 +34,20 @@ constexpr std::uint32_t VersionHalf(int High, int Low) {
      VersionHalf(MERIDIAN_VERSION_RELEASE, MERIDIAN_VERSION_BUILD)},
 };
 
-std::uint32_t Word(const std::vector<unsigned char> &Bytes, std::size_t Index) {
-    const unsigned char *p = Bytes.data() + 4 * Index;
+std::uint32_t Word(const std::vector<unsigned char>& Bytes, std::size_t Index) {
+    const unsigned char* p = Bytes.data() + 4 * Index;
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 } // namespace
 
-std::string GetModuleVersionDFL(const std::string &ModuleFileName, TVersion &Ver, bool Product) {
+std::string GetModuleVersionDFL(const std::string& ModuleFileName, TVersion& Ver, bool Product) {
     Ver = TVersion{0, 0, 0, 0};
     std::vector<TElfNote> notes;
     if (!ReadElfNotes(ModuleFileName, notes))
         return SNoVersionInfo;
-    const TElfNote *version = nullptr;
-    for (const TElfNote &note : notes)
+    const TElfNote* version = nullptr;
+    for (const TElfNote& note : notes)
         if (note.Name == VersionNoteOwner && note.Type == VersionNoteType) {
             version = &note;
             break;

@@ -6,7 +6,7 @@
 std::string EOSError::Describe(int Code) {
     char buffer[256];
     // The GNU strerror_r returns the text, which need not be the buffer.
-    const char *text = strerror_r(Code, buffer, sizeof buffer);
+    const char* text = strerror_r(Code, buffer, sizeof buffer);
     return "System Error. Code: " + std::to_string(Code) + ". " + text;
 }
 

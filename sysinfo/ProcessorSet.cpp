@@ -10,11 +10,11 @@ namespace SysInfo {
 namespace {
 
 class TAffinitySet final : public TProcessorSet {
-  public:
+public:
     std::vector<int> Processors() override {
         // The kernel refuses a mask narrower than its own; widen until it fits.
         for (int count = 1024;; count *= 2) {
-            cpu_set_t *mask = CPU_ALLOC(count);
+            cpu_set_t* mask = CPU_ALLOC(count);
             if (mask == nullptr)
                 RaiseLastOSError();
             const std::size_t size = CPU_ALLOC_SIZE(count);
@@ -36,17 +36,17 @@ class TAffinitySet final : public TProcessorSet {
 };
 
 constinit TAffinitySet System;
-constinit std::atomic<TProcessorSet *> Current{nullptr};
+constinit std::atomic<TProcessorSet*> Current{nullptr};
 
 } // namespace
 
-TProcessorSet &CurrentProcessorSet() {
-    TProcessorSet *set = Current.load();
+TProcessorSet& CurrentProcessorSet() {
+    TProcessorSet* set = Current.load();
     return set != nullptr ? *set : System;
 }
 
-TProcessorSet *ReplaceProcessorSet(TProcessorSet *Set) {
-    TProcessorSet *previous = Current.exchange(Set);
+TProcessorSet* ReplaceProcessorSet(TProcessorSet* Set) {
+    TProcessorSet* previous = Current.exchange(Set);
     return previous != nullptr ? previous : &System;
 }
 

@@ -9,15 +9,15 @@
 namespace SysInfo {
 
 class TProcessorSet {
-  public:
+public:
     virtual ~TProcessorSet() = default;
     // The processor numbers in ascending order; raises EOSError when the system cannot say.
     virtual std::vector<int> Processors() = 0;
 };
 
-TProcessorSet &CurrentProcessorSet();
+TProcessorSet& CurrentProcessorSet();
 
 // Puts Set in place (nullptr restores the system's) and returns the one it replaces.
-TProcessorSet *ReplaceProcessorSet(TProcessorSet *Set);
+TProcessorSet* ReplaceProcessorSet(TProcessorSet* Set);
 
 } // namespace SysInfo

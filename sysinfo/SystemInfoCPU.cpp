@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string VendorText(const TCpuIdRecord &Leaf0) {
+std::string VendorText(const TCpuIdRecord& Leaf0) {
     char text[13];
     std::memcpy(text + 0, &Leaf0.EBX, 4);
     std::memcpy(text + 4, &Leaf0.EDX, 4);
@@ -29,20 +29,20 @@ std::string BrandString() {
         std::memcpy(brand + 16 * i + 12, &r.EDX, 4);
     }
     brand[48] = 0; // a brand string may fill all 48 bytes
-    const char *p = brand;
+    const char* p = brand;
     while (*p != 0 && static_cast<unsigned char>(*p) <= ' ')
         ++p;
     return p;
 }
 
-std::string Format(const char *Pattern, auto... Values) {
+std::string Format(const char* Pattern, auto... Values) {
     const int length = std::snprintf(nullptr, 0, Pattern, Values...);
     std::string text(static_cast<std::size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, Pattern, Values...);
     return text;
 }
 
-std::string Identification(const std::string &VendorString) {
+std::string Identification(const std::string& VendorString) {
     TCpuIdRecord r;
     CpuId(1, r);
     const std::uint32_t s = r.EAX;
@@ -69,7 +69,7 @@ std::string Identification(const std::string &VendorString) {
     return name.empty() ? text : name + " (" + text + ")";
 }
 
-std::string CountText(const TCpuCount &C) {
+std::string CountText(const TCpuCount& C) {
     std::string text;
     if (C.Log <= 1)
         return text;
@@ -104,7 +104,7 @@ std::string SystemInfoCPU() {
     return Format("%s, %.1f MHz%s", text.c_str(), cpuMHz, CountText(count).c_str());
 }
 
-std::string SystemInfoCPUDetails(const TCPU &Cpu) {
+std::string SystemInfoCPUDetails(const TCPU& Cpu) {
     std::string text = VendorStr[Cpu.Vendor];
     if (Cpu.InstructionSupport.Contains(isMMX))
         text += " MMX";

@@ -19,7 +19,7 @@ struct TCpuCount {
 };
 
 // CPUID with EAX = InfoIndex and ECX = 0.
-void CpuId(std::uint32_t InfoIndex, TCpuIdRecord &Res);
+void CpuId(std::uint32_t InfoIndex, TCpuIdRecord& Res);
 std::uint64_t RdTsc();
 
 // The processor clock in hertz, measured on the first successful call (three quarters of a
@@ -29,16 +29,16 @@ double CalculateFrequencyCPU();
 bool FrequencyCPUIsKnown();
 void ForgetFrequencyCPU(); // for tests: the next call measures again
 
-void CountCPUsIntel(TCpuCount &CpuCount);
-void CountCPUsAMD(TCpuCount &CpuCount);
+void CountCPUsIntel(TCpuCount& CpuCount);
+void CountCPUsAMD(TCpuCount& CpuCount);
 
 // Runs one probe thread on each of the first CpuCount.Log processors of the affinity set (the
 // I-th thread on the I-th processor) and answers whether any of them has an odd initial APIC
 // identifier. Raises EOSError when a thread cannot be started or the probes do not all end
 // within 1000 ms.
-bool CheckHTEnabled(const TCpuCount &CpuCount);
+bool CheckHTEnabled(const TCpuCount& CpuCount);
 // The initial APIC identifiers the probe threads of CheckHTEnabled saw, in processor order.
 std::vector<std::uint32_t> ProbeApicIds(std::uint32_t Log);
 
 // The name of an old processor without a brand string, or an empty text.
-std::string GetCPUName(const std::string &VendorString, int CPUFamily, int CPUModel);
+std::string GetCPUName(const std::string& VendorString, int CPUFamily, int CPUModel);

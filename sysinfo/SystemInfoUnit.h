@@ -18,7 +18,7 @@ std::string GetFormattedVersion();
 // Fills Ver with the version the file ModuleFileName carries (its product version when
 // Product is true, else its file version) and returns it as "%d.%d.%d.%d"; "No version info"
 // and a zero Ver for a file without version information.
-std::string GetModuleVersionDFL(const std::string &ModuleFileName, TVersion &Ver, bool Product);
+std::string GetModuleVersionDFL(const std::string& ModuleFileName, TVersion& Ver, bool Product);
 // The operating system: name, " (Linux.", the kernel's release numbers, ") " and the rest of
 // the kernel's release text. Raises EOSError when the kernel cannot be asked.
 std::string SystemInfoWindows();

@@ -9,7 +9,7 @@
 namespace {
 
 // os-release values may be quoted; inside quotes a backslash escapes the next character.
-std::string Unquote(const std::string &Value) {
+std::string Unquote(const std::string& Value) {
     if (Value.size() < 2 || (Value.front() != '"' && Value.front() != '\'') ||
         Value.back() != Value.front())
         return Value;
@@ -24,7 +24,7 @@ std::string Unquote(const std::string &Value) {
 
 } // namespace
 
-std::string ReadOsReleaseName(const std::string &FileName) {
+std::string ReadOsReleaseName(const std::string& FileName) {
     std::ifstream file(FileName);
     std::string line, pretty, name;
     while (std::getline(file, line)) {
@@ -38,7 +38,7 @@ std::string ReadOsReleaseName(const std::string &FileName) {
     return !pretty.empty() ? pretty : name;
 }
 
-std::string FormatSystemInfoWindows(const std::string &Name, const std::string &KernelRelease) {
+std::string FormatSystemInfoWindows(const std::string& Name, const std::string& KernelRelease) {
     int numbers[3] = {0, 0, 0};
     std::size_t pos = 0;
     for (int n = 0; n < 3; ++n) {

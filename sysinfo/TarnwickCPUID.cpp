@@ -2,12 +2,12 @@
 
 #include "CpuIdentification.h"
 
-const char *const VendorStr[cvSiS + 1] = {
+const char* const VendorStr[cvSiS + 1] = {
     "Unknown", "AMD", "Centaur (VIA)",          "Cyrix", "Intel", "Transmeta", "NexGen",
     "Rise",    "UMC", "National Semiconductor", "SiS",
 };
 
-const char *const TarnwickTargetStr[twtAmd64_SSE3 + 1] = {
+const char* const TarnwickTargetStr[twtAmd64_SSE3 + 1] = {
     "RTLReplacement", "Blended_IA32", "Blended_MMX", "Blended_SSE", "Blended_SSE2", "Dothan",
     "Yonah",          "Northwood",    "Presler",     "AMD_64",      "AMD_64X2",
 };

@@ -93,8 +93,8 @@ constexpr std::uint8_t C3EzraEffModel = 8;
 constexpr std::uint8_t PMDothanEffModel = 0x0D;
 constexpr std::uint8_t PMYonahEffModel = 0x0E;
 
-extern const char *const VendorStr[cvSiS + 1];
-extern const char *const TarnwickTargetStr[twtAmd64_SSE3 + 1];
+extern const char* const VendorStr[cvSiS + 1];
+extern const char* const TarnwickTargetStr[twtAmd64_SSE3 + 1];
 
 extern TCPU CPU;
 extern TTarnwickTarget TarnwickTarget;

@@ -33,7 +33,9 @@ static_assert(sizeof(THeader) == 16);
 
 std::atomic<TMemoryReportHook> ReportHook{nullptr};
 
-THeader* HeaderOf(void* P) { return reinterpret_cast<THeader*>(static_cast<char*>(P)) - 1; }
+THeader* HeaderOf(void* P) {
+    return reinterpret_cast<THeader*>(static_cast<char*>(P)) - 1;
+}
 
 void* Allocate(std::size_t Size, std::size_t Alignment) {
     if (Alignment < DefaultAlignment)
@@ -130,7 +132,9 @@ void* NewOrThrow(std::size_t Size, std::size_t Alignment) {
 
 } // namespace
 
-void* MeridianGetMem(std::size_t Size) { return NewOrThrow(Size, DefaultAlignment); }
+void* MeridianGetMem(std::size_t Size) {
+    return NewOrThrow(Size, DefaultAlignment);
+}
 
 void MeridianFreeMem(void* P) {
     if (P == nullptr)
@@ -140,14 +144,22 @@ void MeridianFreeMem(void* P) {
     Release(P);
 }
 
-bool MemoryManagerChecksBlocks() { return true; }
+bool MemoryManagerChecksBlocks() {
+    return true;
+}
 
-void SetMemoryReportHook(TMemoryReportHook Hook) { ReportHook.store(Hook); }
+void SetMemoryReportHook(TMemoryReportHook Hook) {
+    ReportHook.store(Hook);
+}
 
 // The global allocation functions, all forms. A damaged block met by operator delete is
 // reported the same way; delete cannot throw, so the block is only kept out of the heap.
-void* operator new(std::size_t n) { return NewOrThrow(n, DefaultAlignment); }
-void* operator new[](std::size_t n) { return NewOrThrow(n, DefaultAlignment); }
+void* operator new(std::size_t n) {
+    return NewOrThrow(n, DefaultAlignment);
+}
+void* operator new[](std::size_t n) {
+    return NewOrThrow(n, DefaultAlignment);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     return Allocate(n, DefaultAlignment);
 }
@@ -166,16 +178,36 @@ void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noe
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return Allocate(n, static_cast<std::size_t>(a));
 }
-void operator delete(void* p) noexcept { ReleaseQuietly(p); }
-void operator delete[](void* p) noexcept { ReleaseQuietly(p); }
-void operator delete(void* p, std::size_t) noexcept { ReleaseQuietly(p); }
-void operator delete[](void* p, std::size_t) noexcept { ReleaseQuietly(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { ReleaseQuietly(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ReleaseQuietly(p); }
-void operator delete(void* p, std::align_val_t) noexcept { ReleaseQuietly(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { ReleaseQuietly(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ReleaseQuietly(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ReleaseQuietly(p); }
+void operator delete(void* p) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete[](void* p) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    ReleaseQuietly(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    ReleaseQuietly(p);
+}
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     ReleaseQuietly(p);
 }

@@ -10,8 +10,12 @@ void* MeridianGetMem(std::size_t Size) {
     return p;
 }
 
-void MeridianFreeMem(void* P) { std::free(P); }
+void MeridianFreeMem(void* P) {
+    std::free(P);
+}
 
-bool MemoryManagerChecksBlocks() { return false; }
+bool MemoryManagerChecksBlocks() {
+    return false;
+}
 
 void SetMemoryReportHook(TMemoryReportHook) {}

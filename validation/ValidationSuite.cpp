@@ -140,9 +140,13 @@ void CheckSameSize(unsigned SrcArraySize, unsigned DestArraySize) {
 
 } // namespace
 
-bool Validate1() { return EmptySource('X', 'A', 'A', true); }
+bool Validate1() {
+    return EmptySource('X', 'A', 'A', true);
+}
 
-bool Validate2() { return EmptySource('y', 'X', 'i', false); }
+bool Validate2() {
+    return EmptySource('y', 'X', 'i', false);
+}
 
 bool Validate3() {
     return Faulting([] {
@@ -200,9 +204,13 @@ bool Validate6() {
     });
 }
 
-bool Validate7() { return MiddleOfBuffer(false); }
+bool Validate7() {
+    return MiddleOfBuffer(false);
+}
 
-bool Validate8() { return MiddleOfBuffer(true); }
+bool Validate8() {
+    return MiddleOfBuffer(true);
+}
 
 bool Validate9() {
     return Faulting([] {
@@ -218,10 +226,18 @@ bool Validate10() {
     });
 }
 
-bool Validate11() { return ExactFit(0); }
-bool Validate12() { return ExactFit(1); }
-bool Validate13() { return ExactFit(2); }
-bool Validate14() { return ExactFit(3); }
+bool Validate11() {
+    return ExactFit(0);
+}
+bool Validate12() {
+    return ExactFit(1);
+}
+bool Validate13() {
+    return ExactFit(2);
+}
+bool Validate14() {
+    return ExactFit(3);
+}
 
 bool Validate15() {
     static const char* const Texts[] = {"1234567", "12345678", "123456789", "1234567890"};

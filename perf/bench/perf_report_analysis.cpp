@@ -19,7 +19,7 @@ double Ms(TClock::time_point Start) {
     return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
-std::string Line(int Index, std::mt19937 &Random) {
+std::string Line(int Index, std::mt19937& Random) {
     std::uniform_int_distribution<int> score(100, 700);
     const int s1 = score(Random), s2 = score(Random), s3 = score(Random);
     return std::string(CatalogueEntry(Index % CatalogueCount).Name) + "\t" +
@@ -32,9 +32,9 @@ struct TTimes {
     long Changes;
 };
 
-TTimes Analyse(TReportLines &Lines, TResultBoxes &Boxes) {
+TTimes Analyse(TReportLines& Lines, TResultBoxes& Boxes) {
     long changes = 0;
-    Lines.SetOnChange([&](const TReportLinesChange &) { ++changes; });
+    Lines.SetOnChange([&](const TReportLinesChange&) { ++changes; });
     TTimes t;
     auto start = TClock::now();
     SortRichEdit(Lines);
@@ -50,7 +50,7 @@ TTimes Analyse(TReportLines &Lines, TResultBoxes &Boxes) {
     return t;
 }
 
-void Print(const char *Case, const TTimes &T) {
+void Print(const char* Case, const TTimes& T) {
     std::printf("%-34s sort %9.2f ms  test %7.2f ms  align %7.2f ms  total %9.2f ms  "
                 "(%ld exchanges)\n",
                 Case, T.Sort, T.Test, T.Align, T.Sort + T.Test + T.Align, T.Changes);
@@ -58,7 +58,7 @@ void Print(const char *Case, const TTimes &T) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     std::mt19937 random(20240607);
     TResultBoxes boxes;

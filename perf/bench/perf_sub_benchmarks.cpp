@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     CreateBenchmarkData();
     StrCopyFunction = &StrCopy;
     struct {
-        const char *Name;
+        const char* Name;
         std::uint32_t (*Run)();
         double CallsPerRepeat;
     } subBenchmarks[] = {
@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
     std::printf("NOOFRUNS %u, NOOFREPEATS %u, %d rounds\n", NoOfRuns(), NOOFREPEATS, rounds);
     std::printf("%-14s %10s %8s %14s\n", "", "wall [s]", "score", "ns per call");
     for (int round = 0; round < rounds; ++round)
-        for (const auto &s : subBenchmarks) {
+        for (const auto& s : subBenchmarks) {
             const auto start = std::chrono::steady_clock::now();
             const std::uint32_t score = s.Run();
             const double seconds =

@@ -202,7 +202,7 @@ private slots:
 
         const std::size_t n = CatalogueCount;
         std::vector<std::size_t> blockLines; // each block: the pane of the block before, the
-        for (std::size_t i = 0; i < 4; ++i) // extra line after that run and 75 new lines
+        for (std::size_t i = 0; i < 4; ++i)  // extra line after that run and 75 new lines
             blockLines.push_back((i + 1) * n + i);
         const std::size_t extra = 4;
         const std::vector<std::string> lines = FileLines(form->BenchmarkFileName());

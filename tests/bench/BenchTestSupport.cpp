@@ -13,7 +13,7 @@ void TScriptedCounter::Install(std::int64_t NewFrequency, std::vector<std::int64
     SetPerformanceCounter({&QueryFrequency, &QueryCounter});
 }
 
-bool TScriptedCounter::QueryFrequency(std::int64_t *Value) {
+bool TScriptedCounter::QueryFrequency(std::int64_t* Value) {
     ++FrequencyReads;
     if (FrequencyFails)
         return false;
@@ -21,7 +21,7 @@ bool TScriptedCounter::QueryFrequency(std::int64_t *Value) {
     return true;
 }
 
-bool TScriptedCounter::QueryCounter(std::int64_t *Value) {
+bool TScriptedCounter::QueryCounter(std::int64_t* Value) {
     const int read = Reads++;
     if (read == FailingRead)
         return false;
@@ -35,14 +35,14 @@ bool TScriptedCounter::QueryCounter(std::int64_t *Value) {
 std::vector<TCall> RecordedCalls;
 bool RecordBuffers = false;
 
-STRCOPY_ROUTINE RecordingStrCopy(char *Dest, const char *Source) {
+STRCOPY_ROUTINE RecordingStrCopy(char* Dest, const char* Source) {
     TCall call{Dest, Source, Source, {}, {}};
     if (RecordBuffers) {
         call.DestBuffer.assign(DestinationArraySubBench3, MAXSTRLENSUBBENCH3);
         call.SourceBuffer.assign(SourceArraySubBench3, MAXSTRLENSUBBENCH3);
     }
     RecordedCalls.push_back(std::move(call));
-    char *d = Dest;
+    char* d = Dest;
     while ((*d++ = *Source++) != 0) {
     }
     return Dest;
@@ -50,19 +50,19 @@ STRCOPY_ROUTINE RecordingStrCopy(char *Dest, const char *Source) {
 
 namespace {
 
-const volatile char *InaccessiblePage() {
-    static void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return static_cast<const volatile char *>(page);
+const volatile char* InaccessiblePage() {
+    static void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return static_cast<const volatile char*>(page);
 }
 
 } // namespace
 
-STRCOPY_ROUTINE FaultingStrCopy(char *Dest, const char *) {
+STRCOPY_ROUTINE FaultingStrCopy(char* Dest, const char*) {
     Dest[0] = InaccessiblePage()[0];
     return Dest;
 }
 
-STRCOPY_ROUTINE FaultingInSubBenchmark3StrCopy(char *Dest, const char *Source) {
+STRCOPY_ROUTINE FaultingInSubBenchmark3StrCopy(char* Dest, const char* Source) {
     if (Source[0] != 'A')
         return FaultingStrCopy(Dest, Source);
     return StrCopy(Dest, Source);

@@ -26,28 +26,28 @@ struct TScriptedCounter {
     static inline std::int64_t Now = 1000;
 
     static void Install(std::int64_t Frequency, std::vector<std::int64_t> Durations);
-    static bool QueryFrequency(std::int64_t *Value);
-    static bool QueryCounter(std::int64_t *Value);
+    static bool QueryFrequency(std::int64_t* Value);
+    static bool QueryCounter(std::int64_t* Value);
 };
 
 // A correct candidate that also records every call it receives.
 struct TCall {
-    char *Dest;
-    const char *Source;
+    char* Dest;
+    const char* Source;
     std::string SourceText;               // the string as the candidate saw it
     std::string DestBuffer, SourceBuffer; // whole sub-benchmark 3 buffers at the call (if any)
 };
 extern std::vector<TCall> RecordedCalls;
 extern bool RecordBuffers; // also take the sub-benchmark 3 buffers at every call
-STRCOPY_ROUTINE RecordingStrCopy(char *Dest, const char *Source);
+STRCOPY_ROUTINE RecordingStrCopy(char* Dest, const char* Source);
 
 // Candidates that read from an inaccessible page: at once, or only for a string that does not
 // start with "A" (which only sub-benchmark 3 passes).
-STRCOPY_ROUTINE FaultingStrCopy(char *Dest, const char *Source);
-STRCOPY_ROUTINE FaultingInSubBenchmark3StrCopy(char *Dest, const char *Source);
+STRCOPY_ROUTINE FaultingStrCopy(char* Dest, const char* Source);
+STRCOPY_ROUTINE FaultingInSubBenchmark3StrCopy(char* Dest, const char* Source);
 
 class TBenchTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 };

@@ -10,8 +10,8 @@
 namespace {
 
 struct TStringArrayCase {
-    const char *Name;
-    const TBenchmarkStrings *Strings;
+    const char* Name;
+    const TBenchmarkStrings* Strings;
     std::uint32_t Count;
     std::uint32_t FirstLength;
     char Fill;
@@ -27,7 +27,7 @@ const TStringArrayCase StringArrays[] = {
 using BenchmarkData = TBenchTest;
 
 TEST_F(BenchmarkData, StringArraysHoldTheirLengthsAndLetters) {
-    for (const TStringArrayCase &c : StringArrays) {
+    for (const TStringArrayCase& c : StringArrays) {
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(c.Strings->Count, c.Count);
         for (std::uint32_t k = 0; k < c.Count; ++k)
@@ -45,8 +45,8 @@ TEST_F(BenchmarkData, SubBenchmark3BuffersEndInOneZero) {
 
 // The sub-benchmarks write through every pointer, so no two buffers may overlap.
 TEST_F(BenchmarkData, NoTwoBuffersShareStorage) {
-    std::vector<std::pair<const char *, const char *>> ranges; // [first, last] byte
-    for (const TStringArrayCase &c : StringArrays)
+    std::vector<std::pair<const char*, const char*>> ranges; // [first, last] byte
+    for (const TStringArrayCase& c : StringArrays)
         for (std::uint32_t k = 0; k < c.Count; ++k)
             ranges.push_back({(*c.Strings)[k], (*c.Strings)[k] + c.FirstLength + k});
     ranges.push_back({SourceArraySubBench3, SourceArraySubBench3 + MAXSTRLENSUBBENCH3 - 1});
@@ -60,7 +60,7 @@ TEST_F(BenchmarkData, NoTwoBuffersShareStorage) {
 TEST_F(BenchmarkData, ReleaseEmptiesAllSixAndMayRepeat) {
     ReleaseBenchmarkData();
     ReleaseBenchmarkData();
-    for (const TStringArrayCase &c : StringArrays) {
+    for (const TStringArrayCase& c : StringArrays) {
         EXPECT_EQ(c.Strings->Count, 0u) << c.Name;
         EXPECT_EQ(c.Strings->Items, nullptr) << c.Name;
     }
@@ -103,7 +103,7 @@ TEST_F(BenchmarkData, GuardedBuildCatchesAWriteBehindAString) {
         GTEST_SKIP() << "the plain build does not check blocks";
     static int reports = 0;
     reports = 0;
-    SetMemoryReportHook([](const char *) { ++reports; });
+    SetMemoryReportHook([](const char*) { ++reports; });
     ReleaseBenchmarkData();
     EXPECT_EQ(reports, 0);
     CreateBenchmarkData();

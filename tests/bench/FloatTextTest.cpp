@@ -7,14 +7,14 @@
 namespace {
 
 class FloatText : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { SetDecimalSeparator(""); }
 };
 
 TEST_F(FloatText, ConvertsWithTheUserSeparator) {
     struct TCase {
-        const char *Separator;
-        const char *Text;
+        const char* Separator;
+        const char* Text;
         bool Converts;
         double Value;
     } cases[] = {
@@ -37,7 +37,7 @@ TEST_F(FloatText, ConvertsWithTheUserSeparator) {
          "25",
          true, 3.25}, // a separator of more than one byte
     };
-    for (const TCase &c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Separator) + " [" + c.Text + "]");
         SetDecimalSeparator(c.Separator);
         double value = -1;
@@ -56,7 +56,7 @@ TEST_F(FloatText, ConversionFailureNamesTheText) {
     try {
         StrToFloat("Passed");
         FAIL() << "no failure";
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'Passed' is not a valid floating point value");
     }
 }
@@ -66,7 +66,7 @@ TEST_F(FloatText, FixedNotation) {
     struct TCase {
         double Value;
         int Decimals;
-        const char *Text;
+        const char* Text;
     } cases[] = {
         {103, 0, "103"},
         {0, 0, "0"},
@@ -89,7 +89,7 @@ TEST_F(FloatText, FixedNotation) {
         // Nine significant digits at most.
         {12345678.96, 1, "12345679.0"},
     };
-    for (const TCase &c : cases)
+    for (const TCase& c : cases)
         EXPECT_EQ(FloatToStrFixed(c.Value, c.Decimals), c.Text) << c.Value;
 }
 

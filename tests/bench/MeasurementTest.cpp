@@ -29,12 +29,12 @@ TEST_F(Measurement, SumIsUnsigned32Bit) {
 }
 
 struct TFailureCase {
-    const char *Name;
+    const char* Name;
     TStrCopyFunction Candidate;
     bool ScriptedCounter; // with a counter that runs backwards in sub-benchmark 2
 };
 
-void PrintTo(const TFailureCase &Case, std::ostream *Out) {
+void PrintTo(const TFailureCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
@@ -42,7 +42,7 @@ class MeasurementFailure : public TBenchTest, public ::testing::WithParamInterfa
 
 // Whatever fails, the measurement gives the failed result, and the next one works.
 TEST_P(MeasurementFailure, GivesTheFailedResultAndTheNextMeasurementWorks) {
-    const TFailureCase &c = GetParam();
+    const TFailureCase& c = GetParam();
     StrCopyFunction = c.Candidate;
     if (c.ScriptedCounter)
         TScriptedCounter::Install(
@@ -66,20 +66,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeasurementFailure,
                                            TFailureCase{"Fault_in_sub_benchmark_3",
                                                         &FaultingInSubBenchmark3StrCopy, false},
                                            TFailureCase{"Counter_wrapped", &StrCopy, true}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(BenchmarkLine, FieldsJoinedBySingleTabs) {
     struct TCase {
         TBenchmarkResult Result;
         char Digit;
-        const char *Line;
+        const char* Line;
     } cases[] = {
         {{false, 78, 53, 600, 731}, '0', "StrCopy_RTL_IA32\t0\t78\t53\t600\t731"},
         {{false, 0, 0, 0, 0}, 'A', "StrCopy_RTL_IA32\tA\t0\t0\t0\t0"},
         {{false, 4294967295u, 1, 2, 2}, 'F', "StrCopy_RTL_IA32\tF\t4294967295\t1\t2\t2"},
         {{true, 0, 99999, 99999, 99999}, '8', "StrCopy_RTL_IA32\t8\tFailed\t99999\t99999\t99999"},
     };
-    for (const TCase &c : cases)
+    for (const TCase& c : cases)
         EXPECT_EQ(FormatBenchmarkLine("StrCopy_RTL_IA32", c.Digit, c.Result), c.Line);
 }
 

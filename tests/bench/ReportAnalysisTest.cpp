@@ -9,36 +9,36 @@
 
 namespace {
 
-using TOperation = void (*)(TReportLines &, TResultBoxes &);
+using TOperation = void (*)(TReportLines&, TResultBoxes&);
 
-void Sort(TReportLines &Lines, TResultBoxes &) {
+void Sort(TReportLines& Lines, TResultBoxes&) {
     SortRichEdit(Lines);
 }
-void Clean(TReportLines &Lines, TResultBoxes &) {
+void Clean(TReportLines& Lines, TResultBoxes&) {
     CleanResultsRichEdit(Lines);
 }
-void Statistics(TReportLines &Lines, TResultBoxes &Boxes) {
+void Statistics(TReportLines& Lines, TResultBoxes& Boxes) {
     BenchmarkStatistics(Lines, Boxes);
 }
-void Test(TReportLines &Lines, TResultBoxes &Boxes) {
+void Test(TReportLines& Lines, TResultBoxes& Boxes) {
     BenchmarkTest(Lines, Boxes);
 }
-void Align(TReportLines &Lines, TResultBoxes &Boxes) {
+void Align(TReportLines& Lines, TResultBoxes& Boxes) {
     AlignmentTest(Lines, Boxes);
 }
 // The "Clean" button.
-void CleanThenTest(TReportLines &Lines, TResultBoxes &Boxes) {
+void CleanThenTest(TReportLines& Lines, TResultBoxes& Boxes) {
     CleanResultsRichEdit(Lines);
     BenchmarkTest(Lines, Boxes);
 }
 
-const char *ColourName(TBoxColour Colour) {
-    static const char *const names[] = {"none", "green", "yellow", "red"};
+const char* ColourName(TBoxColour Colour) {
+    static const char* const names[] = {"none", "green", "yellow", "red"};
     return names[Colour];
 }
 
 // Every text and colour, so that a case also shows what an operation must leave alone.
-std::string Show(const TResultBoxes &B) {
+std::string Show(const TResultBoxes& B) {
     return "Max=" + B.MaxBenchEdit + " Min=" + B.MinBenchEdit +
            " Spread=" + B.SpreadBenchPercentageEdit + "/" +
            ColourName(B.SpreadBenchPercentageColour) + " Bench1=" + B.Bench1Edit +
@@ -50,7 +50,7 @@ std::string Show(const TResultBoxes &B) {
 }
 
 struct TAnalysisCase {
-    const char *Name;
+    const char* Name;
     TOperation Operation;
     std::vector<std::string> Lines;
     TResultBoxes Before;
@@ -61,20 +61,20 @@ struct TAnalysisCase {
     bool Raises = false;
 };
 
-void PrintTo(const TAnalysisCase &Case, std::ostream *Out) {
+void PrintTo(const TAnalysisCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
 class ReportAnalysis : public ::testing::TestWithParam<TAnalysisCase> {
-  protected:
+protected:
     void SetUp() override { SetDecimalSeparator("."); }
     void TearDown() override { SetDecimalSeparator(""); }
 };
 
 TEST_P(ReportAnalysis, Case) {
-    const TAnalysisCase &c = GetParam();
+    const TAnalysisCase& c = GetParam();
     TReportLines lines;
-    for (const std::string &line : c.Lines)
+    for (const std::string& line : c.Lines)
         lines.Add(line);
     TResultBoxes boxes = c.Before;
     std::vector<std::string> repaints;
@@ -92,7 +92,7 @@ TEST_P(ReportAnalysis, Case) {
     EXPECT_EQ(repaints, c.Repaints);
 }
 
-std::string L(const std::string &Name, const std::string &Total) {
+std::string L(const std::string& Name, const std::string& Total) {
     return Name + "\t0\t1\t2\t3\t" + Total;
 }
 const std::string FailedLine = "StrCopy_Bad_1_a\t4\tFailed\t99999\t99999\t99999";
@@ -118,14 +118,14 @@ TResultBoxes Earlier() {
     return b;
 }
 
-TResultBoxes With(std::function<void(TResultBoxes &)> Change) {
+TResultBoxes With(std::function<void(TResultBoxes&)> Change) {
     TResultBoxes b = Earlier();
     Change(b);
     return b;
 }
 
-TResultBoxes Statistic(const char *Max, const char *Min, const char *Spread, TBoxColour Colour) {
-    return With([=](TResultBoxes &b) {
+TResultBoxes Statistic(const char* Max, const char* Min, const char* Spread, TBoxColour Colour) {
+    return With([=](TResultBoxes& b) {
         b.MaxBenchEdit = Max;
         b.MinBenchEdit = Min;
         b.SpreadBenchPercentageEdit = Spread;
@@ -133,9 +133,9 @@ TResultBoxes Statistic(const char *Max, const char *Min, const char *Spread, TBo
     });
 }
 
-TResultBoxes Pair(const char *Bench1, const char *Bench2, const char *Spread, TBoxColour Colour,
-                  const char *Name) {
-    return With([=](TResultBoxes &b) {
+TResultBoxes Pair(const char* Bench1, const char* Bench2, const char* Spread, TBoxColour Colour,
+                  const char* Name) {
+    return With([=](TResultBoxes& b) {
         b.Bench1Edit = Bench1;
         b.Bench2Edit = Bench2;
         b.MaxSpreadBenchPercentageEdit = Spread;
@@ -144,9 +144,9 @@ TResultBoxes Pair(const char *Bench1, const char *Bench2, const char *Spread, TB
     });
 }
 
-TResultBoxes Alignment(const char *Bench1, const char *Bench2, const char *Spread,
-                       const char *Name1, const char *Name2) {
-    return With([=](TResultBoxes &b) {
+TResultBoxes Alignment(const char* Bench1, const char* Bench2, const char* Spread,
+                       const char* Name1, const char* Name2) {
+    return With([=](TResultBoxes& b) {
         b.AlignmentBench1Edit = Bench1;
         b.AlignmentBench2Edit = Bench2;
         b.AlignMaxSpreadBenchPercentageEdit = Spread;
@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {L(A6, "100"), ""},
                       Earlier(),
                       {}}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(CharPos, FirstOccurrenceCountedFromOne) {
     EXPECT_EQ(CharPos('\t', ""), 0);

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::string Describe(const TReportLinesChange &Change) {
-    static const char *const kinds[] = {"added", "deleted", "exchanged", "cleared"};
+std::string Describe(const TReportLinesChange& Change) {
+    static const char* const kinds[] = {"added", "deleted", "exchanged", "cleared"};
     return std::string(kinds[Change.Kind]) + " " + std::to_string(Change.Index1) + " " +
            std::to_string(Change.Index2);
 }
@@ -16,7 +16,7 @@ TEST(ReportLines, EditsAndTheirNotifications) {
     TReportLines lines;
     std::vector<std::string> changes;
     std::vector<int> countsSeen;
-    lines.SetOnChange([&](const TReportLinesChange &Change) {
+    lines.SetOnChange([&](const TReportLinesChange& Change) {
         changes.push_back(Describe(Change));
         countsSeen.push_back(lines.Count());
     });
@@ -41,7 +41,7 @@ TEST(ReportLines, IndexOutsideTheListRaisesAndChangesNothing) {
     TReportLines lines;
     int changes = 0;
     lines.Add("only");
-    lines.SetOnChange([&](const TReportLinesChange &) { ++changes; });
+    lines.SetOnChange([&](const TReportLinesChange&) { ++changes; });
     EXPECT_THROW(lines.Get(1), std::out_of_range);
     EXPECT_THROW(lines.Get(-1), std::out_of_range);
     EXPECT_THROW(lines.Delete(1), std::out_of_range);

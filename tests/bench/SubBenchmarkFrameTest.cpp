@@ -6,14 +6,14 @@ namespace {
 using TSubBenchmark = std::uint32_t (*)();
 
 struct TFrameCase {
-    const char *Name;
+    const char* Name;
     TSubBenchmark SubBenchmark;
     std::int64_t Frequency;
     std::vector<std::int64_t> Durations; // of the repeats, in order (cycled)
     std::uint32_t Score;
 };
 
-void PrintTo(const TFrameCase &Case, std::ostream *Out) {
+void PrintTo(const TFrameCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
@@ -22,7 +22,7 @@ class SubBenchmarkFrame : public TBenchTest, public ::testing::WithParamInterfac
 const std::int64_t Slow = 900000;
 
 TEST_P(SubBenchmarkFrame, ScoresTheFastestRepeat) {
-    const TFrameCase &c = GetParam();
+    const TFrameCase& c = GetParam();
     TScriptedCounter::Install(c.Frequency, c.Durations);
     EXPECT_EQ(c.SubBenchmark(), c.Score);
     EXPECT_EQ(TScriptedCounter::FrequencyReads, 1);
@@ -58,18 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
         TFrameCase{"Zero_duration_accepted", &SubBenchmark2, 10000000, {Slow, 0, Slow}, 0},
         // The score is taken as unsigned 32-bit: 6000 x 1e6 s wraps around 2^32.
         TFrameCase{"Score_wraps_at_32_bits", &SubBenchmark3, 1, {1000000}, 1705032704u}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TFailureCase {
-    const char *Name;
+    const char* Name;
     bool FrequencyFails;
     int FailingRead;
     std::vector<std::int64_t> Durations;
-    const char *Message;
+    const char* Message;
     int ReadsMade; // counter reads until the failure
 };
 
-void PrintTo(const TFailureCase &Case, std::ostream *Out) {
+void PrintTo(const TFailureCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
@@ -77,7 +77,7 @@ class SubBenchmarkFrameFailure : public TBenchTest,
                                  public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(SubBenchmarkFrameFailure, RaisesItsTextAndReturnsNoScore) {
-    const TFailureCase &c = GetParam();
+    const TFailureCase& c = GetParam();
     for (TSubBenchmark subBenchmark : {&SubBenchmark1, &SubBenchmark2, &SubBenchmark3}) {
         TScriptedCounter::Install(10000000, c.Durations);
         TScriptedCounter::FrequencyFails = c.FrequencyFails;
@@ -85,7 +85,7 @@ TEST_P(SubBenchmarkFrameFailure, RaisesItsTextAndReturnsNoScore) {
         try {
             const std::uint32_t score = subBenchmark();
             ADD_FAILURE() << "returned the score " << score;
-        } catch (const std::runtime_error &e) {
+        } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), c.Message);
         }
         EXPECT_EQ(TScriptedCounter::Reads, c.ReadsMade);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Repeat 4 runs backwards: the frame stops there.
         TFailureCase{
             "Wrapped", false, -1, {100, 100, 100, -1, 100}, "Tick counter wrapped around", 8}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The difference is taken as the counter's signed 64-bit arithmetic gives it, also across the
 // top of its range.

@@ -9,8 +9,8 @@ namespace {
 
 using SubBenchmarks = TBenchTest;
 
-void ExpectStringsOfAs(const TBenchmarkStrings &Strings, std::uint32_t FirstLength,
-                       const char *Name) {
+void ExpectStringsOfAs(const TBenchmarkStrings& Strings, std::uint32_t FirstLength,
+                       const char* Name) {
     for (std::uint32_t k = 0; k < Strings.Count; ++k)
         EXPECT_EQ(std::string(Strings[k]), std::string(FirstLength + k, 'A'))
             << Name << " element " << k;
@@ -27,14 +27,14 @@ TEST_F(SubBenchmarks, OneAndTwoKeepTheLengthsAndLeaveAsOnly) {
 }
 
 struct TThereAndBackCase {
-    const char *Name;
+    const char* Name;
     std::uint32_t (*SubBenchmark)();
-    const TBenchmarkStrings *Source;
-    const TBenchmarkStrings *Destination;
+    const TBenchmarkStrings* Source;
+    const TBenchmarkStrings* Destination;
     std::uint32_t FirstLength;
 };
 
-void PrintTo(const TThereAndBackCase &Case, std::ostream *Out) {
+void PrintTo(const TThereAndBackCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
@@ -43,7 +43,7 @@ class SubBenchmarkThereAndBack : public TBenchTest,
 
 // Passes over ascending lengths, each string copied to its destination and back.
 TEST_P(SubBenchmarkThereAndBack, CallsInOrder) {
-    const TThereAndBackCase &c = GetParam();
+    const TThereAndBackCase& c = GetParam();
     const std::uint32_t runs = 3;
     SetNoOfRuns(runs);
     StrCopyFunction = &RecordingStrCopy;
@@ -54,8 +54,8 @@ TEST_P(SubBenchmarkThereAndBack, CallsInOrder) {
     for (std::uint32_t repeat = 0; repeat < NOOFREPEATS; ++repeat)
         for (std::uint32_t run = 0; run < runs; ++run)
             for (std::uint32_t k = 0; k < count; ++k) {
-                const TCall &there = RecordedCalls[call++];
-                const TCall &back = RecordedCalls[call++];
+                const TCall& there = RecordedCalls[call++];
+                const TCall& back = RecordedCalls[call++];
                 ASSERT_EQ(there.Dest, (*c.Destination)[k]) << "call " << call - 2;
                 ASSERT_EQ(there.Source, (*c.Source)[k]) << "call " << call - 2;
                 ASSERT_EQ(back.Dest, (*c.Source)[k]) << "call " << call - 1;
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         &DestinationStringArraySubBench1, 1},
                       TThereAndBackCase{"Sub2", &SubBenchmark2, &SourceStringArraySubBench2,
                                         &DestinationStringArraySubBench2, 31}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // What both buffers hold when the k-th string (lengths 49, 47, ...) is copied: the marks of
 // the strings before it around the string itself, codes k + 1 .. 49 - k.
@@ -109,7 +109,7 @@ TEST_F(SubBenchmarks, ThreeCopiesTwentyLengthsAtTwentyOffsets) {
             for (std::uint32_t run = 0; run < runs; ++run) {
                 SCOPED_TRACE("repeat " + std::to_string(repeat) + ", string " + std::to_string(k) +
                              ", call " + std::to_string(run));
-                const TCall &c = RecordedCalls[call++];
+                const TCall& c = RecordedCalls[call++];
                 ASSERT_EQ(c.Dest, DestinationArraySubBench3 + k);
                 ASSERT_EQ(c.Source, SourceArraySubBench3 + k);
                 ASSERT_EQ(c.SourceText.size(), 49 - 2 * k);
@@ -126,7 +126,7 @@ TEST_F(SubBenchmarks, ThreeCopiesTwentyLengthsAtTwentyOffsets) {
 TEST_F(SubBenchmarks, ThreeLeavesBothBuffersAsItsLastStep) {
     static int reports = 0;
     reports = 0;
-    SetMemoryReportHook([](const char *) { ++reports; });
+    SetMemoryReportHook([](const char*) { ++reports; });
     SubBenchmark3();
     std::string source(MAXSTRLENSUBBENCH3, '?'), dest(MAXSTRLENSUBBENCH3, '?');
     for (std::uint32_t i = 0; i < MAXSTRLENSUBBENCH3; ++i) {

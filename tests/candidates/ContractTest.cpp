@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         THarnessCase{"ReturnsSource", Faulty_ReturnsSource, CheckCopies, "instead of Dest"},
         THarnessCase{"OmitsTerminator", Faulty_OmitsTerminator, CheckCopies, "byte 0 of Dest"},
-        THarnessCase{"CopiesBehind", Faulty_CopiesBehindTerminator, CheckCopies,
-                     "byte 1 of Dest"},
+        THarnessCase{"CopiesBehind", Faulty_CopiesBehindTerminator, CheckCopies, "byte 1 of Dest"},
         THarnessCase{"WritesBehind", Faulty_WritesBehindTerminator, CheckCopies,
                      "byte 1 of Dest is 21"},
         THarnessCase{"ReadsAcrossPage", Faulty_ReadsWordsAcrossPage, CheckPageBoundaries,

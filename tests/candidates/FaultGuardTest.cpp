@@ -12,8 +12,8 @@ namespace {
 struct TNoAccessPage {
     char* Page;
     TNoAccessPage() {
-        Page = static_cast<char*>(
-            mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        Page =
+            static_cast<char*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     }
     ~TNoAccessPage() { munmap(Page, 4096); }
 };

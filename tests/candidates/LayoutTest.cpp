@@ -61,7 +61,10 @@ TEST(Layout, AlignmentDigitIsTheLastHexDigitOfTheAddress) {
     struct {
         std::uintptr_t Address;
         char Digit;
-    } cases[] = {{0x08049000, '0'}, {0x0804900A, 'A'}, {0x0804900C, 'C'}, {0x0804900F, 'F'},
+    } cases[] = {{0x08049000, '0'},
+                 {0x0804900A, 'A'},
+                 {0x0804900C, 'C'},
+                 {0x0804900F, 'F'},
                  {0x08049004, '4'}};
     for (auto c : cases)
         EXPECT_EQ(AlignmentDigit(reinterpret_cast<TStrCopyFunction>(c.Address)), c.Digit);

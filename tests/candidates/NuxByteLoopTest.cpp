@@ -5,8 +5,8 @@
 // destination whose Dest[n] is the last byte before another no-access page, with canary bytes in
 // front of Dest: a read past the terminator or a write past Dest[n] faults, a write before Dest
 // shows in the canaries.
-#include "EntryNames.h"
 #include "Catalogue.h"
+#include "EntryNames.h"
 #include "PageEndCopy.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST_P(NuxEmptySource, WritesOnlyTheTerminator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, NuxEmptySource, ::testing::ValuesIn(NuxCopies),
-                         [](const auto &info) { return info.param; });
+                         [](const auto& info) { return info.param; });
 
 // The zero-extending load must not change what is copied, high characters included.
 TEST(NuxByteLoop, GivesTheResultsOfTheRvmByteLoop) {
@@ -42,11 +42,11 @@ TEST(NuxByteLoop, GivesTheResultsOfTheRvmByteLoop) {
         "", "a", "ab", "\x80", "\xFF\x01\x7F", everyByte, std::string(79, 'q')};
     TStrCopyFunction rvm = RoutineNamed("StrCopy_RVM_IA32_1_a");
     ASSERT_NE(rvm, nullptr);
-    for (const std::string &text : inputs) {
+    for (const std::string& text : inputs) {
         TPageEndOutcome reference = CopyAtPageEnds(rvm, text);
         EXPECT_TRUE(reference.Failures.empty()) << JoinFailures(reference.Failures);
         EXPECT_EQ(reference.Window, PageEndExpected(text)) << "length " << text.size();
-        for (const std::string &name : NuxCopies) {
+        for (const std::string& name : NuxCopies) {
             TStrCopyFunction routine = RoutineNamed(name);
             ASSERT_NE(routine, nullptr) << name;
             TPageEndOutcome outcome = CopyAtPageEnds(routine, text);

@@ -5,8 +5,8 @@
 // destination whose Dest[n] is the last byte before another no-access page, with canary bytes in
 // front of Dest: a read past the terminator or a write past Dest[n] faults, a write before Dest
 // shows in the canaries.
-#include "EntryNames.h"
 #include "Catalogue.h"
+#include "EntryNames.h"
 #include "PageEndCopy.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<std::string> Copies(const std::string &Family, unsigned Count) {
+std::vector<std::string> Copies(const std::string& Family, unsigned Count) {
     std::vector<std::string> names;
     for (unsigned c = 0; c < Count; ++c)
         names.push_back(Family + "_" + static_cast<char>('a' + c));
@@ -34,12 +34,12 @@ std::string HighText(std::size_t Length) {
 }
 
 struct TUnrolledFamily {
-    const char *Family;
+    const char* Family;
     unsigned Copies;
     unsigned BytesPerIteration;
 };
 
-void PrintTo(const TUnrolledFamily &Family, std::ostream *Out) {
+void PrintTo(const TUnrolledFamily& Family, std::ostream* Out) {
     *Out << Family.Family;
 }
 
@@ -49,8 +49,8 @@ class RvmIterationEnds : public ::testing::TestWithParam<TUnrolledFamily> {};
 // terminator lands on the last step of an iteration, on the test that closes it (for
 // StrCopy_RVM_Pas_13 the extra compare after the eighth step) and on the first step of the next.
 TEST_P(RvmIterationEnds, CopiesExactly) {
-    const TUnrolledFamily &family = GetParam();
-    for (const std::string &name : Copies(family.Family, family.Copies)) {
+    const TUnrolledFamily& family = GetParam();
+    for (const std::string& name : Copies(family.Family, family.Copies)) {
         TStrCopyFunction routine = RoutineNamed(name);
         ASSERT_NE(routine, nullptr) << name;
         for (unsigned iterations = 1; iterations <= 2; ++iterations)
@@ -72,13 +72,13 @@ INSTANTIATE_TEST_SUITE_P(Families, RvmIterationEnds,
                                            TUnrolledFamily{"StrCopy_RVM_IA32_3", 4, 2},
                                            TUnrolledFamily{"StrCopy_RVM_IA32_4", 4, 3},
                                            TUnrolledFamily{"StrCopy_RVM_IA32_5", 4, 2}),
-                         [](const auto &info) { return std::string(info.param.Family); });
+                         [](const auto& info) { return std::string(info.param.Family); });
 
 std::vector<std::string> AllRvmCopies() {
     std::vector<std::string> all = Copies("StrCopy_RVM_Pas_13", 2);
-    for (const char *family : {"StrCopy_RVM_IA32_1", "StrCopy_RVM_IA32_2", "StrCopy_RVM_IA32_3",
+    for (const char* family : {"StrCopy_RVM_IA32_1", "StrCopy_RVM_IA32_2", "StrCopy_RVM_IA32_3",
                                "StrCopy_RVM_IA32_4", "StrCopy_RVM_IA32_5"})
-        for (const std::string &name : Copies(family, 4))
+        for (const std::string& name : Copies(family, 4))
             all.push_back(name);
     return all;
 }
@@ -94,7 +94,7 @@ TEST_P(RvmEmptySource, WritesOnlyTheTerminator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, RvmEmptySource, ::testing::ValuesIn(AllRvmCopies()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto& info) { return info.param; });
 
 // StrCopy_RVM_IA32_3 repeats StrCopy_RVM_IA32_2's bytes; from the caller's side every copy of
 // either must leave the same bytes and the same result.
@@ -106,13 +106,13 @@ TEST(RvmTwins, IA32_3GivesTheResultsOfIA32_2) {
                                              "abc",        "\x80",    "\xFF\x01\x7F",
                                              HighText(33), everyByte, std::string(79, 'z')};
     std::vector<std::string> twins = Copies("StrCopy_RVM_IA32_2", 4);
-    for (const std::string &name : Copies("StrCopy_RVM_IA32_3", 4))
+    for (const std::string& name : Copies("StrCopy_RVM_IA32_3", 4))
         twins.push_back(name);
-    for (const std::string &text : inputs) {
+    for (const std::string& text : inputs) {
         TPageEndOutcome reference = CopyAtPageEnds(RoutineNamed("StrCopy_RVM_IA32_2_a"), text);
         EXPECT_TRUE(reference.Failures.empty()) << JoinFailures(reference.Failures);
         EXPECT_EQ(reference.Window, PageEndExpected(text)) << "length " << text.size();
-        for (const std::string &name : twins) {
+        for (const std::string& name : twins) {
             TStrCopyFunction routine = RoutineNamed(name);
             ASSERT_NE(routine, nullptr) << name;
             TPageEndOutcome outcome = CopyAtPageEnds(routine, text);

@@ -2,9 +2,9 @@
 // routine) goes to a byte path, the distance at the limit and beyond to the block path. Both
 // sides of the limit must leave the old source string at Dest and hand back the registers
 // unchanged (the contract harness checks registers only with separate buffers).
-#include "EntryNames.h"
 #include "Catalogue.h"
 #include "ContractHarness.h"
+#include "EntryNames.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,18 +14,18 @@
 namespace {
 
 struct TGuardCase {
-    const char *Family;
+    const char* Family;
     unsigned Limit; // the guard holds for distances below it
 };
 
-void PrintTo(const TGuardCase &Case, std::ostream *Out) {
+void PrintTo(const TGuardCase& Case, std::ostream* Out) {
     *Out << Case.Family;
 }
 
 class TQZGuard : public ::testing::TestWithParam<TGuardCase> {};
 
 TEST_P(TQZGuard, OverlappingCopiesOnBothSidesOfTheLimit) {
-    const TGuardCase &c = GetParam();
+    const TGuardCase& c = GetParam();
     constexpr unsigned MaxLength = 40;
     for (char letter : {'a', 'b', 'c', 'd'}) {
         std::string name = std::string(c.Family) + "_" + letter;
@@ -37,8 +37,8 @@ TEST_P(TQZGuard, OverlappingCopiesOnBothSidesOfTheLimit) {
                     alignas(8) char buffer[8 + 9 + MaxLength + 1 + 8];
                     alignas(8) char expected[sizeof buffer];
                     std::memset(buffer, 0xCC, sizeof buffer);
-                    char *dest = buffer + offset;
-                    char *source = dest + distance;
+                    char* dest = buffer + offset;
+                    char* source = dest + distance;
                     for (unsigned i = 0; i < length; ++i)
                         source[i] = static_cast<char>('A' + (i * 7) % 26);
                     source[length] = 0;
@@ -61,6 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TGuardCase{"StrCopy_TQZ_PAS_4", 4}, TGuardCase{"StrCopy_TQZ_IA32_6", 4},
                       TGuardCase{"StrCopy_TQZ_IA32_7", 4}, TGuardCase{"StrCopy_TQZ_IA32_8", 4},
                       TGuardCase{"StrCopy_TQZ_MMX_1", 8}, TGuardCase{"StrCopy_TQZ_IA32_9", 4}),
-    [](const auto &info) { return std::string(info.param.Family + 8); });
+    [](const auto& info) { return std::string(info.param.Family + 8); });
 
 } // namespace

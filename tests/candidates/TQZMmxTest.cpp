@@ -1,8 +1,8 @@
 // StrCopy_TQZ_MMX_1 touches MMX only on its block path: strings of up to 7 characters, and any
 // call the overlap guard sends to the byte loop, leave MM0, MM1 and the tag word alone; from 8
 // characters on it uses MMX and leaves with EMMS.
-#include "EntryNames.h"
 #include "Catalogue.h"
+#include "EntryNames.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,8 +26,8 @@ struct TMmxState {
 // registers. Ends with EMMS, so the caller's x87 state stays empty. The stored tag word
 // classifies each register's contents, so "untouched" is judged against a call of the
 // reference routine, which uses no MMX.
-char *CallWithMmxLoaded(TStrCopyFunction Routine, char *Dest, const char *Source,
-                        TMmxState &State) {
+char* CallWithMmxLoaded(TStrCopyFunction Routine, char* Dest, const char* Source,
+                        TMmxState& State) {
     State.Mm0 = Pattern0;
     State.Mm1 = Pattern1;
     // EAX and EDX are in-out operands, so no memory operand is addressed through them; ECX is
@@ -52,21 +52,21 @@ char *CallWithMmxLoaded(TStrCopyFunction Routine, char *Dest, const char *Source
 constexpr int Separate = -1;
 
 struct TMmxCase {
-    const char *Name;
+    const char* Name;
     unsigned Length;
     int Distance; // Source = Dest + Distance in one buffer; Separate: two buffers
     bool UsesMmx;
 };
 
-void PrintTo(const TMmxCase &Case, std::ostream *Out) {
+void PrintTo(const TMmxCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
 class TQZMmxState : public ::testing::TestWithParam<TMmxCase> {};
 
 TEST_P(TQZMmxState, TouchedOnlyOnTheBlockPath) {
-    const TMmxCase &c = GetParam();
-    for (const char *copy : {"StrCopy_TQZ_MMX_1_a", "StrCopy_TQZ_MMX_1_b", "StrCopy_TQZ_MMX_1_c",
+    const TMmxCase& c = GetParam();
+    for (const char* copy : {"StrCopy_TQZ_MMX_1_a", "StrCopy_TQZ_MMX_1_b", "StrCopy_TQZ_MMX_1_c",
                              "StrCopy_TQZ_MMX_1_d"}) {
         TStrCopyFunction routine = RoutineNamed(copy);
         for (unsigned offset = 0; offset < 8; ++offset) { // source alignment within a block
@@ -76,8 +76,8 @@ TEST_P(TQZMmxState, TouchedOnlyOnTheBlockPath) {
             std::memset(buffer, 'Q', sizeof buffer);
             std::memset(separate, 'Q', sizeof separate);
             bool overlap = c.Distance != Separate;
-            char *dest = overlap ? buffer + offset : separate + 3;
-            char *source = overlap ? dest + c.Distance : buffer + offset;
+            char* dest = overlap ? buffer + offset : separate + 3;
+            char* source = overlap ? dest + c.Distance : buffer + offset;
             std::string text;
             for (unsigned i = 0; i < c.Length; ++i)
                 text += static_cast<char>('a' + i % 26);
@@ -87,7 +87,7 @@ TEST_P(TQZMmxState, TouchedOnlyOnTheBlockPath) {
             char scratch[4];
             CallWithMmxLoaded(&StrCopy, scratch, "", baseline);
             ASSERT_NE(baseline.TagWord(), 0xFFFF);
-            char *result = CallWithMmxLoaded(routine, dest, source, state);
+            char* result = CallWithMmxLoaded(routine, dest, source, state);
             EXPECT_EQ(result, dest);
             EXPECT_EQ(std::string(dest), text);
             if (c.UsesMmx) {
@@ -113,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TQZMmxState,
                                            TMmxCase{"GuardAtDistance1", 40, 1, false},
                                            TMmxCase{"GuardAtDistance7", 40, 7, false},
                                            TMmxCase{"NoGuardAtDistance8", 40, 8, true}),
-                         [](const auto &info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -8,9 +8,9 @@
 // destinations below are one byte too short on purpose, to catch the store that is too wide;
 // the reference routine, which writes an odd Dest's first byte alone, shows the probe telling
 // one byte store from a word store.
-#include "EntryNames.h"
 #include "Catalogue.h"
 #include "ContractHarness.h"
+#include "EntryNames.h"
 #include "FaultGuard.h"
 
 #include <cstring>
@@ -23,8 +23,8 @@ namespace {
 constexpr unsigned char Canary = 0xCC;
 
 struct TEdgeCase {
-    const char *Name;
-    const char *Routine;
+    const char* Name;
+    const char* Routine;
     unsigned Length;
     unsigned SourceFromEnd; // Source this many bytes before a no-access page; 0: 16-aligned buffer
     unsigned DestFromEnd;   // Dest this many bytes before a no-access page
@@ -32,31 +32,31 @@ struct TEdgeCase {
     unsigned Written;       // leading bytes of Dest that hold the copy; the next one is untouched
 };
 
-void PrintTo(const TEdgeCase &Case, std::ostream *Out) {
+void PrintTo(const TEdgeCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
 class TQZPageEdge : public ::testing::TestWithParam<TEdgeCase> {};
 
 TEST_P(TQZPageEdge, LoadsAndStores) {
-    const TEdgeCase &c = GetParam();
+    const TEdgeCase& c = GetParam();
     TStrCopyFunction routine = RoutineNamed(c.Routine);
     TGuardedRegion sourceRegion(4096), destRegion(4096);
     alignas(16) char buffer[64];
     std::memset(sourceRegion.Begin(), 'Q', sourceRegion.End() - sourceRegion.Begin());
     std::memset(buffer, 'Q', sizeof buffer);
     std::memset(destRegion.Begin(), Canary, destRegion.End() - destRegion.Begin());
-    char *source = c.SourceFromEnd ? sourceRegion.End() - c.SourceFromEnd : buffer;
+    char* source = c.SourceFromEnd ? sourceRegion.End() - c.SourceFromEnd : buffer;
     for (unsigned i = 0; i < c.Length; ++i)
         source[i] = static_cast<char>('a' + i);
     source[c.Length] = 0;
-    char *dest = destRegion.End() - c.DestFromEnd;
+    char* dest = destRegion.End() - c.DestFromEnd;
 
-    char *result = nullptr;
+    char* result = nullptr;
     bool writeFault = false;
     try {
         GuardProcessorFaults([&] { result = routine(dest, source); });
-    } catch (const EProcessorFault &e) {
+    } catch (const EProcessorFault& e) {
         ASSERT_TRUE(e.Write) << e.what();
         writeFault = true;
     }
@@ -93,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
         TEdgeCase{"Ia32_9LastBlockWord", "StrCopy_TQZ_IA32_9_a", 5, 0, 5, true, 4},
         TEdgeCase{"Ia32_9LastBlockWordAndZeroByte", "StrCopy_TQZ_IA32_9_a", 6, 0, 7, false, 7},
         TEdgeCase{"Ia32_9LastBlockWhole", "StrCopy_TQZ_IA32_9_a", 7, 0, 7, true, 6}),
-    [](const auto &info) { return std::string(info.param.Name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -27,13 +27,13 @@ char PatternChar(unsigned Pattern, unsigned i) {
     return static_cast<char>(Pattern == 0 ? i % 255 + 1 : 255 - i % 255);
 }
 
-void FillString(char *Source, unsigned Length, unsigned Pattern) {
+void FillString(char* Source, unsigned Length, unsigned Pattern) {
     for (unsigned i = 0; i < Length; ++i)
         Source[i] = PatternChar(Pattern, i);
     Source[Length] = 0;
 }
 
-std::vector<int> EntriesOf(const char *Prefix) {
+std::vector<int> EntriesOf(const char* Prefix) {
     std::vector<int> entries;
     for (int i : AllEntries())
         if (std::strncmp(CatalogueEntry(i).Name, Prefix, std::strlen(Prefix)) == 0)
@@ -41,27 +41,27 @@ std::vector<int> EntriesOf(const char *Prefix) {
     return entries;
 }
 
-std::string Join(const TFailures &Failures) {
+std::string Join(const TFailures& Failures) {
     std::string all;
-    for (const auto &f : Failures)
+    for (const auto& f : Failures)
         all += f + "\n";
     return all;
 }
 
 class FamilyCopy : public ::testing::TestWithParam<int> {
-  protected:
+protected:
     TStrCopyFunction Routine() const { return CatalogueEntry(GetParam()).Routine; }
 
     // Calls the routine with Dest inside a canary-filled window [Window, Window + Span) and
     // records what broke: machine state, the copy, any byte written outside Dest[0..n].
-    void CopyAndCheck(const char *What, char *Window, std::size_t Span, char *Dest,
-                      const char *Source, unsigned Length) {
+    void CopyAndCheck(const char* What, char* Window, std::size_t Span, char* Dest,
+                      const char* Source, unsigned Length) {
         if (Failures.size() >= MaxFailures)
             return;
         std::memset(Window, Canary, Span);
         std::string expected(Window, Span);
         std::memcpy(&expected[Dest - Window], Source, Length + 1);
-        for (const auto &f : CheckMachineState(Routine(), Dest, Source))
+        for (const auto& f : CheckMachineState(Routine(), Dest, Source))
             Failures.push_back(std::string(What) + ": " + f);
         if (std::memcmp(Window, expected.data(), Span) != 0) {
             std::size_t first = 0;
@@ -90,7 +90,7 @@ TEST_P(FamilyCopy, LengthsAroundTheLoopEndsAtEveryDestAlignment) {
                                       "length %u, pattern %u, Dest offset %u, terminator before "
                                       "a no-access page",
                                       length, pattern, offset);
-                        char *s = source.End() - (length + 1);
+                        char* s = source.End() - (length + 1);
                         FillString(s, length, pattern);
                         CopyAndCheck(what, dest.Begin(), length + 1 + 2 * Margin,
                                      dest.Begin() + Margin + offset, s, length);
@@ -103,12 +103,12 @@ TEST_P(FamilyCopy, LengthsAroundTheLoopEndsAtEveryDestAlignment) {
                                       length, pattern, offset);
                         s = source.Begin();
                         FillString(s, length, pattern);
-                        char *window = dest.End() - (length + 1 + offset + Margin);
+                        char* window = dest.End() - (length + 1 + offset + Margin);
                         CopyAndCheck(what, window, length + 1 + offset + Margin, window + Margin, s,
                                      length);
                     }
         });
-    } catch (const EProcessorFault &e) {
+    } catch (const EProcessorFault& e) {
         Failures.push_back(std::string(what) + ": " + e.what());
     }
     EXPECT_TRUE(Failures.empty()) << Join(Failures);
@@ -125,7 +125,7 @@ TEST_P(FamilyCopy, SourceFurtherOnInTheSameBuffer) {
         for (unsigned length : OverlapLengths)
             for (unsigned offset = 0; offset < 4; ++offset) {
                 std::memset(buffer, Canary, sizeof buffer);
-                char *d = buffer + Margin + offset;
+                char* d = buffer + Margin + offset;
                 FillString(d + k, length, 0);
                 std::memcpy(expected, buffer, sizeof buffer);
                 std::memmove(expected + (d - buffer), d + k, length + 1);

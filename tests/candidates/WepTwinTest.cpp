@@ -49,15 +49,15 @@ TEST(WepTwin, EveryCopyGivesTheReferenceRoutinesResults) {
     alignas(16) char reference[Margin + 4 + 256 + 1 + Margin];
     alignas(16) char twin[sizeof reference];
     for (int entry : twins)
-        for (const std::string &input : Inputs)
+        for (const std::string& input : Inputs)
             for (unsigned so = 0; so < 2; ++so)
                 for (unsigned d_o = 0; d_o < 4; ++d_o) {
                     std::memset(source, 'Q', sizeof source); // junk behind the terminator
                     std::memcpy(source + so, input.c_str(), input.size() + 1);
                     std::memset(reference, 0xCC, sizeof reference);
                     std::memcpy(twin, reference, sizeof reference);
-                    char *r = StrCopy(reference + Margin + d_o, source + so);
-                    char *t = CatalogueEntry(entry).Routine(twin + Margin + d_o, source + so);
+                    char* r = StrCopy(reference + Margin + d_o, source + so);
+                    char* t = CatalogueEntry(entry).Routine(twin + Margin + d_o, source + so);
                     SCOPED_TRACE(std::string(CatalogueEntry(entry).Name) + ", length " +
                                  std::to_string(input.size()) + ", source offset " +
                                  std::to_string(so) + ", Dest offset " + std::to_string(d_o));

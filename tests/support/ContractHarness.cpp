@@ -14,10 +14,14 @@ constexpr unsigned MaxLength = 79;
 constexpr unsigned MaxOffset = 15;
 constexpr unsigned char Canary = 0xCC;
 
-std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+std::size_t PageSize() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 // Non-zero string characters that differ from neighbour to neighbour and from the canary.
-char StringChar(unsigned i) { return static_cast<char>('a' + i % 26); }
+char StringChar(unsigned i) {
+    return static_cast<char>('a' + i % 26);
+}
 
 class TCollector {
 public:
@@ -36,7 +40,9 @@ private:
     unsigned Max;
 };
 
-void AppendAll(TFailures& To, const TFailures& From) { To.insert(To.end(), From.begin(), From.end()); }
+void AppendAll(TFailures& To, const TFailures& From) {
+    To.insert(To.end(), From.begin(), From.end());
+}
 
 // Runs Body under the fault guard; a fault becomes one failure naming the case.
 template <class F> void Guarded(TCollector& Out, const char* What, F&& Body) {
@@ -63,7 +69,9 @@ TGuardedRegion::TGuardedRegion(std::size_t Accessible) {
         throw std::runtime_error("mprotect failed");
 }
 
-TGuardedRegion::~TGuardedRegion() { munmap(Mapping, MappingSize); }
+TGuardedRegion::~TGuardedRegion() {
+    munmap(Mapping, MappingSize);
+}
 
 TFailures CheckMachineState(TStrCopyFunction Routine, char* Dest, const char* Source) {
     TFailures failures;

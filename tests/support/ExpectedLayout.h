@@ -8,10 +8,10 @@
 #include <vector>
 
 struct TFamilyLayout {
-    const char* Family;       // name without the copy letter; the reference routine's symbol
-    unsigned CodeLength;      // bytes
+    const char* Family;            // name without the copy letter; the reference routine's symbol
+    unsigned CodeLength;           // bytes
     std::vector<unsigned> Offsets; // entry offset of copy a, b, ... (reference: plain build)
-    const char* TwinOf;       // family whose bytes this one repeats exactly, or nullptr
+    const char* TwinOf;            // family whose bytes this one repeats exactly, or nullptr
 };
 
 const std::vector<TFamilyLayout>& ExpectedLayout();

@@ -11,15 +11,15 @@ namespace {
 
 struct TCaches {
     int Code, Data, L2, L3;
-    bool operator==(const TCaches &) const = default;
+    bool operator==(const TCaches&) const = default;
 };
 
-std::ostream &operator<<(std::ostream &Out, const TCaches &C) {
+std::ostream& operator<<(std::ostream& Out, const TCaches& C) {
     return Out << "{code " << C.Code << ", data " << C.Data << ", L2 " << C.L2 << ", L3 " << C.L3
                << "}";
 }
 
-TCaches CachesOf(const TCPU &Cpu) {
+TCaches CachesOf(const TCPU& Cpu) {
     return {Cpu.CodeL1CacheSize, Cpu.DataL1CacheSize, Cpu.L2CacheSize, Cpu.L3CacheSize};
 }
 
@@ -35,15 +35,15 @@ TRegisters Leaf2(std::uint8_t Count, std::initializer_list<std::uint8_t> Descrip
     return r;
 }
 
-TRecordedCpuId WithLeaf2(const char *Vendor, std::vector<TRegisters> Answers) {
+TRecordedCpuId WithLeaf2(const char* Vendor, std::vector<TRegisters> Answers) {
     TRecordedCpuId p;
     p.Vendor(Vendor, 2).Set(1, Regs(0x686, 0, 0, Edx::FPU));
-    for (const TRegisters &r : Answers)
+    for (const TRegisters& r : Answers)
         p.Add(2, r);
     return p;
 }
 
-TCaches Descriptors(const char *Vendor, std::initializer_list<std::uint8_t> Bytes) {
+TCaches Descriptors(const char* Vendor, std::initializer_list<std::uint8_t> Bytes) {
     TRecordedCpuId p = WithLeaf2(Vendor, {Leaf2(1, Bytes)});
     return CachesOf(Identify(p).Cpu);
 }
@@ -69,7 +69,7 @@ TEST(CacheDescriptors, EachDescriptorSetsItsCache) {
         {0x71, {16, 0, 0, 0}},   {0x72, {32, 0, 0, 0}},
     };
     bool known[256] = {};
-    for (const TRow &row : rows) {
+    for (const TRow& row : rows) {
         known[row.Descriptor] = true;
         EXPECT_EQ(Descriptors("GenuineIntel", {row.Descriptor}), row.Caches)
             << std::hex << int(row.Descriptor);
@@ -97,7 +97,7 @@ TEST(CacheDescriptors, NoThirdLevelCountsOnlyAfterASecondLevel) {
 
 TEST(CacheDescriptors, TraceCacheAndCyrixDescriptorsDependOnVendor) {
     struct TRow {
-        const char *Vendor;
+        const char* Vendor;
         TCaches After70, After80;
     };
     // 0x30 and 0x2C first give both first-level caches 32 kilobytes.
@@ -108,7 +108,7 @@ TEST(CacheDescriptors, TraceCacheAndCyrixDescriptorsDependOnVendor) {
         {"CyrixInstead", {32, 32, 0, 0}, {8, 8, 0, 0}},
         {"Geode by NSC", {32, 32, 0, 0}, {8, 8, 0, 0}},
     };
-    for (const TRow &row : rows) {
+    for (const TRow& row : rows) {
         EXPECT_EQ(Descriptors(row.Vendor, {0x30, 0x2C, 0x70}), row.After70) << row.Vendor;
         EXPECT_EQ(Descriptors(row.Vendor, {0x30, 0x2C, 0x80}), row.After80) << row.Vendor;
     }
@@ -145,7 +145,7 @@ TEST(CacheDescriptors, NeedLeafTwo) {
 
 // A processor with leaf-2 descriptors (16 KB code, 8 KB data, 128 KB L2, 1 MB L3) and the
 // extended cache leaves.
-TRecordedCpuId WithExtended(const char *Vendor, std::uint32_t Signature, std::uint32_t MaxExtended,
+TRecordedCpuId WithExtended(const char* Vendor, std::uint32_t Signature, std::uint32_t MaxExtended,
                             std::uint32_t Ecx5, std::uint32_t Edx5, std::uint32_t Ecx6) {
     TRecordedCpuId p = WithLeaf2(Vendor, {Leaf2(1, {0x08, 0x0A, 0x41, 0x23})});
     p.Set(1, Regs(Signature, 0, 0, Edx::FPU));
@@ -157,7 +157,7 @@ TRecordedCpuId WithExtended(const char *Vendor, std::uint32_t Signature, std::ui
 
 TEST(ExtendedCacheInfo, FirstLevelFromLeaf80000005ExceptIntelAndCyrix) {
     struct TRow {
-        const char *Vendor;
+        const char* Vendor;
         TCaches Caches;
     };
     const TRow rows[] = {
@@ -165,7 +165,7 @@ TEST(ExtendedCacheInfo, FirstLevelFromLeaf80000005ExceptIntelAndCyrix) {
         {"AuthenticAMD", {64, 32, 1024, 1024}}, {"GenuineTMx86", {64, 32, 1024, 1024}},
         {"Geode by NSC", {64, 32, 1024, 1024}}, {"RiseRiseRise", {64, 32, 1024, 1024}},
     };
-    for (const TRow &row : rows) {
+    for (const TRow& row : rows) {
         TRecordedCpuId p =
             WithExtended(row.Vendor, 0x686, 0x80000006, 0x20020140, 0x40020140, 0x04008140);
         EXPECT_EQ(CachesOf(Identify(p).Cpu), row.Caches) << row.Vendor;
@@ -174,8 +174,8 @@ TEST(ExtendedCacheInfo, FirstLevelFromLeaf80000005ExceptIntelAndCyrix) {
 
 TEST(ExtendedCacheInfo, SecondLevelRules) {
     struct TRow {
-        const char *Label;
-        const char *Vendor;
+        const char* Label;
+        const char* Vendor;
         std::uint32_t Signature;
         int L2;
     };
@@ -192,7 +192,7 @@ TEST(ExtendedCacheInfo, SecondLevelRules) {
         {"C3OtherFamily", "CentaurHauls", 0x578, 16388},
         {"Samuel2ModelOnAmd", "AuthenticAMD", 0x670, 16388},
     };
-    for (const TRow &row : rows) {
+    for (const TRow& row : rows) {
         TRecordedCpuId p =
             WithExtended(row.Vendor, row.Signature, 0x80000006, 0, 0x40040120, 0x40040120);
         EXPECT_EQ(Identify(p).Cpu.L2CacheSize, row.L2) << row.Label;

@@ -9,25 +9,25 @@
 namespace {
 
 struct TDumpCase {
-    const char *File;
+    const char* File;
     TVendor Vendor;
     int Family, Model;
     TTarnwickTarget Target;
-    const char *Tag;
-    const char *Instructions;
+    const char* Tag;
+    const char* Instructions;
     int Code, Data, L2, L3;
-    const char *Details;
-    const char *CpuText; // with one processor and a clock of 1000.0 MHz
+    const char* Details;
+    const char* CpuText; // with one processor and a clock of 1000.0 MHz
 };
 
-void PrintTo(const TDumpCase &Case, std::ostream *Out) {
+void PrintTo(const TDumpCase& Case, std::ostream* Out) {
     *Out << Case.File;
 }
 
 class CpuDump : public testing::TestWithParam<TDumpCase> {};
 
 TEST_P(CpuDump, Identification) {
-    const TDumpCase &c = GetParam();
+    const TDumpCase& c = GetParam();
     TRecordedCpuId source = TRecordedCpuId::FromDumpFile(CpuDumpPath(c.File));
     const TIdentified id = Identify(source);
     EXPECT_EQ(VendorStr[id.Cpu.Vendor], std::string(VendorStr[c.Vendor]));
@@ -44,15 +44,15 @@ TEST_P(CpuDump, Identification) {
 }
 
 TEST_P(CpuDump, CpuText) {
-    const TDumpCase &c = GetParam();
+    const TDumpCase& c = GetParam();
     TRecordedMachine machine(TRecordedCpuId::FromDumpFile(CpuDumpPath(c.File)), {0});
     EXPECT_EQ(SystemInfoCPU(), std::string(c.CpuText) + ", 1000.0 MHz");
 }
 
-constexpr const char *AmdK8 = "FPU TSC CX8 SEP CMOV MMX FXSR SSE SSE2 X64 ExMMX Ex3DNow 3DNow";
-constexpr const char *AmdK8X2 =
+constexpr const char* AmdK8 = "FPU TSC CX8 SEP CMOV MMX FXSR SSE SSE2 X64 ExMMX Ex3DNow 3DNow";
+constexpr const char* AmdK8X2 =
     "FPU TSC CX8 SEP CMOV MMX FXSR SSE SSE2 SSE3 CX16 X64 ExMMX Ex3DNow 3DNow";
-constexpr const char *Pentium4 = "FPU TSC CX8 SEP CMOV MMX FXSR SSE SSE2";
+constexpr const char* Pentium4 = "FPU TSC CX8 SEP CMOV MMX FXSR SSE SSE2";
 
 INSTANTIATE_TEST_SUITE_P(
     RealProcessors, CpuDump,
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Transmeta MMX",
                   "Transmeta(tm) Crusoe(tm) Processor TM5800 (GenuineTMx86, type 0, family 5, "
                   "model 4, stepping 3)"}),
-    [](const testing::TestParamInfo<TDumpCase> &Info) {
+    [](const testing::TestParamInfo<TDumpCase>& Info) {
         std::string name = Info.param.File;
         name = name.substr(name.rfind('_') + 1);
         return name.substr(0, name.find('.'));
@@ -141,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The counts of two logical processors, for dumps of multi-core and hyper-threading parts.
 struct TCountCase {
-    const char *Label;
-    const char *File;
+    const char* Label;
+    const char* File;
     bool OddApicOnSecond; // the second processor answers with APIC identifier 1
-    const char *CountText;
+    const char* CountText;
 };
 
-void PrintTo(const TCountCase &Case, std::ostream *Out) {
+void PrintTo(const TCountCase& Case, std::ostream* Out) {
     *Out << Case.Label;
 }
 
@@ -188,6 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
                    ", 2 CPU cores, 1 physical CPUs"},
         TCountCase{"WinchesterNotHyperThreading", "AuthenticAMD_0010FC0_Winchester.txt", true,
                    ", 2 physical CPUs"}),
-    [](const testing::TestParamInfo<TCountCase> &Info) { return Info.param.Label; });
+    [](const testing::TestParamInfo<TCountCase>& Info) { return Info.param.Label; });
 
 } // namespace

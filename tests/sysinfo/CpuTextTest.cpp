@@ -15,7 +15,7 @@ namespace {
 using namespace Edx;
 
 // Leaves 0x80000002 to 0x80000004 holding Brand (48 bytes, zero-padded).
-void SetBrand(TRecordedCpuId &P, const std::string &Brand) {
+void SetBrand(TRecordedCpuId& P, const std::string& Brand) {
     char bytes[48] = {};
     std::memcpy(bytes, Brand.data(), std::min<std::size_t>(Brand.size(), 48));
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -27,13 +27,13 @@ void SetBrand(TRecordedCpuId &P, const std::string &Brand) {
     P.Set(0x80000005, Regs(0x41414141, 0x41414141, 0x41414141, 0x41414141));
 }
 
-TRecordedCpuId Plain(const char *Vendor, std::uint32_t Signature) {
+TRecordedCpuId Plain(const char* Vendor, std::uint32_t Signature) {
     TRecordedCpuId p;
     p.Vendor(Vendor, 1).Set(1, Regs(Signature, 0, 0, FPU));
     return p;
 }
 
-TRecordedCpuId Branded(const std::string &Brand, std::uint32_t MaxExtended = 0x80000004,
+TRecordedCpuId Branded(const std::string& Brand, std::uint32_t MaxExtended = 0x80000004,
                        std::uint32_t Signature = 0x6F6) {
     TRecordedCpuId p = Plain("GenuineIntel", Signature);
     p.Set(0x80000000, Regs(MaxExtended, 0, 0, 0));
@@ -41,18 +41,18 @@ TRecordedCpuId Branded(const std::string &Brand, std::uint32_t MaxExtended = 0x8
     return p;
 }
 
-std::string CpuText(const TRecordedCpuId &Source, std::vector<int> Processors = {0}) {
+std::string CpuText(const TRecordedCpuId& Source, std::vector<int> Processors = {0}) {
     TRecordedMachine machine(Source, std::move(Processors));
     return SystemInfoCPU();
 }
 
 struct TTextCase {
-    const char *Label;
+    const char* Label;
     TRecordedCpuId Source;
     std::string Text;
 };
 
-void PrintTo(const TTextCase &Case, std::ostream *Out) {
+void PrintTo(const TTextCase& Case, std::ostream* Out) {
     *Out << Case.Label;
 }
 
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "5), 1000.0 MHz"},
         TTextCase{"LeafZeroMaximumZero", TRecordedCpuId().Vendor("GenuineIntel", 0),
                   ", 1000.0 MHz"}),
-    [](const testing::TestParamInfo<TTextCase> &Info) { return Info.param.Label; });
+    [](const testing::TestParamInfo<TTextCase>& Info) { return Info.param.Label; });
 
 TEST(CpuText, NoCountTextForOneLogicalProcessor) {
     // Hyper-threading capable with two logical processors per package, but only one allowed.
@@ -125,7 +125,7 @@ TEST(CpuText, AllThreeCountItems) {
 
 TEST(CpuText, CountMethodFollowsTheVendorText) {
     // Leaf 4 says two cores; only the Intel method reads it, the AMD method needs HTT.
-    for (const char *vendor : {"GenuineIntel", "AuthenticAMD", "CentaurHauls"}) {
+    for (const char* vendor : {"GenuineIntel", "AuthenticAMD", "CentaurHauls"}) {
         TRecordedCpuId p;
         p.Vendor(vendor, 4).Set(1, Regs(0x6F6, 0, 0, FPU)).Set(4, Regs(1u << 26, 0, 0, 0));
         const std::string text = CpuText(p, {0, 1});
@@ -145,7 +145,7 @@ TEST(CpuText, ClockWithOneDecimalInTheLocalesSeparator) {
     }
 #ifdef MERIDIAN_TEST_LOCPATH
     setenv("LOCPATH", MERIDIAN_TEST_LOCPATH, 1);
-    const char *german = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
     ASSERT_NE(german, nullptr) << "locale built into " MERIDIAN_TEST_LOCPATH " is missing";
     {
         TRecordedMachine machine(p, {0}, 308625000);
@@ -160,7 +160,7 @@ TEST(CpuText, ClockWithOneDecimalInTheLocalesSeparator) {
 TEST(CpuDetails, VendorAndSimdExtensions) {
     struct TCase {
         TRecordedCpuId Source;
-        const char *Details;
+        const char* Details;
     };
     TRecordedCpuId refused = Plain("GenuineIntel", 0x6F6);
     refused.Set(1, Regs(0x6F6, 0, Ecx::SSE3, FPU | CMOV | MMX | SSE | SSE2));
@@ -177,7 +177,7 @@ TEST(CpuDetails, VendorAndSimdExtensions) {
         {Plain("AuthenticAMD", 0x6F6), "AMD"},
         {sse3Only, "Centaur (VIA) MMX SSE3"},
     };
-    for (const TCase &c : cases) {
+    for (const TCase& c : cases) {
         TRecordedCpuId source = c.Source;
         EXPECT_EQ(SystemInfoCPUDetails(Identify(source).Cpu), c.Details);
     }

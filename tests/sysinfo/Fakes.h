@@ -2,9 +2,9 @@
 // put a replacement in place for one test and restore the previous one.
 #pragma once
 
+#include "ClockCounter.h"
 #include "CpuIdSource.h"
 #include "OSError.h"
-#include "ClockCounter.h"
 #include "ProcessorSet.h"
 
 #include <cerrno>
@@ -14,7 +14,7 @@
 // Starts at Start and advances by Step on every read; the read numbered FailAtRead (counting
 // Frequency as read 0) raises EOSError.
 class TSteppingCounter : public SysInfo::TPerformanceCounter {
-  public:
+public:
     TSteppingCounter(std::int64_t Frequency, std::int64_t Start, std::int64_t Step)
         : FFrequency(Frequency), FValue(Start), FStep(Step) {}
     int FailAtRead = -1;
@@ -36,7 +36,7 @@ class TSteppingCounter : public SysInfo::TPerformanceCounter {
         return value;
     }
 
-  private:
+private:
     void CheckFailure() {
         if (Reads++ == FailAtRead)
             throw EOSError(EINVAL);
@@ -46,8 +46,8 @@ class TSteppingCounter : public SysInfo::TPerformanceCounter {
 
 // Counts the reads of another counter.
 class TCountingCounter : public SysInfo::TPerformanceCounter {
-  public:
-    explicit TCountingCounter(SysInfo::TPerformanceCounter &Inner) : FInner(Inner) {}
+public:
+    explicit TCountingCounter(SysInfo::TPerformanceCounter& Inner) : FInner(Inner) {}
     int Reads = 0;
     std::int64_t Frequency() override {
         ++Reads;
@@ -58,28 +58,28 @@ class TCountingCounter : public SysInfo::TPerformanceCounter {
         return FInner.Counter();
     }
 
-  private:
-    SysInfo::TPerformanceCounter &FInner;
+private:
+    SysInfo::TPerformanceCounter& FInner;
 };
 
 class TFixedProcessorSet : public SysInfo::TProcessorSet {
-  public:
+public:
     explicit TFixedProcessorSet(std::vector<int> Processors) : FProcessors(std::move(Processors)) {}
     std::vector<int> Processors() override { return FProcessors; }
 
-  private:
+private:
     std::vector<int> FProcessors;
 };
 
-template <class T, T *(*Replace)(T *)> class TScoped {
-  public:
-    explicit TScoped(T &Replacement) : FPrevious(Replace(&Replacement)) {}
+template <class T, T* (*Replace)(T*)> class TScoped {
+public:
+    explicit TScoped(T& Replacement) : FPrevious(Replace(&Replacement)) {}
     ~TScoped() { Replace(FPrevious); }
-    TScoped(const TScoped &) = delete;
-    TScoped &operator=(const TScoped &) = delete;
+    TScoped(const TScoped&) = delete;
+    TScoped& operator=(const TScoped&) = delete;
 
-  private:
-    T *FPrevious;
+private:
+    T* FPrevious;
 };
 
 using TUseCpuIdSource = TScoped<SysInfo::TCpuIdSource, SysInfo::ReplaceCpuIdSource>;

@@ -11,7 +11,7 @@ using namespace Ecx;
 constexpr std::uint32_t SSE2Set = FPU | TSC | CX8 | CMOV | MMX | FXSR | SSE | SSE2;
 
 // A processor that answers leaves 0 and 1 (and, when Extended is given, 0x80000001).
-TRecordedCpuId Processor(const char *Vendor, std::uint32_t Signature, std::uint32_t EdxBits,
+TRecordedCpuId Processor(const char* Vendor, std::uint32_t Signature, std::uint32_t EdxBits,
                          std::uint32_t EcxBits = 0, std::uint32_t ExtendedEdx = 0) {
     TRecordedCpuId p;
     p.Vendor(Vendor, 1).Set(1, Regs(Signature, 0, EcxBits, EdxBits));
@@ -21,13 +21,13 @@ TRecordedCpuId Processor(const char *Vendor, std::uint32_t Signature, std::uint3
 }
 
 struct TTargetCase {
-    const char *Label;
+    const char* Label;
     TRecordedCpuId Source;
     TTarnwickTarget Target;
-    const char *Tag;
+    const char* Tag;
 };
 
-void PrintTo(const TTargetCase &Case, std::ostream *Out) {
+void PrintTo(const TTargetCase& Case, std::ostream* Out) {
     *Out << Case.Label;
 }
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "RTLReplacement_Unknown_F0_M0"},
         TTargetCase{"NoCpuIdWithoutFpu", NoCpuId(false), twtRTLReplacement,
                     "RTLReplacement_Unknown_F0_M0"}),
-    [](const testing::TestParamInfo<TTargetCase> &Info) { return Info.param.Label; });
+    [](const testing::TestParamInfo<TTargetCase>& Info) { return Info.param.Label; });
 
 TEST(Identification, WithoutCpuIdOnlyTheFpuProbeCounts) {
     TRecordedCpuId withFpu = NoCpuId(true);
@@ -117,7 +117,7 @@ TEST(Identification, WithoutCpuIdOnlyTheFpuProbeCounts) {
     const TIdentified b = Identify(withoutFpu);
     EXPECT_EQ(InstructionNames(a.Cpu.InstructionSupport), "FPU");
     EXPECT_EQ(InstructionNames(b.Cpu.InstructionSupport), "");
-    for (const TCPU &cpu : {a.Cpu, b.Cpu}) {
+    for (const TCPU& cpu : {a.Cpu, b.Cpu}) {
         EXPECT_EQ(cpu.Vendor, cvUnknown);
         EXPECT_EQ(cpu.Signature, 0u);
         EXPECT_EQ(cpu.EffFamily, 0);
@@ -148,9 +148,9 @@ TEST(Identification, ResetsARecordFilledBefore) {
 }
 
 struct TVendorCase {
-    const char *Id;
+    const char* Id;
     TVendor Vendor;
-    const char *Name;
+    const char* Name;
 };
 
 TEST(Identification, VendorFromIdentificationText) {
@@ -169,7 +169,7 @@ TEST(Identification, VendorFromIdentificationText) {
         {"genuineintel", cvUnknown, "Unknown"},
         {"SiS SiS SiS_", cvUnknown, "Unknown"},
     };
-    for (const TVendorCase &c : cases) {
+    for (const TVendorCase& c : cases) {
         TRecordedCpuId p = Processor(c.Id, 0x6F6, SSE2Set);
         const TIdentified id = Identify(p);
         EXPECT_EQ(id.Cpu.Vendor, c.Vendor) << c.Id;
@@ -192,7 +192,7 @@ TEST(Identification, EffectiveFamilyAndModel) {
         {0xF29, 15, 2, 2},    {0x20FB1, 15, 43, 11},  {0x100F22, 16, 2, 2},
         {0xA00F11, 25, 1, 1}, {0xF000FF34, 15, 3, 3}, {0x30FF3, 15, 63, 15},
     };
-    for (const TSignatureCase &c : cases) {
+    for (const TSignatureCase& c : cases) {
         TRecordedCpuId p = Processor("GenuineIntel", c.Signature, FPU);
         const TCPU cpu = Identify(p).Cpu;
         EXPECT_EQ(cpu.Signature, c.Signature);
@@ -208,7 +208,7 @@ TEST(Identification, EachFeatureBitGivesItsInstructionMember) {
         std::uint32_t Leaf;
         bool Ecx;
         int Bit;
-        const char *Member;
+        const char* Member;
     };
     const TBit given[] = {
         {1, false, 0, "FPU"},
@@ -232,7 +232,7 @@ TEST(Identification, EachFeatureBitGivesItsInstructionMember) {
         for (bool ecx : {false, true}) {
             for (int bit = 0; bit < 32; ++bit) {
                 std::string expected;
-                for (const TBit &b : given)
+                for (const TBit& b : given)
                     if (b.Leaf == leaf && b.Ecx == ecx && b.Bit == bit)
                         expected = b.Member;
                 const std::uint32_t value = 1u << bit;
@@ -252,7 +252,7 @@ TEST(Identification, EachFeatureBitGivesItsInstructionMember) {
 
 TEST(Identification, SepNeedsIntelSignature633OrLater) {
     struct TCase {
-        const char *Vendor;
+        const char* Vendor;
         std::uint32_t Signature;
         bool Sep;
     };
@@ -271,7 +271,7 @@ TEST(Identification, SepNeedsIntelSignature633OrLater) {
         {"AuthenticAMD", 0x612, true},
         {"CyrixInstead", 0x520, true},
     };
-    for (const TCase &c : cases) {
+    for (const TCase& c : cases) {
         TRecordedCpuId p = Processor(c.Vendor, c.Signature, FPU | SEP);
         EXPECT_EQ(Identify(p).Cpu.InstructionSupport.Contains(isSEP), c.Sep)
             << c.Vendor << " " << std::hex << c.Signature;
@@ -279,7 +279,7 @@ TEST(Identification, SepNeedsIntelSignature633OrLater) {
 }
 
 TEST(Identification, MonitorOnlyForIntel) {
-    for (const char *vendor : {"GenuineIntel", "AuthenticAMD", "CentaurHauls", "GenuineTMx86"}) {
+    for (const char* vendor : {"GenuineIntel", "AuthenticAMD", "CentaurHauls", "GenuineTMx86"}) {
         TRecordedCpuId p = Processor(vendor, 0xF43, SSE2Set, SSE3 | MON);
         const TInstructionSupport is = Identify(p).Cpu.InstructionSupport;
         EXPECT_EQ(is.Contains(isMONITOR), std::string(vendor) == "GenuineIntel") << vendor;

@@ -12,7 +12,7 @@ struct TIdentified {
     std::string Tag;
 };
 
-inline TIdentified Identify(SysInfo::TCpuIdSource &Source) {
+inline TIdentified Identify(SysInfo::TCpuIdSource& Source) {
     TIdentified result;
     GetCPUInfo(Source, result.Cpu);
     result.Target = GetTarnwickTarget(result.Cpu);
@@ -22,7 +22,7 @@ inline TIdentified Identify(SysInfo::TCpuIdSource &Source) {
 
 // The members of an instruction-support set as blank-separated names, in enumeration order.
 inline std::string InstructionNames(TInstructionSupport Set) {
-    static const char *const names[] = {"FPU",  "TSC",   "CX8",     "SEP",  "CMOV",    "MMX",
+    static const char* const names[] = {"FPU",  "TSC",   "CX8",     "SEP",  "CMOV",    "MMX",
                                         "FXSR", "SSE",   "SSE2",    "SSE3", "MONITOR", "CX16",
                                         "X64",  "ExMMX", "Ex3DNow", "3DNow"};
     std::string text;

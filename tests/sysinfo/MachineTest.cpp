@@ -42,7 +42,7 @@ std::map<std::string, std::string> FirstCpu() {
     return blocks.empty() ? std::map<std::string, std::string>() : blocks.begin()->second;
 }
 
-bool HasFlag(const std::map<std::string, std::string> &Cpu, const std::string &Flag) {
+bool HasFlag(const std::map<std::string, std::string>& Cpu, const std::string& Flag) {
     std::istringstream flags(Cpu.at("flags"));
     std::string f;
     while (flags >> f)
@@ -67,12 +67,12 @@ TEST(ThisMachine, IdentifiedBeforeMainAsTheKernelReports) {
     // The kernel prefixes the extended model from family 6 on; we only from family 15 on.
     EXPECT_EQ(CPU.EffModel, family >= 15 ? model : model & 0xF);
 
-    const std::pair<const char *, TInstructions> flags[] = {
+    const std::pair<const char*, TInstructions> flags[] = {
         {"fpu", isFPU},          {"tsc", isTSC},    {"cx8", isCX8}, {"cmov", isCMOV},
         {"mmx", isMMX},          {"fxsr", isFXSR},  {"sse", isSSE}, {"sse2", isSSE2},
         {"pni", isSSE3},         {"cx16", isCX16},  {"lm", isX64},  {"mmxext", isExMMX},
         {"3dnowext", isEx3DNow}, {"3dnow", is3DNow}};
-    for (const auto &[flag, member] : flags)
+    for (const auto& [flag, member] : flags)
         EXPECT_EQ(CPU.InstructionSupport.Contains(member), HasFlag(info, flag)) << flag;
 
     // The start-up identification is the one a fresh run gives.

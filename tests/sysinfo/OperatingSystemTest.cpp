@@ -13,9 +13,9 @@ namespace {
 
 TEST(OperatingSystemText, Shape) {
     struct TCase {
-        const char *Name;
-        const char *Release;
-        const char *Text;
+        const char* Name;
+        const char* Release;
+        const char* Text;
     };
     const TCase cases[] = {
         {"Debian GNU/Linux 12 (bookworm)", "6.1.0-18-amd64",
@@ -34,13 +34,13 @@ TEST(OperatingSystemText, Shape) {
         {"X", "weird", "X (Linux.0.0.0) weird"},
         {"X", "", "X (Linux.0.0.0) "},
     };
-    for (const TCase &c : cases)
+    for (const TCase& c : cases)
         EXPECT_EQ(FormatSystemInfoWindows(c.Name, c.Release), c.Text) << c.Release;
 }
 
 class TOsRelease {
-  public:
-    explicit TOsRelease(const std::string &Text) {
+public:
+    explicit TOsRelease(const std::string& Text) {
         char name[] = "/tmp/meridian-os-release-XXXXXX";
         const int fd = mkstemp(name);
         if (fd < 0 || write(fd, Text.data(), Text.size()) != ssize_t(Text.size()))
@@ -49,16 +49,16 @@ class TOsRelease {
         FName = name;
     }
     ~TOsRelease() { std::remove(FName.c_str()); }
-    const std::string &Name() const { return FName; }
+    const std::string& Name() const { return FName; }
 
-  private:
+private:
     std::string FName;
 };
 
 TEST(OperatingSystemText, NameFromOsRelease) {
     struct TCase {
-        const char *File;
-        const char *Name;
+        const char* File;
+        const char* Name;
     };
     const TCase cases[] = {
         {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
@@ -71,7 +71,7 @@ TEST(OperatingSystemText, NameFromOsRelease) {
         {"# PRETTY_NAME=\"commented\"\nXPRETTY_NAME=\"not it\"\nNAME=Real\n", "Real"},
         {"", ""},
     };
-    for (const TCase &c : cases) {
+    for (const TCase& c : cases) {
         TOsRelease file(c.File);
         EXPECT_EQ(ReadOsReleaseName(file.Name()), c.Name) << c.File;
     }

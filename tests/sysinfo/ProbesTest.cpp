@@ -34,7 +34,7 @@ TRecordedCpuId AmdCounting(std::uint32_t MaxLeaf, std::uint32_t Leaf1Edx,
 }
 
 struct TCountCase {
-    const char *Label;
+    const char* Label;
     TRecordedCpuId Source;
     bool Amd;
     bool OddApicIds; // what the hyper-threading probes would see
@@ -42,7 +42,7 @@ struct TCountCase {
     bool ProbesRun;
 };
 
-void PrintTo(const TCountCase &Case, std::ostream *Out) {
+void PrintTo(const TCountCase& Case, std::ostream* Out) {
     *Out << Case.Label;
 }
 
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         TCountCase{"AmdTwoThreadsPerCoreSwitchedOff", AmdCounting(1, HTT, 4, 0x80000008, 1), true,
                    false, 1, 2, true}),
-    [](const testing::TestParamInfo<TCountCase> &Info) { return Info.param.Label; });
+    [](const testing::TestParamInfo<TCountCase>& Info) { return Info.param.Label; });
 
 TEST(ProcessorCount, LogIsTheSizeOfTheProcessorSet) {
     TRecordedCpuId source = IntelCounting(0, 0, 0, 0);
@@ -136,7 +136,7 @@ TEST(HyperThreadingProbe, AnyOddIdentifierMeansHyperThreading) {
         std::uint32_t Ids[3];
         bool Enabled;
     };
-    for (const TCase &c : {TCase{{0, 2, 4}, false}, TCase{{0, 2, 5}, true}, TCase{{1, 2, 4}, true},
+    for (const TCase& c : {TCase{{0, 2, 4}, false}, TCase{{0, 2, 5}, true}, TCase{{1, 2, 4}, true},
                            TCase{{254, 16, 0}, false}}) {
         TRecordedCpuId source = IntelCounting(1, 0, HTT, 0);
         for (int i = 0; i < 3; ++i)
@@ -155,7 +155,7 @@ TEST(HyperThreadingProbe, ProcessorOutsideTheAffinitySetRaises) {
     try {
         ProbeApicIds(2);
         FAIL() << "no exception";
-    } catch (const EOSError &e) {
+    } catch (const EOSError& e) {
         EXPECT_EQ(e.ErrorCode, EINVAL);
         EXPECT_NE(std::string(e.what()).find("Invalid argument"), std::string::npos) << e.what();
     }
@@ -166,7 +166,7 @@ TEST(HyperThreadingProbe, ProcessorOutsideTheAffinitySetRaises) {
 // Leaf 1 blocks until the test lets it go, so the probes cannot end in time. The source lives
 // for the whole program: detached probe threads may still be inside it.
 class TBlockingCpuId : public TRecordedCpuId {
-  public:
+public:
     TRegisters Query(std::uint32_t Leaf, std::uint32_t SubLeaf) override {
         if (Leaf == 1) {
             std::unique_lock<std::mutex> lock(FMutex);
@@ -187,7 +187,7 @@ class TBlockingCpuId : public TRecordedCpuId {
                                  [&] { return FFinished >= Count; });
     }
 
-  private:
+private:
     std::mutex FMutex;
     std::condition_variable FChanged;
     bool FReleased = false;
@@ -204,7 +204,7 @@ TEST(HyperThreadingProbe, ProbesThatDoNotEndInTimeRaise) {
     try {
         CheckHTEnabled(TCpuCount{static_cast<std::uint32_t>(processors.size()), 2, 1});
         FAIL() << "no exception";
-    } catch (const EOSError &e) {
+    } catch (const EOSError& e) {
         EXPECT_EQ(e.ErrorCode, ETIMEDOUT);
     }
     // The probes given up on still end, and write into storage that is still theirs.
@@ -214,9 +214,9 @@ TEST(HyperThreadingProbe, ProbesThatDoNotEndInTimeRaise) {
 
 TEST(CpuName, Rows) {
     struct TRow {
-        const char *Vendor;
+        const char* Vendor;
         int Family, Model;
-        const char *Name;
+        const char* Name;
     };
     const TRow rows[] = {
         {"GenuineIntel", 4, 0, "Intel 486 DX"},
@@ -276,12 +276,12 @@ TEST(CpuName, Rows) {
         {"AuthenticAMD", 15, 4, "AMD Athlon 64"},
         {"AuthenticAMD", 15, 5, "AMD Athlon 64 FX / Opteron"},
     };
-    for (const TRow &row : rows)
+    for (const TRow& row : rows)
         EXPECT_EQ(GetCPUName(row.Vendor, row.Family, row.Model), row.Name)
             << row.Vendor << " " << row.Family << " " << row.Model;
     // Every pair of the two tables' families that is not a row has no name.
     int named = 0;
-    for (const char *vendor : {"GenuineIntel", "AuthenticAMD"})
+    for (const char* vendor : {"GenuineIntel", "AuthenticAMD"})
         for (int family : {3, 4, 5, 6, 7, 15, 16, 31})
             for (int model = 0; model < 64; ++model)
                 if (!GetCPUName(vendor, family, model).empty())
@@ -296,7 +296,7 @@ TEST(CpuName, EmptyCases) {
     // The family-15 rows are for extended family 0 and extended model 0 only.
     EXPECT_EQ(GetCPUName("GenuineIntel", 31, 2), "");
     EXPECT_EQ(GetCPUName("AuthenticAMD", 15, 4 + 16), "");
-    for (const char *vendor : {"CyrixInstead", "CentaurHauls", "GenuineTMx86", "", "genuineintel",
+    for (const char* vendor : {"CyrixInstead", "CentaurHauls", "GenuineTMx86", "", "genuineintel",
                                "GenuineIntel ", "AuthenticAM"})
         for (int family : {4, 5, 6, 15})
             for (int model = 0; model < 16; ++model)
@@ -305,7 +305,7 @@ TEST(CpuName, EmptyCases) {
 
 // The frequency is measured against a counter the test drives.
 class ClockMeasurement : public testing::Test {
-  protected:
+protected:
     void SetUp() override { ForgetFrequencyCPU(); }
     void TearDown() override { ForgetFrequencyCPU(); }
     TRecordedCpuId FSource;

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <stdexcept>
 
-TRecordedCpuId::TRecordedCpuId(const TRecordedCpuId &Other)
+TRecordedCpuId::TRecordedCpuId(const TRecordedCpuId& Other)
     : HasCpuId(Other.HasCpuId), HasFpu(Other.HasFpu), RefusesSse(Other.RefusesSse),
       ThrowingLeaf(Other.ThrowingLeaf), TscStart(Other.TscStart), TscStep(Other.TscStep),
       ApicIdByProcessor(Other.ApicIdByProcessor), FAnswers(Other.FAnswers) {}
 
-TRecordedCpuId TRecordedCpuId::FromDump(const std::string &Text) {
+TRecordedCpuId TRecordedCpuId::FromDump(const std::string& Text) {
     TRecordedCpuId source;
     std::istringstream lines(Text);
     std::string line;
@@ -28,7 +28,7 @@ TRecordedCpuId TRecordedCpuId::FromDump(const std::string &Text) {
     return source;
 }
 
-TRecordedCpuId TRecordedCpuId::FromDumpFile(const std::string &FileName) {
+TRecordedCpuId TRecordedCpuId::FromDumpFile(const std::string& FileName) {
     std::ifstream file(FileName);
     if (!file)
         throw std::runtime_error("cannot read " + FileName);
@@ -37,7 +37,7 @@ TRecordedCpuId TRecordedCpuId::FromDumpFile(const std::string &FileName) {
     return FromDump(text.str());
 }
 
-TRecordedCpuId &TRecordedCpuId::Vendor(const char *Id, std::uint32_t MaxLeaf) {
+TRecordedCpuId& TRecordedCpuId::Vendor(const char* Id, std::uint32_t MaxLeaf) {
     TRegisters r{MaxLeaf, 0, 0, 0};
     std::memcpy(&r.EBX, Id + 0, 4);
     std::memcpy(&r.EDX, Id + 4, 4);
@@ -45,12 +45,12 @@ TRecordedCpuId &TRecordedCpuId::Vendor(const char *Id, std::uint32_t MaxLeaf) {
     return Set(0, r);
 }
 
-TRecordedCpuId &TRecordedCpuId::Add(std::uint32_t Leaf, TRegisters Registers) {
+TRecordedCpuId& TRecordedCpuId::Add(std::uint32_t Leaf, TRegisters Registers) {
     FAnswers[Leaf].push_back(Registers);
     return *this;
 }
 
-TRecordedCpuId &TRecordedCpuId::Set(std::uint32_t Leaf, TRegisters Registers) {
+TRecordedCpuId& TRecordedCpuId::Set(std::uint32_t Leaf, TRegisters Registers) {
     FAnswers[Leaf] = {Registers};
     return *this;
 }
@@ -67,7 +67,7 @@ TRegisters TRecordedCpuId::Query(std::uint32_t Leaf, std::uint32_t SubLeaf) {
     // A leaf the dump does not hold answers zero.
     TRegisters r{0, 0, 0, 0};
     if (it != FAnswers.end()) {
-        const std::vector<TRegisters> &answers = it->second;
+        const std::vector<TRegisters>& answers = it->second;
         std::size_t index = SubLeaf;
         if (Leaf == 2) {
             index = static_cast<std::size_t>(FLeaf2Calls++);
@@ -100,6 +100,6 @@ std::uint64_t TRecordedCpuId::ReadTimeStampCounter() {
     return TscStart + TscStep * FTscReads++;
 }
 
-std::string CpuDumpPath(const std::string &Name) {
+std::string CpuDumpPath(const std::string& Name) {
     return std::string(MERIDIAN_CPUID_DUMPS) + "/" + Name;
 }

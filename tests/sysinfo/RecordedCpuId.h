@@ -13,18 +13,18 @@
 #include <vector>
 
 class TRecordedCpuId : public SysInfo::TCpuIdSource {
-  public:
+public:
     TRecordedCpuId() = default;
-    static TRecordedCpuId FromDump(const std::string &Text);
-    static TRecordedCpuId FromDumpFile(const std::string &FileName);
+    static TRecordedCpuId FromDump(const std::string& Text);
+    static TRecordedCpuId FromDumpFile(const std::string& FileName);
 
     // Leaf 0 with the highest standard leaf and the vendor text (its first 12 characters).
-    TRecordedCpuId &Vendor(const char *Id, std::uint32_t MaxLeaf);
+    TRecordedCpuId& Vendor(const char* Id, std::uint32_t MaxLeaf);
     // Another answer for Leaf: for leaf 2 the answer of the next call, for any other leaf the
     // next sub-leaf.
-    TRecordedCpuId &Add(std::uint32_t Leaf, TRegisters Registers);
+    TRecordedCpuId& Add(std::uint32_t Leaf, TRegisters Registers);
     // Replaces every answer for Leaf by this one.
-    TRecordedCpuId &Set(std::uint32_t Leaf, TRegisters Registers);
+    TRecordedCpuId& Set(std::uint32_t Leaf, TRegisters Registers);
 
     bool HasCpuId = true;
     bool HasFpu = true;
@@ -48,9 +48,9 @@ class TRecordedCpuId : public SysInfo::TCpuIdSource {
     void ExecuteSseInstruction() override;
     std::uint64_t ReadTimeStampCounter() override;
 
-    TRecordedCpuId(const TRecordedCpuId &Other);
+    TRecordedCpuId(const TRecordedCpuId& Other);
 
-  private:
+private:
     std::map<std::uint32_t, std::vector<TRegisters>> FAnswers;
     std::atomic<int> FLeaf2Calls{0};
     std::atomic<int> FLeaf1Calls{0};
@@ -67,4 +67,4 @@ constexpr TRegisters Regs(std::uint32_t EAX, std::uint32_t EBX, std::uint32_t EC
 }
 
 // The path of a dump copied into tests/sysinfo/cpuid.
-std::string CpuDumpPath(const std::string &Name);
+std::string CpuDumpPath(const std::string& Name);

@@ -9,10 +9,10 @@
 #include <memory>
 
 class TRecordedMachine {
-  public:
+public:
     // Clock measurement: the counted interval is 0.25 s of a 1 GHz counter, so the clock in
     // hertz is four times the time-stamp ticks of one read.
-    TRecordedMachine(const TRecordedCpuId &Source, std::vector<int> Processors,
+    TRecordedMachine(const TRecordedCpuId& Source, std::vector<int> Processors,
                      std::uint64_t TscTicks = 250000000)
         : FSource(Source), FCounter(1000000000, 0, 50000000), FSet(std::move(Processors)) {
         FSource.TscStep = TscTicks;
@@ -22,10 +22,10 @@ class TRecordedMachine {
         FUseSet = std::make_unique<TUseProcessorSet>(FSet);
     }
     ~TRecordedMachine() { ForgetFrequencyCPU(); }
-    TRecordedCpuId &Source() { return FSource; }
-    TSteppingCounter &Counter() { return FCounter; }
+    TRecordedCpuId& Source() { return FSource; }
+    TSteppingCounter& Counter() { return FCounter; }
 
-  private:
+private:
     TRecordedCpuId FSource;
     TSteppingCounter FCounter;
     TFixedProcessorSet FSet;

@@ -20,16 +20,16 @@ struct TNoteSpec {
     std::vector<std::uint32_t> Desc;
 };
 
-void Put(std::vector<unsigned char> &B, std::size_t At, std::uint64_t Value, unsigned Width) {
+void Put(std::vector<unsigned char>& B, std::size_t At, std::uint64_t Value, unsigned Width) {
     if (B.size() < At + Width)
         B.resize(At + Width);
     for (unsigned i = 0; i < Width; ++i)
         B[At + i] = static_cast<unsigned char>(Value >> (8 * i));
 }
 
-std::vector<unsigned char> NoteBytes(const std::vector<TNoteSpec> &Notes) {
+std::vector<unsigned char> NoteBytes(const std::vector<TNoteSpec>& Notes) {
     std::vector<unsigned char> b;
-    for (const TNoteSpec &n : Notes) {
+    for (const TNoteSpec& n : Notes) {
         const std::size_t at = b.size();
         Put(b, at, n.Owner.size() + 1, 4);
         Put(b, at + 4, 4 * n.Desc.size(), 4);
@@ -48,7 +48,7 @@ std::vector<unsigned char> NoteBytes(const std::vector<TNoteSpec> &Notes) {
 
 // A minimal ELF file of the given class whose notes sit in one SHT_NOTE section or, without
 // section headers, in one PT_NOTE segment.
-std::vector<unsigned char> ElfFile(bool Is64, bool InSection, const std::vector<TNoteSpec> &Notes) {
+std::vector<unsigned char> ElfFile(bool Is64, bool InSection, const std::vector<TNoteSpec>& Notes) {
     std::vector<unsigned char> f(Is64 ? 64 : 52, 0);
     const unsigned char ident[] = {0x7F, 'E', 'L', 'F', static_cast<unsigned char>(Is64 ? 2 : 1),
                                    1,    1};
@@ -85,8 +85,8 @@ std::vector<unsigned char> ElfFile(bool Is64, bool InSection, const std::vector<
 }
 
 class TTempFile {
-  public:
-    explicit TTempFile(const std::vector<unsigned char> &Bytes) {
+public:
+    explicit TTempFile(const std::vector<unsigned char>& Bytes) {
         char name[] = "/tmp/meridian-version-XXXXXX";
         const int fd = mkstemp(name);
         if (fd < 0)
@@ -97,9 +97,9 @@ class TTempFile {
         FName = name;
     }
     ~TTempFile() { std::remove(FName.c_str()); }
-    const std::string &Name() const { return FName; }
+    const std::string& Name() const { return FName; }
 
-  private:
+private:
     std::string FName;
 };
 
@@ -150,7 +150,7 @@ TEST(ModuleVersion, NoVersionInfo) {
     TTempFile otherOwner(ElfFile(false, true, {{"Meridiam", 1, Versioned.Desc}}));
     TTempFile otherType(ElfFile(false, true, {{"Meridian", 2, Versioned.Desc}}));
     TTempFile noNotes(ElfFile(false, true, {}));
-    for (const std::string &name :
+    for (const std::string& name :
          {std::string("/bin/sh"), std::string("/no/such/file"), std::string("/tmp"), empty.Name(),
           text.Name(), truncated.Name(), bigEndian.Name(), otherOwner.Name(), otherType.Name(),
           noNotes.Name()}) {

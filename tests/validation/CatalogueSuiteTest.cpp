@@ -13,7 +13,6 @@ TEST_P(CatalogueSuite, Passes) {
     EXPECT_TRUE(ValidateComplete());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, CatalogueSuite, ::testing::ValuesIn(AllEntries()),
-                         EntryName());
+INSTANTIATE_TEST_SUITE_P(Entries, CatalogueSuite, ::testing::ValuesIn(AllEntries()), EntryName());
 
 } // namespace

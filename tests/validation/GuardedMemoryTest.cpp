@@ -13,7 +13,9 @@
 namespace {
 
 std::vector<std::string> Reports;
-void Record(const char* report) { Reports.emplace_back(report); }
+void Record(const char* report) {
+    Reports.emplace_back(report);
+}
 
 class GuardedMemory : public ::testing::Test {
 protected:
@@ -27,7 +29,9 @@ protected:
     }
 };
 
-TEST_F(GuardedMemory, IsTheGuardedManager) { EXPECT_TRUE(MemoryManagerChecksBlocks()); }
+TEST_F(GuardedMemory, IsTheGuardedManager) {
+    EXPECT_TRUE(MemoryManagerChecksBlocks());
+}
 
 TEST_F(GuardedMemory, IntactBlocksReleaseQuietly) {
     for (std::size_t size : {0u, 1u, 7u, 8u, 4096u}) {

@@ -44,8 +44,8 @@ TEST(Suite, ReferenceRoutinePassesEveryTest) {
 struct TFixtureCase {
     const char* Name;
     TStrCopyFunction Routine;
-    int FirstFailing;           // the test at which ValidateComplete stops
-    std::set<int> AlsoFailing;  // further tests that reject it when run on their own
+    int FirstFailing;          // the test at which ValidateComplete stops
+    std::set<int> AlsoFailing; // further tests that reject it when run on their own
 };
 
 class SuiteRejects : public ::testing::TestWithParam<TFixtureCase> {};
