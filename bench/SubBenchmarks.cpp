@@ -91,22 +91,45 @@ void PrepareAllAlignments() {
     }
 }
 
+void ShortStrings(std::uint32_t Runs) {
+    ThereAndBack(SourceStringArraySubBench1, DestinationStringArraySubBench1, CROSSOVERLENGTH,
+                 Runs);
+}
+
+void MediumStrings(std::uint32_t Runs) {
+    ThereAndBack(SourceStringArraySubBench2, DestinationStringArraySubBench2,
+                 MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, Runs);
+}
+
 } // namespace
 
 std::uint32_t SubBenchmark1() {
-    return RunSubBenchmark(SUBBENCH1SCALE, NoPreparation, [](std::uint32_t Runs) {
-        ThereAndBack(SourceStringArraySubBench1, DestinationStringArraySubBench1, CROSSOVERLENGTH,
-                     Runs);
-    });
+    return RunSubBenchmark(SUBBENCH1SCALE, NoPreparation, ShortStrings);
 }
 
 std::uint32_t SubBenchmark2() {
-    return RunSubBenchmark(SUBBENCH2SCALE, NoPreparation, [](std::uint32_t Runs) {
-        ThereAndBack(SourceStringArraySubBench2, DestinationStringArraySubBench2,
-                     MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, Runs);
-    });
+    return RunSubBenchmark(SUBBENCH2SCALE, NoPreparation, MediumStrings);
 }
 
 std::uint32_t SubBenchmark3() {
     return RunSubBenchmark(SUBBENCH3SCALE, PrepareAllAlignments, AllAlignments);
+}
+
+void PrepareSubBenchmarkRepeat(int SubBenchmark) {
+    if (SubBenchmark == 3)
+        PrepareAllAlignments();
+}
+
+void RunSubBenchmarkBody(int SubBenchmark, std::uint32_t Runs) {
+    switch (SubBenchmark) {
+    case 1:
+        ShortStrings(Runs);
+        break;
+    case 2:
+        MediumStrings(Runs);
+        break;
+    default:
+        AllAlignments(Runs);
+        break;
+    }
 }

@@ -25,3 +25,9 @@ std::uint32_t SubBenchmark3(); // odd lengths 49 .. 11 at offsets 0 .. 19, sourc
 // Passes over the data in one timed repeat: NOOFRUNS, unless a test shortens the measurement.
 std::uint32_t NoOfRuns();
 void SetNoOfRuns(std::uint32_t Runs);
+
+// The workloads themselves, for a second harness that times them: the untimed preparation before
+// a repeat and the timed body of one repeat (Runs passes over the data) of sub-benchmark 1, 2
+// or 3, the very code the sub-benchmarks above time.
+void PrepareSubBenchmarkRepeat(int SubBenchmark);
+void RunSubBenchmarkBody(int SubBenchmark, std::uint32_t Runs);

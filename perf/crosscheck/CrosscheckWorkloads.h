@@ -1,6 +1,6 @@
-// One timed repeat of each sub-benchmark, written again outside the core so that a second
-// harness can time exactly the same calls: the same benchmark data, the same order of the
-// calls, every call through StrCopyFunction.
+// One timed repeat of each sub-benchmark for a second harness: the core's own workload code, so
+// both time exactly the same calls (the same benchmark data, the same order, every call through
+// StrCopyFunction).
 #pragma once
 
 #include <cstdint>
