@@ -1,9 +1,9 @@
 // The core's side of the cross-check: its own scores, and the names of what is measured.
 //
 // It lives in the same program as the Google Benchmark side on purpose: a candidate's speed
-// depends on where its code lies within a 64-byte line, which differs between two executables
-// even though both keep the entry offsets modulo 16. One program times the same bytes at the
-// same addresses in both harnesses.
+// depends on more of its address than the entry offset modulo 16 that every executable keeps
+// (where it lies within a 64-byte line, for one), and that part differs between two
+// executables. One program times the same bytes at the same addresses in both harnesses.
 #pragma once
 
 #include <vector>
