@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything Meridian needs to build, test and screenshot on Debian 12 (x86_64):
-# the i386 multiarch toolchain, Qt 6 and the test frameworks for i386, Xvfb and ImageMagick.
+# the i386 multiarch toolchain, Qt 6 (with Qt Charts) and the test frameworks for i386, the
+# header-only JSON and command-line libraries, Google Benchmark's comparison tool, Xvfb and
+# ImageMagick.
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -12,6 +14,9 @@ PACKAGES=(
   qt6-base-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   xvfb xauth imagemagick valgrind
   locales python3
+  qt6-charts-dev:i386 libqt6opengl6-dev:i386
+  nlohmann-json3-dev libcli11-dev
+  libbenchmark-tools python3-scipy python3-numpy
 )
 
 missing=()
