@@ -295,11 +295,18 @@ TFailures CheckContract(TStrCopyFunction Routine, unsigned MaxFailures) {
     return all;
 }
 
-std::string FirstContractViolation(TStrCopyFunction Routine) {
-    for (auto check : {CheckCopies, CheckPageBoundaries, CheckOverlap, CheckHalfAlignedPairs}) {
-        TFailures failures = check(Routine, 1);
+TContractViolation FirstContractViolation(TStrCopyFunction Routine) {
+    static const struct {
+        const char* Name;
+        TFailures (*Run)(TStrCopyFunction, unsigned);
+    } checks[] = {{"copies", CheckCopies},
+                  {"page boundaries", CheckPageBoundaries},
+                  {"overlap", CheckOverlap},
+                  {"2 mod 4 pairs", CheckHalfAlignedPairs}};
+    for (const auto& check : checks) {
+        TFailures failures = check.Run(Routine, 1);
         if (!failures.empty())
-            return failures.front();
+            return {check.Name, failures.front()};
     }
-    return std::string();
+    return {};
 }

@@ -34,9 +34,14 @@ TFailures CheckHalfAlignedPairs(TStrCopyFunction Routine, unsigned MaxFailures =
 // All of the checks above, in this order.
 TFailures CheckContract(TStrCopyFunction Routine, unsigned MaxFailures = 10);
 
-// The first violation of the whole contract, or an empty text when the routine keeps it. Stops
-// at the first violation, so a faulty routine is answered quickly.
-std::string FirstContractViolation(TStrCopyFunction Routine);
+// The first violation of the whole contract: the check that found it ("copies", "page
+// boundaries", "overlap", "2 mod 4 pairs") and what it found, both empty when the routine keeps
+// the contract. Stops at the first violation, so a faulty routine is answered quickly.
+struct TContractViolation {
+    std::string Check;
+    std::string Message;
+};
+TContractViolation FirstContractViolation(TStrCopyFunction Routine);
 
 // Calls Routine once through ContractCall and returns what broke of the machine contract,
 // the returned pointer included.

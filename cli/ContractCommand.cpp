@@ -1,0 +1,36 @@
+// contract: the whole routine contract per entry, stricter than the suite; "OK" or the first
+// violation with its circumstances.
+#include "CliCommand.h"
+#include "ContractCheck.h"
+#include "EntrySelection.h"
+#include "OwnRoutines.h"
+#include "Progress.h"
+
+namespace {
+
+bool ExecuteContract(TRun& Run) {
+    bool allKept = true;
+    int number = 0;
+    for (int index : Run.Entries) {
+        Run.Progress.Entry(++number, EntryName(index));
+        const TContractViolation violation = FirstContractViolation(EntryRoutine(index));
+        const bool kept = violation.Message.empty();
+        allKept &= kept;
+        Run.Report.TextLines.push_back(EntryLineStart(index) + (kept ? "OK" : violation.Message));
+        TJson record = EntryRecord(index);
+        record["verdict"] = kept ? "OK" : "Failed";
+        record["first_failing_test"] = kept ? TJson() : TJson(violation.Check);
+        record["message"] = kept ? TJson() : TJson(violation.Message);
+        Run.Report.Records.push_back(record);
+    }
+    return allKept;
+}
+
+} // namespace
+
+const TSubcommand ContractSubcommand = {
+    "contract",
+    "The whole routine contract per entry: every length 0-79 at every offset 0-15, strings at "
+    "no-access pages, Source = Dest + 0..16, pointers both 2 mod 4, registers, direction flag "
+    "and x87/MMX state; OK or the first violation",
+    nullptr, nullptr, nullptr, ExecuteContract};

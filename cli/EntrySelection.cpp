@@ -1,0 +1,42 @@
+#include "EntrySelection.h"
+
+#include "CliCommand.h"
+#include "OwnRoutines.h"
+
+#include <regex>
+
+void LoadCandidates(const std::vector<std::string>& Arguments) {
+    for (const std::string& argument : Arguments) {
+        try {
+            LoadOwnRoutine(argument);
+        } catch (const EOwnRoutineError& e) {
+            throw EUsageError(std::string("--candidate ") + e.what());
+        }
+    }
+}
+
+std::vector<int> SelectEntries(const std::string& Filter) {
+    std::regex pattern;
+    try {
+        pattern = std::regex(Filter, std::regex::ECMAScript);
+    } catch (const std::regex_error& e) {
+        throw EUsageError("--filter " + Filter + ": not a regular expression (" + e.what() + ")");
+    }
+    std::vector<int> entries;
+    for (int i = 0; i < EntryCount(); ++i)
+        if (std::regex_search(EntryName(i), pattern))
+            entries.push_back(i);
+    if (entries.empty())
+        throw EUsageError("--filter " + Filter + ": no entry matches");
+    return entries;
+}
+
+TJson EntryRecord(int Index) {
+    return TJson{{"index", Index},
+                 {"name", EntryName(Index)},
+                 {"alignment", std::string(1, AlignmentDigit(EntryRoutine(Index)))}};
+}
+
+std::string EntryLineStart(int Index) {
+    return EntryName(Index) + '\t' + AlignmentDigit(EntryRoutine(Index)) + '\t';
+}

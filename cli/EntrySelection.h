@@ -1,0 +1,21 @@
+// The entries a run covers: the catalogue and the own routines given with --candidate, narrowed
+// by --filter.
+#pragma once
+
+#include "CliReport.h"
+
+#include <string>
+#include <vector>
+
+// Loads every FILE.so[:SYMBOL]; one that cannot be used raises EUsageError naming it.
+void LoadCandidates(const std::vector<std::string>& Arguments);
+
+// The indexes of the entries whose names contain a match of Filter (ECMAScript syntax, as
+// Google Benchmark's filter), in entry order; every entry for an empty filter. A filter that is
+// no regular expression, or that matches no entry, raises EUsageError.
+std::vector<int> SelectEntries(const std::string& Filter);
+
+// The fields every record of an entry begins with: index, name, alignment digit.
+TJson EntryRecord(int Index);
+// The name and the alignment digit, each followed by a tab: how every result line begins.
+std::string EntryLineStart(int Index);
