@@ -134,8 +134,20 @@ int main(int argc, char** argv) {
     }
     std::string topic;
     CLI::App* help = app.add_subcommand("help", "Shows the options of SUBCOMMAND");
-    help->add_option("SUBCOMMAND", topic, "A subcommand")->required();
+    help->add_option("SUBCOMMAND", topic, "A subcommand; without one, the program's help");
 
+    // A first word that names no subcommand would only be reported as a missing subcommand.
+    const auto named = [&](const std::string& Word) {
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (sub->get_name() == Word)
+                return true;
+        return false;
+    };
+    if (argc > 1 && argv[1][0] != '-' && !named(argv[1])) {
+        std::fprintf(stderr, "%s: %s: no such subcommand (%s --help lists them)\n", ProgramName,
+                     argv[1], ProgramName);
+        return ecUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -144,6 +156,11 @@ int main(int argc, char** argv) {
 
     try {
         if (help->parsed()) {
+            if (topic.empty()) {
+                std::fputs(app.get_formatter()->make_help(&app, ProgramName, CLI::AppFormatMode::Normal).c_str(),
+                           stdout);
+                return ecPassed;
+            }
             for (const auto& [sub, command] : subcommands)
                 if (topic == command->Name) {
                     std::fputs(sub->help().c_str(), stdout);
