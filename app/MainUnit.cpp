@@ -8,6 +8,7 @@
 
 #include "BenchmarkData.h"
 #include "Catalogue.h"
+#include "OwnRoutines.h"
 #include "ValidationSuite.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ void TMainForm::SetTabs() {
 }
 
 void TMainForm::FunctionSelectionRadioGroupClick() {
-    SelectStrCopyFunction(FunctionSelectionRadioGroup->ItemIndex());
+    SelectEntry(FunctionSelectionRadioGroup->ItemIndex());
 }
 
 void TMainForm::ClearButtonClick() {

@@ -6,6 +6,7 @@
 #include "Switches.h"
 
 #include "BenchmarkData.h"
+#include "OwnRoutines.h"
 
 #include <clocale>
 #include <cstdio>
@@ -24,7 +25,15 @@ void AtProgramEnd() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue.
+    try {
+        for (const std::string& candidate : TakeCandidateArguments(arguments))
+            LoadOwnRoutine(candidate);
+    } catch (const EOwnRoutineError& e) {
+        std::fprintf(stderr, "%s: --candidate %s\n", argc > 0 ? argv[0] : "meridian", e.what());
+        return 2;
+    }
     switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
     case pcAsGiven:
         break;
