@@ -56,6 +56,10 @@ void AddRecords(TReport& Report, int Index, int Family, const TBenchmarkResult& 
 
 bool ExecuteBenchmark(TRun& Run) {
     Run.Report.ArrayName = "benchmarks";
+    // The benchmark file compares full measurements only; shortened ones would mix in.
+    if (Run.Options.ResultFiles && NoOfRuns() != NOOFRUNS)
+        throw EUsageError("--runs: the benchmark file takes full measurements only (" +
+                          std::to_string(NOOFRUNS) + " runs); leave out --runs or --result-files");
     TBenchmarkDataScope data;
     TRepeatRecorder recorder;
     bool allMeasured = true;
@@ -92,7 +96,12 @@ void AddBenchmarkOptions(CLI::App& Subcommand) {
 } // namespace
 
 const TSubcommand BenchmarkSubcommand = {
-    "benchmark",
-    "The three sub-benchmarks per entry (scores Sub1, Sub2, Sub3 and their sum Bench; lower is "
-    "better); json is Google Benchmark's format",
-    &BenchmarkFilePattern, "benchmark", AddBenchmarkOptions, ExecuteBenchmark};
+    .Name = "benchmark",
+    .Description =
+        "The three sub-benchmarks per entry (scores Sub1, Sub2, Sub3 and their sum Bench; lower is "
+        "better); json is Google Benchmark's format",
+    .ResultFilePattern = &BenchmarkFilePattern,
+    .RunKind = "benchmark",
+    .AddOptions = AddBenchmarkOptions,
+    .Execute = ExecuteBenchmark,
+};

@@ -40,8 +40,8 @@ const TCommonOptionText OutHelp = {
 const TCommonOptionText ResultFilesHelp = {
     "--result-files", "Also append the block to this machine's validation or benchmark file in "
                       "the working directory, as meridian -V and -B do"};
-const TCommonOptionText ProgressHelp = {
-    "--progress", "Progress on standard error also when it is no terminal"};
+const TCommonOptionText ProgressHelp = {"--progress",
+                                        "Progress on standard error also when it is no terminal"};
 
 void AddCommonOptions(CLI::App& Sub, TCommonOptions& Options, bool ResultFiles) {
     Sub.add_option(FilterHelp.Name, Options.Filter, FilterHelp.Help)->type_name("REGEX");
@@ -157,7 +157,9 @@ int main(int argc, char** argv) {
     try {
         if (help->parsed()) {
             if (topic.empty()) {
-                std::fputs(app.get_formatter()->make_help(&app, ProgramName, CLI::AppFormatMode::Normal).c_str(),
+                std::fputs(app.get_formatter()
+                               ->make_help(&app, ProgramName, CLI::AppFormatMode::Normal)
+                               .c_str(),
                            stdout);
                 return ecPassed;
             }

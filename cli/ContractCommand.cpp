@@ -29,8 +29,13 @@ bool ExecuteContract(TRun& Run) {
 } // namespace
 
 const TSubcommand ContractSubcommand = {
-    "contract",
-    "The whole routine contract per entry: every length 0-79 at every offset 0-15, strings at "
-    "no-access pages, Source = Dest + 0..16, pointers both 2 mod 4, registers, direction flag "
-    "and x87/MMX state; OK or the first violation",
-    nullptr, nullptr, nullptr, ExecuteContract};
+    .Name = "contract",
+    .Description =
+        "The whole routine contract per entry: every length 0-79 at every offset 0-15, strings at "
+        "no-access pages, Source = Dest + 0..16, pointers both 2 mod 4, registers, direction flag "
+        "and x87/MMX state; OK or the first violation",
+    .ResultFilePattern = nullptr,
+    .RunKind = nullptr,
+    .AddOptions = nullptr,
+    .Execute = ExecuteContract,
+};

@@ -22,5 +22,10 @@ bool ExecuteList(TRun& Run) {
 } // namespace
 
 const TSubcommand ListSubcommand = {
-    "list", "One line per entry: index, name, alignment digit, code length in bytes, family",
-    nullptr, nullptr, nullptr, ExecuteList};
+    .Name = "list",
+    .Description = "One line per entry: index, name, alignment digit, code length in bytes, family",
+    .ResultFilePattern = nullptr,
+    .RunKind = nullptr,
+    .AddOptions = nullptr,
+    .Execute = ExecuteList,
+};

@@ -1,7 +1,7 @@
 #include "MachineContext.h"
 
-#include "ProgramFile.h"
 #include "ProcessorSet.h"
+#include "ProgramFile.h"
 #include "SystemInfoProbes.h"
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"

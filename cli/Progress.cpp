@@ -33,8 +33,8 @@ void TProgress::Entry(int Number, const std::string& Name) {
     const int done = Number - 1;
     const std::string remaining =
         done > 0 ? FormatDuration(elapsed / done * (Count - done)) : std::string("?");
-    std::fprintf(To, "%s[%d/%d] %s  elapsed %s  remaining %s%s", Terminal ? "\r\033[K" : "",
-                 Number, Count, Name.c_str(), FormatDuration(elapsed).c_str(), remaining.c_str(),
+    std::fprintf(To, "%s[%d/%d] %s  elapsed %s  remaining %s%s", Terminal ? "\r\033[K" : "", Number,
+                 Count, Name.c_str(), FormatDuration(elapsed).c_str(), remaining.c_str(),
                  Terminal ? "" : "\n");
     std::fflush(To);
     LineOpen = Terminal;

@@ -31,7 +31,12 @@ bool ExecuteValidate(TRun& Run) {
 } // namespace
 
 const TSubcommand ValidateSubcommand = {
-    "validate",
-    "The validation suite's verdict per entry (Passed or Failed); json and csv add the first "
-    "failing test (1-17) and its message",
-    &ValidationFilePattern, "validation", nullptr, ExecuteValidate};
+    .Name = "validate",
+    .Description =
+        "The validation suite's verdict per entry (Passed or Failed); json and csv add the first "
+        "failing test (1-17) and its message",
+    .ResultFilePattern = &ValidationFilePattern,
+    .RunKind = "validation",
+    .AddOptions = nullptr,
+    .Execute = ExecuteValidate,
+};

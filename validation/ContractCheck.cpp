@@ -157,7 +157,8 @@ TFailures CheckMachineState(TStrCopyFunction Routine, char* Dest, const char* So
         add(text);
     }
     if (s.Esp != s.EspExpected) {
-        std::snprintf(text, sizeof text, "ESP changed by %d", static_cast<int>(s.Esp - s.EspExpected));
+        std::snprintf(text, sizeof text, "ESP changed by %d",
+                      static_cast<int>(s.Esp - s.EspExpected));
         add(text);
     }
     if (s.Eflags & 0x400)

@@ -19,13 +19,13 @@ TEST_P(CsvFieldCase, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField(GetParam().Value), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, CsvFieldCase,
-    ::testing::Values(TCsvCase{"StrCopy_RTL_IA32", "StrCopy_RTL_IA32"},
-                      TCsvCase{"Validate16: a, b", "\"Validate16: a, b\""},
-                      TCsvCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
-                      TCsvCase{"two\nlines", "\"two\nlines\""}, TCsvCase{TJson(), ""},
-                      TCsvCase{12, "12"}, TCsvCase{true, "true"}, TCsvCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldCase,
+                         ::testing::Values(TCsvCase{"StrCopy_RTL_IA32", "StrCopy_RTL_IA32"},
+                                           TCsvCase{"Validate16: a, b", "\"Validate16: a, b\""},
+                                           TCsvCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                           TCsvCase{"two\nlines", "\"two\nlines\""},
+                                           TCsvCase{TJson(), ""}, TCsvCase{12, "12"},
+                                           TCsvCase{true, "true"}, TCsvCase{"", ""}));
 
 TReport TwoRecords() {
     TReport report;
@@ -59,8 +59,9 @@ TEST(FormatReport, CsvHasOneHeaderOfEveryFieldAndEmptyMissingFields) {
 TEST(FormatReport, JsonHoldsTheContextAndTheRecordsUnderTheArrayName) {
     TReport report = TwoRecords();
     report.ArrayName = "benchmarks";
-    const TTextLines lines =
-        FormatReport(report, rfJson, [] { return TJson{{"host_name", "here"}}; });
+    const TTextLines lines = FormatReport(report, rfJson, [] {
+        return TJson{{"host_name", "here"}};
+    });
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";

@@ -110,8 +110,8 @@ TEST_P(CliProgram, ListPrintsEveryCatalogueEntry) {
     }
     // Entry 0 is the reference routine: 53 bytes, at offset 8 in the guarded build, 0 otherwise.
     const bool guarded = std::string(GetParam()) == MERIDIAN_CLI_GUARDED;
-    EXPECT_EQ(lines[0], std::string("0\tStrCopy_RTL_IA32\t") + (guarded ? "8" : "0") +
-                            "\t53\tStrCopy");
+    EXPECT_EQ(lines[0],
+              std::string("0\tStrCopy_RTL_IA32\t") + (guarded ? "8" : "0") + "\t53\tStrCopy");
     EXPECT_EQ(Fields(lines[74])[4], "StrCopy_TQZ_IA32_9");
 }
 
@@ -169,15 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "no symbol Nope"},
         TUsageCase{"SixtyFourBit", {"validate", "--candidate", X86_64_OWN_ROUTINE}, "64-bit"},
         TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
+        TUsageCase{
+            "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
         TUsageCase{"HelpOfNothing", {"help", "rank"}, "rank"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliRun, HelpListsEverySubcommandAndOption) {
     const TOutcome r = Cli({"--help"});
     EXPECT_EQ(r.ExitCode, 0);
-    for (const char* word : {"list", "validate", "contract", "benchmark", "help", "--filter",
-                             "--candidate", "--format", "--out", "--result-files", "--progress",
-                             "--help", "--version", "Exit codes"})
+    for (const char* word :
+         {"list", "validate", "contract", "benchmark", "help", "--filter", "--candidate",
+          "--format", "--out", "--result-files", "--progress", "--help", "--version", "Exit codes"})
         EXPECT_NE(r.Out.find(word), std::string::npos) << word << "\n" << r.Out;
     const TOutcome sub = Cli({"help", "benchmark"});
     EXPECT_EQ(sub.ExitCode, 0);
@@ -193,8 +195,8 @@ TEST_F(CliRun, VersionIsTheProgramVersion) {
 
 TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
     const std::string faulty = FAULTY_OWN_ROUTINE;
-    const TOutcome v = Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$",
-                            "--format", "csv"});
+    const TOutcome v =
+        Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$", "--format", "csv"});
     EXPECT_EQ(v.ExitCode, 1) << v.Err;
     const auto lines = Lines(v.Out);
     ASSERT_EQ(lines.size(), 2u) << v.Out;
@@ -230,9 +232,9 @@ TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
     }
     const std::string text = ReadFile(Dir / "a.json");
     const TJson parsed = TJson::parse(text);
-    for (const char* key : {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu",
-                            "caches", "library_build_type", "cpu_text", "cpu_tag", "code_target",
-                            "os_text", "version"})
+    for (const char* key :
+         {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "caches",
+          "library_build_type", "cpu_text", "cpu_tag", "code_target", "os_text", "version"})
         EXPECT_TRUE(parsed["context"].contains(key)) << key;
     EXPECT_EQ(parsed["context"]["version"], "3.8.0");
     const TJson& runs = parsed["benchmarks"];
@@ -327,15 +329,16 @@ TEST_F(CliRun, ProgressOnlyWhenAskedOffATerminal) {
         lines[0], std::regex(R"(\[1/4\] StrCopy_RVM_IA32_1_a  elapsed 0:\d\d  remaining \?)")))
         << lines[0];
     EXPECT_TRUE(std::regex_match(
-        lines[3], std::regex(R"(\[4/4\] StrCopy_RVM_IA32_1_d  elapsed \d+:\d\d  remaining \d+:\d\d)")))
+        lines[3],
+        std::regex(R"(\[4/4\] StrCopy_RVM_IA32_1_d  elapsed \d+:\d\d  remaining \d+:\d\d)")))
         << lines[3];
     EXPECT_EQ(shown.Out, quiet.Out);
 }
 
 TEST_F(CliRun, ExampleRoutineIsValidatedAndRanked) {
-    const TOutcome r = Run({"/bin/bash", VALIDATE_AND_RANK, MERIDIAN_CLI, EXAMPLE_OWN_ROUTINE,
-                            "--filter", "^(StrCopy_RTL_IA32|StrCopy_RVM_IA32_1_a|MyStrCopy)$",
-                            "--runs", "2000"});
+    const TOutcome r =
+        Run({"/bin/bash", VALIDATE_AND_RANK, MERIDIAN_CLI, EXAMPLE_OWN_ROUTINE, "--filter",
+             "^(StrCopy_RTL_IA32|StrCopy_RVM_IA32_1_a|MyStrCopy)$", "--runs", "2000"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 4u) << r.Out;

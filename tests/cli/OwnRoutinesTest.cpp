@@ -14,8 +14,8 @@ namespace {
 
 // One process may run several of these tests; each object is loaded once.
 const TOwnRoutine& Example() {
-    static const TOwnRoutine& routine = LoadOwnRoutine(std::string(EXAMPLE_OWN_ROUTINE) +
-                                                       ":MyStrCopy");
+    static const TOwnRoutine& routine =
+        LoadOwnRoutine(std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy");
     return routine;
 }
 
