@@ -16,12 +16,8 @@ bool ExecuteContract(TRun& Run) {
         const TContractViolation violation = FirstContractViolation(EntryRoutine(index));
         const bool kept = violation.Message.empty();
         allKept &= kept;
-        Run.Report.TextLines.push_back(EntryLineStart(index) + (kept ? "OK" : violation.Message));
-        TJson record = EntryRecord(index);
-        record["verdict"] = kept ? "OK" : "Failed";
-        record["first_failing_test"] = kept ? TJson() : TJson(violation.Check);
-        record["message"] = kept ? TJson() : TJson(violation.Message);
-        Run.Report.Records.push_back(record);
+        AddVerdict(Run.Report, index, kept, kept ? "OK" : violation.Message, kept ? "OK" : "Failed",
+                   violation.Check, violation.Message);
     }
     return allKept;
 }

@@ -40,3 +40,13 @@ TJson EntryRecord(int Index) {
 std::string EntryLineStart(int Index) {
     return EntryName(Index) + '\t' + AlignmentDigit(EntryRoutine(Index)) + '\t';
 }
+
+void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
+                const char* Verdict, const TJson& FirstFailing, const std::string& Message) {
+    Report.TextLines.push_back(EntryLineStart(Index) + LineVerdict);
+    TJson record = EntryRecord(Index);
+    record["verdict"] = Verdict;
+    record["first_failing_test"] = Passed ? TJson() : FirstFailing;
+    record["message"] = Passed ? TJson() : TJson(Message);
+    Report.Records.push_back(record);
+}

@@ -19,3 +19,8 @@ std::vector<int> SelectEntries(const std::string& Filter);
 TJson EntryRecord(int Index);
 // The name and the alignment digit, each followed by a tab: how every result line begins.
 std::string EntryLineStart(int Index);
+
+// One entry's verdict: its text line (name, digit, LineVerdict) and its record (index, name,
+// alignment, verdict, first failing test, message; the last two null when it passed).
+void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
+                const char* Verdict, const TJson& FirstFailing, const std::string& Message);

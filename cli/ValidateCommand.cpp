@@ -18,12 +18,8 @@ bool ExecuteValidate(TRun& Run) {
         const TSuiteVerdict verdict = ValidateWithReason();
         allPassed &= verdict.Passed;
         const char* text = verdict.Passed ? "Passed" : "Failed";
-        Run.Report.TextLines.push_back(EntryLineStart(index) + text);
-        TJson record = EntryRecord(index);
-        record["verdict"] = text;
-        record["first_failing_test"] = verdict.Passed ? TJson() : TJson(verdict.FailedTest);
-        record["message"] = verdict.Passed ? TJson() : TJson(verdict.Message);
-        Run.Report.Records.push_back(record);
+        AddVerdict(Run.Report, index, verdict.Passed, text, text, verdict.FailedTest,
+                   verdict.Message);
     }
     return allPassed;
 }
