@@ -3,7 +3,7 @@
 # worth of worker processes, for both programs:
 #   perf/validation/parallel_validate_all.sh [BUILD_DIR]
 # Each run goes into a fresh folder; the blocks of every run are compared with the first one's
-# (apart from the date line), so a figure is only printed for a run that gave the same verdicts.
+# (apart from the two header lines, which carry the date and the measured clock), so a figure is only printed for a run that gave the same verdicts.
 set -euo pipefail
 build=${1:-build}
 build=$(cd "$build" && pwd)
@@ -24,7 +24,7 @@ for program in meridian meridian_guarded; do
     wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
     file=$(ls "$dir"/StrCopy_*_Validation_*.txt)
     if [ -z "$first" ]; then first=$file base=$wall; fi
-    cmp -s <(tail -n +2 "$first") <(tail -n +2 "$file") || { echo "$program $jobs: blocks differ"; exit 1; }
+    cmp -s <(tail -n +3 "$first") <(tail -n +3 "$file") || { echo "$program $jobs: blocks differ"; exit 1; }
     printf '%-18s %6s %10s %8s\n' "$program" "$jobs" "$wall" \
       "$(awk -v a="$base" -v b="$wall" 'BEGIN { printf "%.2f", a / b }')"
   done

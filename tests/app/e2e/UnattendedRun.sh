@@ -43,12 +43,13 @@ rc=$?
 
 # The run above spreads the entries over worker processes (one per CPU unless MERIDIAN_JOBS says
 # otherwise); one entry after another in the program's own process must give the same block,
-# line for line, apart from the date and time in its first header line.
+# line for line, apart from the two header lines (the date and time, and the clock measured
+# at start-up).
 if [ "$kind" = validation ] && [ "${MERIDIAN_JOBS:-}" != 1 ]; then
   mkdir sequential && cd sequential || exit 1
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM MERIDIAN_JOBS=1 "$program" -C -V \
     > stdout.txt 2> stderr.txt || { echo "FAIL: sequential run failed"; cat stderr.txt; exit 1; }
-  if ! diff <(tail -n +2 "../$result") <(tail -n +2 "$result"); then
+  if ! diff <(tail -n +3 "../$result") <(tail -n +3 "$result"); then
     echo "FAIL: the parallel run's block differs from the sequential run's"
     exit 1
   fi
