@@ -7,6 +7,7 @@
 
 #include "BenchmarkData.h"
 #include "OwnRoutines.h"
+#include "ParallelValidation.h"
 
 #include <clocale>
 #include <cstdio>
@@ -26,7 +27,8 @@ void AtProgramEnd() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue.
+    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. A
+    // validation worker is started with the same arguments, so its list is the window's.
     try {
         for (const std::string& candidate : TakeCandidateArguments(arguments))
             LoadOwnRoutine(candidate);
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: --candidate %s\n", argc > 0 ? argv[0] : "meridian", e.what());
         return 2;
     }
+    // A validation worker of a "Validate All" run: no window, no platform, only the suite.
+    if (!arguments.empty() && arguments[0] == ValidationWorkerSwitch)
+        return RunValidationWorker(&ValidateCatalogueEntry);
+
     switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
     case pcAsGiven:
         break;

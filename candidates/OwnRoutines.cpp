@@ -114,6 +114,15 @@ std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Argume
     return values;
 }
 
+std::vector<std::string> OwnRoutineArguments() {
+    std::vector<std::string> arguments;
+    for (const TOwnRoutine& own : OwnRoutines()) {
+        arguments.push_back("--candidate");
+        arguments.push_back(own.File + ":" + own.Name);
+    }
+    return arguments;
+}
+
 int EntryCount() {
     return CatalogueCount + static_cast<int>(OwnRoutines().size());
 }

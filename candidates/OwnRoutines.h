@@ -39,6 +39,10 @@ const std::deque<TOwnRoutine>& OwnRoutines();
 // returns their values in order. A "--candidate" without a value raises EOwnRoutineError.
 std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Arguments);
 
+// "--candidate", "FILE:SYMBOL" for every own routine loaded, in order: the arguments that load
+// the same routines into another process of this program (a validation worker).
+std::vector<std::string> OwnRoutineArguments();
+
 // The catalogue's entries and then the own routines.
 int EntryCount();
 std::string EntryName(int Index);

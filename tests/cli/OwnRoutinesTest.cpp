@@ -45,6 +45,17 @@ TEST(OwnRoutines, StandAfterTheCatalogueNamedBySymbol) {
     EXPECT_EQ(EntryCodeLength(index), ReadElfSymbols(EXAMPLE_OWN_ROUTINE).at("MyStrCopy").Size);
 }
 
+TEST(OwnRoutines, ArgumentsForAnotherProcessNameEveryLoadedRoutine) {
+    Example();
+    Faulty();
+    std::vector<std::string> arguments = OwnRoutineArguments();
+    const std::vector<std::string> values = TakeCandidateArguments(arguments);
+    EXPECT_TRUE(arguments.empty());
+    ASSERT_EQ(values.size(), OwnRoutines().size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], OwnRoutines()[i].File + ":" + OwnRoutines()[i].Name);
+}
+
 TEST(OwnRoutines, DefaultSymbolIsStrCopy) {
     EXPECT_EQ(Faulty().Name, "StrCopy");
 }
