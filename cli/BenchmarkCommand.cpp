@@ -6,7 +6,6 @@
 #include "EntrySelection.h"
 #include "FastestRepeats.h"
 #include "OwnRoutines.h"
-#include "Progress.h"
 #include "ResultTexts.h"
 #include "SubBenchmarks.h"
 
@@ -62,11 +61,8 @@ bool ExecuteBenchmark(TRun& Run) {
                           std::to_string(NOOFRUNS) + " runs); leave out --runs or --result-files");
     TBenchmarkDataScope data;
     TRepeatRecorder recorder;
-    bool allMeasured = true;
-    int number = 0;
-    for (int index : Run.Entries) {
-        Run.Progress.Entry(++number, EntryName(index));
-        SelectEntry(index);
+    return ForEachEntry(Run, [&](int Index, int Number) {
+        SelectEntry(Index);
         recorder.Clear();
         const TBenchmarkResult result = MeasureCurrentCandidate();
         std::vector<std::int64_t> ticks = recorder.FastestTicks();
@@ -76,12 +72,11 @@ bool ExecuteBenchmark(TRun& Run) {
                 throw std::logic_error("the sub-benchmarks' repeats were not recorded");
             ticks.erase(ticks.begin(), ticks.end() - 3);
         }
-        allMeasured &= !result.Failed;
         Run.Report.TextLines.push_back(
-            FormatBenchmarkLine(EntryName(index), AlignmentDigit(EntryRoutine(index)), result));
-        AddRecords(Run.Report, index, number - 1, result, ticks, recorder.Frequency());
-    }
-    return allMeasured;
+            FormatBenchmarkLine(EntryName(Index), AlignmentDigit(EntryRoutine(Index)), result));
+        AddRecords(Run.Report, Index, Number - 1, result, ticks, recorder.Frequency());
+        return !result.Failed;
+    });
 }
 
 void AddBenchmarkOptions(CLI::App& Subcommand) {

@@ -4,22 +4,17 @@
 #include "ContractCheck.h"
 #include "EntrySelection.h"
 #include "OwnRoutines.h"
-#include "Progress.h"
 
 namespace {
 
 bool ExecuteContract(TRun& Run) {
-    bool allKept = true;
-    int number = 0;
-    for (int index : Run.Entries) {
-        Run.Progress.Entry(++number, EntryName(index));
-        const TContractViolation violation = FirstContractViolation(EntryRoutine(index));
+    return ForEachEntry(Run, [&](int Index, int) {
+        const TContractViolation violation = FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
-        allKept &= kept;
-        AddVerdict(Run.Report, index, kept, kept ? "OK" : violation.Message, kept ? "OK" : "Failed",
+        AddVerdict(Run.Report, Index, kept, kept ? "OK" : violation.Message, kept ? "OK" : "Failed",
                    violation.Check, violation.Message);
-    }
-    return allKept;
+        return kept;
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "OwnRoutines.h"
+#include "Progress.h"
 
 #include <regex>
 
@@ -29,6 +30,16 @@ std::vector<int> SelectEntries(const std::string& Filter) {
     if (entries.empty())
         throw EUsageError("--filter " + Filter + ": no entry matches");
     return entries;
+}
+
+bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& Body) {
+    bool all = true;
+    int number = 0;
+    for (int index : Run.Entries) {
+        Run.Progress.Entry(++number, EntryName(index));
+        all &= Body(index, number);
+    }
+    return all;
 }
 
 TJson EntryRecord(int Index) {

@@ -4,8 +4,11 @@
 
 #include "CliReport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
+
+struct TRun;
 
 // Loads every FILE.so[:SYMBOL]; one that cannot be used raises EUsageError naming it.
 void LoadCandidates(const std::vector<std::string>& Arguments);
@@ -14,6 +17,10 @@ void LoadCandidates(const std::vector<std::string>& Arguments);
 // Google Benchmark's filter), in entry order; every entry for an empty filter. A filter that is
 // no regular expression, or that matches no entry, raises EUsageError.
 std::vector<int> SelectEntries(const std::string& Filter);
+
+// Runs Body(Index, Number) for the run's entries in order, Number counting from 1, each after
+// its progress line; true when Body returned true for every entry.
+bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& Body);
 
 // The fields every record of an entry begins with: index, name, alignment digit.
 TJson EntryRecord(int Index);

@@ -3,25 +3,20 @@
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "OwnRoutines.h"
-#include "Progress.h"
 #include "ResultTexts.h"
 #include "SuiteVerdict.h"
 
 namespace {
 
 bool ExecuteValidate(TRun& Run) {
-    bool allPassed = true;
-    int number = 0;
-    for (int index : Run.Entries) {
-        Run.Progress.Entry(++number, EntryName(index));
-        SelectEntry(index);
+    return ForEachEntry(Run, [&](int Index, int) {
+        SelectEntry(Index);
         const TSuiteVerdict verdict = ValidateWithReason();
-        allPassed &= verdict.Passed;
         const char* text = verdict.Passed ? "Passed" : "Failed";
-        AddVerdict(Run.Report, index, verdict.Passed, text, text, verdict.FailedTest,
+        AddVerdict(Run.Report, Index, verdict.Passed, text, text, verdict.FailedTest,
                    verdict.Message);
-    }
-    return allPassed;
+        return verdict.Passed;
+    });
 }
 
 } // namespace
