@@ -5,7 +5,8 @@
 
 Per case, entry and sub-benchmark: the range of the ratio over the runs (lowest .. highest) and
 its width (highest - lowest, in percentage points), for the long repeats and for each estimator
-of the short repeats, and the verdicts the default estimator (worker-median) gave.
+of the short repeats, the median half-width of its 95 % interval and the verdicts of the
+default estimator (paired-median).
 """
 import collections
 import sys
@@ -46,7 +47,7 @@ def main():
               f"1-minute load {min(load):.1f} .. {max(load):.1f})\n")
         estimators = list(dict.fromkeys(k[3] for k in short if k[0] == case))
         header = "| entry | sub | long: range (width) | " + " | ".join(
-            f"{e}: range (width)" for e in estimators) + " | verdicts |"
+            f"{e}: range (width)" for e in estimators) + " | interval (median half-width) | verdicts |"
         print(header)
         print("|" + "---|" * (header.count("|") - 1))
         for (c, entry, sub, estimator), rows in short.items():
@@ -58,13 +59,16 @@ def main():
             for e in estimators:
                 r = [row[0] for row in short[(case, entry, sub, e)]]
                 cells.append(f"{min(r):.3f} .. {max(r):.3f} ({width(r):.1f} %)")
+            default_rows = short.get((case, entry, sub, DEFAULT), short[(c, entry, sub, e)])
+            halves = sorted((row[2] - row[1]) * 50 for row in default_rows)
+            cells.append(f"+-{halves[len(halves) // 2]:.2f} %")
             verdicts = collections.Counter(
-                row[3] for row in short.get((case, entry, sub, DEFAULT), short[(c, entry, sub, e)]))
+                row[3] for row in default_rows)
             cells.append(", ".join(f"{v} {n}" for v, n in sorted(verdicts.items())))
             print(f"| {entry} | {sub} | " + " | ".join(cells) + " |")
 
 
-DEFAULT = "worker-median"
+DEFAULT = "paired-median"
 
 if __name__ == "__main__":
     main()
