@@ -132,33 +132,29 @@ struct TWireRecord {
     std::int32_t Length;
 };
 
-bool WriteAll(int Fd, const void* Data, std::size_t Size) {
-    const char* p = static_cast<const char*>(Data);
+// Moves exactly Size bytes through Transfer (read or write), going on after interruptions;
+// false at end of file or on an error.
+template <class TTransfer> bool TransferAll(TTransfer Transfer, char* Data, std::size_t Size) {
     while (Size > 0) {
-        const ssize_t n = ::write(Fd, p, Size);
+        const ssize_t n = Transfer(Data, Size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
+        Data += n;
         Size -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-// Reads exactly Size bytes; false at end of file or on an error.
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+    return TransferAll([Fd](char* p, std::size_t n) { return ::write(Fd, p, n); },
+                       const_cast<char*>(static_cast<const char*>(Data)), Size);
+}
+
 bool ReadAll(int Fd, void* Data, std::size_t Size) {
-    char* p = static_cast<char*>(Data);
-    while (Size > 0) {
-        const ssize_t n = ::read(Fd, p, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return TransferAll([Fd](char* p, std::size_t n) { return ::read(Fd, p, n); },
+                       static_cast<char*>(Data), Size);
 }
 
 [[noreturn]] void RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan,

@@ -61,7 +61,7 @@ struct TComparisonRequest {
     // A short repeat is the whole number of passes that the baseline takes about this long for,
     // measured before the turns start (at least one pass, at most NoOfRuns()).
     double RepeatMilliseconds = 2;
-    TRatioEstimator Estimator = TRatioEstimator::WorkerMedian;
+    TRatioEstimator Estimator = TRatioEstimator::PairedMedian;
     double Tolerance = 0.01;  // the band around 1 that counts as the same speed
     double NoiseLimit = 0.10; // the baseline's robust cv above which the result warns
     int Resamples = 2000;     // bootstrap resamples per interval

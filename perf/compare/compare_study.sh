@@ -5,9 +5,10 @@
 # StrCopy_TQZ_IA32_8_a against StrCopy_RTL_IA32, (c) the four alignment copies of
 # StrCopy_TQZ_IA32_8. For each, long repeats (12 of each entry in turn, fastest of each) and
 # interleaved short repeats with the same total time alternate run by run; then the twins again
-# in one process instead of 32 workers, and with smaller budgets.
+# in one process instead of 32 workers and with smaller budgets, and the pair with a budget of 8 s.
 # Every line is a raw result; compare_table.py turns the log into the README's tables. One
-# measuring process runs at a time; the whole study takes about 20 minutes.
+# measuring process runs at a time; the whole study takes about 30 minutes
+# (perf/compare/study-2026-12-21.log is one, without the per-worker lines).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-10}
@@ -56,4 +57,5 @@ short_case "twins-workers-1" "--budget 2 --workers 1" "${twins[@]}"
 for budget in 0.5 1; do
     short_case "twins-budget-$budget" "--budget $budget" "${twins[@]}"
 done
+short_case "pair-budget-8" "--budget 8" "${pair[@]}"
 echo "end: $(uptime)"
