@@ -2,30 +2,37 @@
 //
 // For each sub-benchmark the entries take turns, one short repeat each, in a fresh random order
 // every round, until the budget is spent. A short repeat is the sub-benchmark's own timed body
-// (RunSubBenchmarkBody, the very calls the scores time) over a fraction of its passes, with the
-// same untimed preparation before it. Turns close together in time see the same machine, so the
-// per-round ratio cancels the drift that spoils long repeats taken one entry after another.
+// (RunSubBenchmarkBody, the very calls the scores time) over a fraction of its passes (as many
+// as the baseline needs for about RepeatMilliseconds), with the same untimed preparation before
+// it. Turns close together in time see the same machine, so the per-round ratio cancels the
+// drift that spoils long repeats taken one entry after another. Rounds in which a turn was
+// switched out or moved to another processor are left out (see TComparisonTurn::Disturbed).
 //
-// The turns are taken in several worker processes, one after another, each forked afresh (its
-// own data pages once it writes them, wherever the scheduler puts it): the same code can be
-// faster or slower in one process than in the next, and pooling processes, with the bootstrap
-// resampling them, turns that into a wider interval rather than a confident wrong answer.
+// The turns are taken in several worker processes, forked one after another (each meets the
+// machine afresh: its own data pages once it writes them, wherever the scheduler puts it). The
+// same code can be faster or slower in one process than in the next; pooling processes, with
+// the bootstrap resampling them, turns that into a wider interval rather than a confident wrong
+// answer. Fork from a single-threaded moment of the caller; the workers end with _exit, so the
+// caller's buffered output is never written twice.
 //
 // Use from a program (the benchmark data must exist, see CreateBenchmarkData):
 //
 //   TComparisonRequest request;
 //   request.Entries = {{"StrCopy_RTL_IA32", &StrCopy, AlignmentDigit(&StrCopy)}, ...};
 //   request.Baseline = 0;          // index into Entries
-//   request.BudgetSeconds = 2;     // per entry and sub-benchmark
-//   request.Seed = 1;              // turn order, heap shifts and bootstrap follow from it
-//   request.Progress = [](const TComparisonProgress& p) { ... };   // optional
+//   request.BudgetSeconds = 2;     // per entry and sub-benchmark: the whole comparison takes
+//                                  // about 3 x entries x budget seconds
+//   request.Seed = 1;              // the turn orders and the bootstrap follow from it
+//   request.Progress = [](const TComparisonProgress& p) { ... };   // optional; called in the
+//                                  // calling process as each worker's turns arrive
 //   TComparisonResult result = RunComparison(request);
+//   std::cout << ComparisonText(result);   // or ComparisonCsv, ComparisonBenchmarksJson
 //
-// RunComparison raises std::invalid_argument for a request it cannot run (fewer than one entry,
-// baseline out of range, a null routine, budget not positive, workers < 1), EBenchmarkFailure
-// for a failing counter, and EComparisonFailure when a worker reports a processor fault in a
-// candidate or dies (the message names the entry and the fault). It leaves StrCopyFunction as it
-// found it. Rendering: ComparisonOutput.h.
+// RunComparison raises std::invalid_argument for a request it cannot run (no entry, baseline
+// out of range, a null routine, budget or repeat length not positive, workers < 1),
+// EBenchmarkFailure for a failing counter, and EComparisonFailure when a candidate faults (the
+// message starts with the entry's name, then the fault) or a worker dies. It leaves
+// StrCopyFunction as it found it. Rendering: ComparisonOutput.h.
 #pragma once
 
 #include "ComparisonStatistics.h"

@@ -1,8 +1,9 @@
 // Measurements behind the comparison's defaults: how steady a ratio is from one process run to
 // the next, for the interleaved short repeats and for long repeats taken one entry after another.
 //
-//   compare_study short [--budget S] [--workers W] [--repeat-ms M] [--seed N] NAME...
-//       one interleaved comparison of the named entries against the first; per entry other than
+//   compare_study short [--budget S] [--workers W] [--repeat-ms M] [--seed N] [--text] NAME...
+//       one interleaved comparison of the named entries against the first (with --text first
+//       its table as the comparison renders it); per entry other than
 //       the first and sub-benchmark one line per ratio estimator:
 //       short NAME SubK ESTIMATOR RATIO LOW HIGH VERDICT BASELINE_ROBUST_CV REPEATS
 //             DISTURBED
@@ -13,6 +14,7 @@
 #include "BenchmarkData.h"
 #include "Catalogue.h"
 #include "Comparison.h"
+#include "ComparisonOutput.h"
 #include "PerformanceCounter.h"
 #include "SubBenchmarks.h"
 
@@ -38,6 +40,7 @@ TComparisonEntry EntryNamed(const std::string& Name) {
 
 int Short(int argc, char** argv) {
     TComparisonRequest request;
+    bool text = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--budget" && i + 1 < argc)
@@ -46,12 +49,16 @@ int Short(int argc, char** argv) {
             request.Workers = std::atoi(argv[++i]);
         else if (a == "--repeat-ms" && i + 1 < argc)
             request.RepeatMilliseconds = std::atof(argv[++i]);
+        else if (a == "--text")
+            text = true;
         else if (a == "--seed" && i + 1 < argc)
             request.Seed = std::strtoull(argv[++i], nullptr, 10);
         else
             request.Entries.push_back(EntryNamed(a));
     }
     TComparisonResult result = RunComparison(request);
+    if (text)
+        std::fputs(ComparisonText(result).c_str(), stdout);
     const TRatioEstimator estimators[] = {
         TRatioEstimator::PairedMedian, TRatioEstimator::MedianRatio, TRatioEstimator::MinimumRatio,
         TRatioEstimator::WorkerMedian};
