@@ -7,6 +7,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QMetaObject>
 #include <QPainter>
@@ -93,6 +94,14 @@ void TChartWindow::Refresh() {
                      QStringLiteral("Benchmark lines of the report: %1 routines, %2 copies")
                          .arg(FGroups.size())
                          .arg(bars));
+    // Qt Charts lays out the new bars, axes and title through posted events, which post more
+    // of their own. During Benchmark All events are let through only once per entry, so
+    // without these rounds the chart would show a half-done layout until the next entry.
+    if (isVisible()) {
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents();
+        FView->repaint();
+    }
 }
 
 QToolButton* AddChartSpeedButton(TMainForm& Form) {

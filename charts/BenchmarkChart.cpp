@@ -47,49 +47,30 @@ QString Number(double Value) {
 
 } // namespace
 
-void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups,
-                      const QString& Title) {
-    ClearChart(Chart);
-    Chart.setTitle(Title);
-    auto* series = new QStackedBarSeries;
-    QBarSet* sets[3] = {new QBarSet(QStringLiteral("Sub1")), new QBarSet(QStringLiteral("Sub2")),
-                        new QBarSet(QStringLiteral("Sub3"))};
-    for (int i = 0; i < 3; ++i)
-        sets[i]->setColor(QColor(QLatin1String(SubBenchmarkColours[i])));
+namespace {
 
-    // Categories must be distinct, so each gap between groups gets its own number of blanks.
-    QStringList categories;
-    auto bars = std::make_shared<std::vector<const TChartBar*>>();
-    auto shown = std::make_shared<std::vector<TChartBar>>();
-    for (const TChartGroup& group : Groups)
-        for (const TChartBar& bar : group.Bars)
-            shown->push_back(bar);
-    std::size_t next = 0;
-    double highest = 0;
-    for (std::size_t g = 0; g < Groups.size(); ++g) {
-        if (g > 0) {
-            categories << QString(static_cast<qsizetype>(g), QLatin1Char(' '));
-            for (QBarSet* set : sets)
-                *set << 0;
-            bars->push_back(nullptr);
-        }
-        for (std::size_t b = 0; b < Groups[g].Bars.size(); ++b) {
-            const TChartBar& bar = (*shown)[next++];
-            categories << ShortLabel(bar.Name);
-            *sets[0] << bar.Sub1;
-            *sets[1] << bar.Sub2;
-            *sets[2] << bar.Sub3;
-            bars->push_back(&bar);
-            highest = std::max(highest, bar.Bench());
-        }
-    }
-    for (QBarSet* set : sets)
+const char* const StackedSeriesName = "SubBenchmarkScores";
+
+// The stacked series with its three sets and two axes, made once per chart. A chart that
+// follows a pane is refilled many times during a run, and axes replaced then would leave their
+// old labels on screen until the run ends (their items are deleted only by the event loop).
+QStackedBarSeries* StackedSeries(QChart& Chart) {
+    for (QAbstractSeries* existing : Chart.series())
+        if (existing->objectName() == QLatin1String(StackedSeriesName))
+            return static_cast<QStackedBarSeries*>(existing);
+    ClearChart(Chart);
+    auto* series = new QStackedBarSeries;
+    series->setObjectName(QLatin1String(StackedSeriesName));
+    const char* const names[3] = {"Sub1", "Sub2", "Sub3"};
+    for (int i = 0; i < 3; ++i) {
+        auto* set = new QBarSet(QLatin1String(names[i]));
+        set->setColor(QColor(QLatin1String(SubBenchmarkColours[i])));
         series->append(set);
+    }
     series->setBarWidth(0.85);
     Chart.addSeries(series);
 
     auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
     axisX->setLabelsAngle(-90);
     QFont labels = axisX->labelsFont();
     labels.setPointSizeF(7);
@@ -97,32 +78,75 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups,
     Chart.addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
-    axisY->setRange(0, highest > 0 ? highest * 1.05 : 1);
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     axisY->setTitleText(QStringLiteral("score (Sub1 + Sub2 + Sub3 = Bench)"));
     Chart.addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
-
     Chart.legend()->setVisible(true);
     Chart.legend()->setAlignment(Qt::AlignTop);
 
-    // The values of the bar under the pointer; the series owns the copies it shows.
+    // The values of the bar under the pointer, kept with the series as one text per category.
     QObject::connect(series, &QAbstractBarSeries::hovered, series,
-                     [bars, shown](bool Status, int Index, QBarSet*) {
-                         if (!Status || Index < 0 || Index >= static_cast<int>(bars->size()) ||
-                             !(*bars)[Index]) {
+                     [series](bool Status, int Index, QBarSet*) {
+                         const QStringList tips = series->property("tips").toStringList();
+                         if (!Status || Index < 0 || Index >= tips.size() ||
+                             tips[Index].isEmpty()) {
                              QToolTip::hideText();
                              return;
                          }
-                         const TChartBar& bar = *(*bars)[Index];
-                         QToolTip::showText(QCursor::pos(),
-                                            QStringLiteral("%1 (alignment %2)\nSub1 %3\nSub2 "
-                                                           "%4\nSub3 %5\nBench %6")
-                                                .arg(Latin1(bar.Name))
-                                                .arg(QLatin1Char(bar.Alignment))
-                                                .arg(Number(bar.Sub1), Number(bar.Sub2),
-                                                     Number(bar.Sub3), Number(bar.Bench())));
+                         QToolTip::showText(QCursor::pos(), tips[Index]);
                      });
+    return series;
+}
+
+QString BarTip(const TChartBar& Bar) {
+    return QStringLiteral("%1 (alignment %2)\nSub1 %3\nSub2 %4\nSub3 %5\nBench %6")
+        .arg(Latin1(Bar.Name))
+        .arg(QLatin1Char(Bar.Alignment))
+        .arg(Number(Bar.Sub1), Number(Bar.Sub2), Number(Bar.Sub3), Number(Bar.Bench()));
+}
+
+} // namespace
+
+void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups,
+                      const QString& Title) {
+    Chart.setTitle(Title);
+    QStackedBarSeries* series = StackedSeries(Chart);
+
+    // Categories must be distinct, so each gap between groups gets its own number of blanks.
+    QStringList categories, tips;
+    QList<qreal> values[3];
+    double highest = 0;
+    for (std::size_t g = 0; g < Groups.size(); ++g) {
+        if (g > 0) {
+            categories << QString(static_cast<qsizetype>(g), QLatin1Char(' '));
+            tips << QString();
+            for (QList<qreal>& list : values)
+                list << 0;
+        }
+        for (const TChartBar& bar : Groups[g].Bars) {
+            categories << ShortLabel(bar.Name);
+            tips << BarTip(bar);
+            values[0] << bar.Sub1;
+            values[1] << bar.Sub2;
+            values[2] << bar.Sub3;
+            highest = std::max(highest, bar.Bench());
+        }
+    }
+    const QList<QBarSet*> sets = series->barSets();
+    for (int i = 0; i < 3; ++i) {
+        sets[i]->remove(0, static_cast<int>(sets[i]->count()));
+        sets[i]->append(values[i]);
+    }
+    series->setProperty("tips", tips);
+    for (QAbstractAxis* axis : series->attachedAxes()) {
+        if (auto* axisX = qobject_cast<QBarCategoryAxis*>(axis)) {
+            axisX->clear();
+            axisX->append(categories);
+        } else if (auto* axisY = qobject_cast<QValueAxis*>(axis)) {
+            axisY->setRange(0, highest > 0 ? highest * 1.05 : 1);
+        }
+    }
 }
 
 void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
@@ -130,25 +154,25 @@ void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
     ClearChart(Chart);
     Chart.setTitle(Title);
     auto* series = new QHorizontalBarSeries;
+    // A horizontal bar chart draws its first category at the bottom; the entries go in from
+    // the last, so that the first stands at the top as in the tables.
     double highest = 0;
     for (const TRelativeSeries& machine : Series) {
         auto* set = new QBarSet(Latin1(machine.Machine));
-        for (double ratio : machine.Ratios) {
-            const bool known = std::isfinite(ratio);
-            *set << (known ? ratio : 0);
+        for (auto ratio = machine.Ratios.rbegin(); ratio != machine.Ratios.rend(); ++ratio) {
+            const bool known = std::isfinite(*ratio);
+            *set << (known ? *ratio : 0);
             if (known)
-                highest = std::max(highest, ratio);
+                highest = std::max(highest, *ratio);
         }
         series->append(set);
     }
     Chart.addSeries(series);
-    // The first entry at the top, as in the tables.
     QStringList categories;
     for (auto entry = Entries.rbegin(); entry != Entries.rend(); ++entry)
-        categories.prepend(ShortLabel(*entry));
+        categories << ShortLabel(*entry);
     auto* axisY = new QBarCategoryAxis;
     axisY->append(categories);
-    axisY->setReverse(true);
     QFont labels = axisY->labelsFont();
     labels.setPointSizeF(7);
     axisY->setLabelsFont(labels);
@@ -156,6 +180,7 @@ void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
     series->attachAxis(axisY);
     auto* axisX = new QValueAxis;
     axisX->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    axisX->applyNiceNumbers();
     axisX->setLabelFormat(QStringLiteral("%.2f"));
     axisX->setTitleText(QStringLiteral("Bench relative to StrCopy_RTL_IA32 (lower is faster)"));
     Chart.addAxis(axisX, Qt::AlignBottom);

@@ -21,8 +21,17 @@ constexpr int ExitNoResults = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitOutput = 3;
 
+// Standard error carries the report's own warnings. Qt's notes about the session (no
+// XDG_RUNTIME_DIR, fonts) do not concern the chart, whose success is checked on its own; only
+// Qt's critical and fatal messages are passed on.
+void QtMessages(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
+    if (Type == QtCriticalMsg || Type == QtFatalMsg)
+        std::cerr << "meridian_report: Qt: " << Message.toLocal8Bit().constData() << "\n";
+}
+
 int RenderChartFile(const TBenchmarkTable& Table, const std::string& FileName) {
     // The chart is drawn offscreen: the report never needs a display.
+    qInstallMessageHandler(QtMessages);
     int argc = 3;
     char program[] = "meridian_report", option[] = "-platform", platform[] = "offscreen";
     char* argv[] = {program, option, platform, nullptr};
