@@ -15,7 +15,6 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <memory>
 
 const char* const SubBenchmarkColours[3] = {"#4e79a7", "#f28e2b", "#59a14f"};
 
@@ -39,6 +38,15 @@ QString ShortLabel(const std::string& Name) {
     return Latin1(Name.rfind(prefix, 0) == 0 && Name.size() > prefix.size()
                       ? Name.substr(prefix.size())
                       : Name);
+}
+
+// An axis of entry names, in a small font: the charts show up to 75 entries and their gaps.
+QBarCategoryAxis* NameAxis() {
+    auto* axis = new QBarCategoryAxis;
+    QFont labels = axis->labelsFont();
+    labels.setPointSizeF(7);
+    axis->setLabelsFont(labels);
+    return axis;
 }
 
 QString Number(double Value) {
@@ -70,11 +78,8 @@ QStackedBarSeries* StackedSeries(QChart& Chart) {
     series->setBarWidth(0.85);
     Chart.addSeries(series);
 
-    auto* axisX = new QBarCategoryAxis;
+    QBarCategoryAxis* axisX = NameAxis();
     axisX->setLabelsAngle(-90);
-    QFont labels = axisX->labelsFont();
-    labels.setPointSizeF(7);
-    axisX->setLabelsFont(labels);
     Chart.addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
@@ -86,16 +91,15 @@ QStackedBarSeries* StackedSeries(QChart& Chart) {
     Chart.legend()->setAlignment(Qt::AlignTop);
 
     // The values of the bar under the pointer, kept with the series as one text per category.
-    QObject::connect(series, &QAbstractBarSeries::hovered, series,
-                     [series](bool Status, int Index, QBarSet*) {
-                         const QStringList tips = series->property("tips").toStringList();
-                         if (!Status || Index < 0 || Index >= tips.size() ||
-                             tips[Index].isEmpty()) {
-                             QToolTip::hideText();
-                             return;
-                         }
-                         QToolTip::showText(QCursor::pos(), tips[Index]);
-                     });
+    QObject::connect(
+        series, &QAbstractBarSeries::hovered, series, [series](bool Status, int Index, QBarSet*) {
+            const QStringList tips = series->property("tips").toStringList();
+            if (!Status || Index < 0 || Index >= tips.size() || tips[Index].isEmpty()) {
+                QToolTip::hideText();
+                return;
+            }
+            QToolTip::showText(QCursor::pos(), tips[Index]);
+        });
     return series;
 }
 
@@ -108,8 +112,7 @@ QString BarTip(const TChartBar& Bar) {
 
 } // namespace
 
-void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups,
-                      const QString& Title) {
+void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, const QString& Title) {
     Chart.setTitle(Title);
     QStackedBarSeries* series = StackedSeries(Chart);
 
@@ -171,11 +174,8 @@ void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
     QStringList categories;
     for (auto entry = Entries.rbegin(); entry != Entries.rend(); ++entry)
         categories << ShortLabel(*entry);
-    auto* axisY = new QBarCategoryAxis;
+    QBarCategoryAxis* axisY = NameAxis();
     axisY->append(categories);
-    QFont labels = axisY->labelsFont();
-    labels.setPointSizeF(7);
-    axisY->setLabelsFont(labels);
     Chart.addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
     auto* axisX = new QValueAxis;

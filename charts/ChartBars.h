@@ -6,7 +6,7 @@
 #include <vector>
 
 struct TChartBar {
-    std::string Name;    // the entry's name, "StrCopy_TQZ_IA32_8_a"
+    std::string Name;     // the entry's name, "StrCopy_TQZ_IA32_8_a"
     char Alignment = '0'; // its alignment digit
     double Sub1 = 0, Sub2 = 0, Sub3 = 0;
     double Bench() const { return Sub1 + Sub2 + Sub3; }

@@ -42,8 +42,8 @@ std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& F
         size = QSize(1100, 160 + perEntry * static_cast<int>(entries.size()));
     }
     QString error;
-    const QByteArray bytes = RenderChart(chart, QString::fromLocal8Bit(FileName.c_str()), size,
-                                         error);
+    const QByteArray bytes =
+        RenderChart(chart, QString::fromLocal8Bit(FileName.c_str()), size, error);
     if (bytes.isEmpty()) {
         Error = error.toStdString();
         return {};

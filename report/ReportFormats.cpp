@@ -111,8 +111,8 @@ TGrid ValidationGrid(const TReport& Report) {
     grid.SummaryFrom = grid.Rows.size();
     std::vector<TCell> summary{{"Failed"}};
     for (std::size_t m = 0; m < table.Machines.size(); ++m)
-        summary.push_back({std::to_string(failed[m]) + " of " + std::to_string(present[m]),
-                           failed[m] > 0});
+        summary.push_back(
+            {std::to_string(failed[m]) + " of " + std::to_string(present[m]), failed[m] > 0});
     grid.Rows.push_back(std::move(summary));
     return grid;
 }
@@ -153,7 +153,8 @@ void MarkdownGrid(std::string& Out, const TGrid& Grid) {
 
 void MarkdownMachines(std::string& Out, const std::vector<TMachineColumn>& Machines) {
     for (const TMachineColumn& machine : Machines) {
-        Out += "- " + MarkdownCell(machine.Label) + ": " + MarkdownCell(MachineDescription(machine));
+        Out +=
+            "- " + MarkdownCell(machine.Label) + ": " + MarkdownCell(MachineDescription(machine));
         if (!machine.Run.OS.empty())
             Out += "; " + MarkdownCell(machine.Run.OS);
         Out += " (" + MarkdownCell(machine.Run.FileName);
@@ -294,8 +295,8 @@ std::string Json(const TReport& Report) {
     }
     json warnings = json::array();
     for (const TReadWarning& warning : Report.Warnings)
-        warnings.push_back({{"file", warning.FileName}, {"line", warning.Line},
-                            {"text", warning.Text}});
+        warnings.push_back(
+            {{"file", warning.FileName}, {"line", warning.Line}, {"text", warning.Text}});
     out["warnings"] = warnings;
     // Result files are 8-bit text; bytes that are not UTF-8 are replaced, not a failure.
     return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
@@ -307,11 +308,20 @@ std::string Html(const std::string& Text) {
     std::string out;
     for (char c : Text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
             };
             return ends(".png") || ends(".svg") ? std::string()
                                                 : std::string("the chart file ends in .png or "
-                                                              ".svg: " + Name);
+                                                              ".svg: " +
+                                                              Name);
         });
     try {
         app.parse(argc, argv);

@@ -12,7 +12,7 @@
 extern const char* const ReferenceEntryName;
 
 struct TMachineColumn {
-    std::string Label; // CPU tag, "#2" ... when several runs share it
+    std::string Label;   // CPU tag, "#2" ... when several runs share it
     TMachineResults Run; // a copy, so a table outlives the runs it was made from
 };
 

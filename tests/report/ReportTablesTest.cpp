@@ -1,8 +1,8 @@
 // The report's tables: rows, ranks, ratios, best entries, verdicts, the four formats and the
 // command-line program's JSON.
+#include "ReportTables.h"
 #include "ReportFormats.h"
 #include "ReportInput.h"
-#include "ReportTables.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,8 +64,8 @@ const TBenchmarkRow& Row(const TBenchmarkTable& Table, const std::string& Entry)
 TEST(ReportTables, RanksAndRatiosPerMachine) {
     // Machine A: RTL 100, KY 80, Nux 80 (a tie), RVM 120; machine B has no KY, RVM failed.
     const std::vector<TMachineResults> runs = {
-        Machine("A", {Line("StrCopy_RVM_IA32_1_a", 40, 40, 40), Line("StrCopy_RTL_IA32", 50, 30, 20),
-                      Line("StrCopy_KY_IA32_5_a", 20, 30, 30),
+        Machine("A", {Line("StrCopy_RVM_IA32_1_a", 40, 40, 40),
+                      Line("StrCopy_RTL_IA32", 50, 30, 20), Line("StrCopy_KY_IA32_5_a", 20, 30, 30),
                       Line("StrCopy_Nux_IA32_1_a", 30, 30, 20)}),
         Machine("B", {Line("StrCopy_RTL_IA32", 100, 50, 50), FailedLine("StrCopy_RVM_IA32_1_a"),
                       Line("StrCopy_Nux_IA32_1_a", 100, 100, 100)}),
@@ -112,10 +112,10 @@ TEST(ReportTables, RanksAndRatiosPerMachine) {
 }
 
 TEST(ReportTables, RepeatedLinesCountTheirBestAndOwnRoutinesComeLast) {
-    const TBenchmarkTable table = MakeBenchmarkTable({Machine(
-        "A", {Line("MyStrCopy", 1, 1, 1), FailedLine("StrCopy_RTL_IA32"),
-              Line("StrCopy_RTL_IA32", 90, 5, 5), Line("StrCopy_RTL_IA32", 50, 5, 5),
-              Line("StrCopy_RTL_IA32", 70, 5, 5)})});
+    const TBenchmarkTable table = MakeBenchmarkTable(
+        {Machine("A", {Line("MyStrCopy", 1, 1, 1), FailedLine("StrCopy_RTL_IA32"),
+                       Line("StrCopy_RTL_IA32", 90, 5, 5), Line("StrCopy_RTL_IA32", 50, 5, 5),
+                       Line("StrCopy_RTL_IA32", 70, 5, 5)})});
     ASSERT_EQ(table.Rows.size(), 2u);
     EXPECT_EQ(table.Rows[0].Entry, "StrCopy_RTL_IA32");
     EXPECT_EQ(table.Rows[0].Cells[0].Bench, 60u);
@@ -125,9 +125,8 @@ TEST(ReportTables, RepeatedLinesCountTheirBestAndOwnRoutinesComeLast) {
 }
 
 TEST(ReportTables, WithoutTheReferenceThereIsNoRatio) {
-    const TBenchmarkTable table =
-        MakeBenchmarkTable({Machine("A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3),
-                                          FailedLine("StrCopy_RTL_IA32")})});
+    const TBenchmarkTable table = MakeBenchmarkTable(
+        {Machine("A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3), FailedLine("StrCopy_RTL_IA32")})});
     EXPECT_FALSE(Row(table, "StrCopy_KY_IA32_5_a").Cells[0].Relative);
     EXPECT_EQ(Row(table, "StrCopy_KY_IA32_5_a").Cells[0].Rank, 1);
     const TReport report{table, {}, false, {}};
@@ -138,7 +137,8 @@ TEST(ReportTables, WithoutTheReferenceThereIsNoRatio) {
 TEST(ReportTables, VerdictsPerMachineWithAnyFailureWinning) {
     const TValidationTable table = MakeValidationTable(
         {Verdicts("A", {{"StrCopy_RTL_IA32", true}, {"StrCopy_KY_IA32_5_a", true}}),
-         Verdicts("B", {{"StrCopy_RTL_IA32", true}, {"StrCopy_KY_IA32_5_a", false},
+         Verdicts("B", {{"StrCopy_RTL_IA32", true},
+                        {"StrCopy_KY_IA32_5_a", false},
                         {"StrCopy_KY_IA32_5_a", true}})});
     ASSERT_EQ(table.Rows.size(), 2u);
     EXPECT_TRUE(table.Rows[1].Cells[0].Passed);
@@ -146,27 +146,28 @@ TEST(ReportTables, VerdictsPerMachineWithAnyFailureWinning) {
     const std::string markdown = FormatReport({{}, table, false, {}}, rfMarkdown);
     EXPECT_NE(markdown.find("| StrCopy_KY_IA32_5_a | Passed | **Failed** |"), std::string::npos)
         << markdown;
-    EXPECT_NE(markdown.find("| **Failed** | 0 of 2 | **1 of 2** |"), std::string::npos)
-        << markdown;
+    EXPECT_NE(markdown.find("| **Failed** | 0 of 2 | **1 of 2** |"), std::string::npos) << markdown;
 }
 
 TEST(ReportTables, MarkdownHasAColumnGroupPerMachineAndTheBestRow) {
     TReport report;
     report.Detail = true;
-    report.Benchmark = MakeBenchmarkTable(
-        {Machine("A", {Line("StrCopy_RTL_IA32", 50, 30, 20), Line("StrCopy_KY_IA32_5_a", 20, 30, 30)}),
-         Machine("A", {Line("StrCopy_RTL_IA32", 5, 3, 2)})});
+    report.Benchmark = MakeBenchmarkTable({Machine("A", {Line("StrCopy_RTL_IA32", 50, 30, 20),
+                                                         Line("StrCopy_KY_IA32_5_a", 20, 30, 30)}),
+                                           Machine("A", {Line("StrCopy_RTL_IA32", 5, 3, 2)})});
     const std::string markdown = FormatReport(report, rfMarkdown);
     EXPECT_NE(markdown.find("| Entry | A Sub1 | A Sub2 | A Sub3 | A Bench | A Rank | A vs RTL | "
                             "A#2 Sub1 | A#2 Sub2 | A#2 Sub3 | A#2 Bench | A#2 Rank | A#2 vs RTL |"),
               std::string::npos)
         << markdown;
-    EXPECT_NE(markdown.find("| StrCopy_RTL_IA32 | 50 | 30 | 20 | 100 | 2 | 1.000 | 5 | 3 | 2 | 10 | "
-                            "1 | 1.000 |"),
-              std::string::npos)
+    EXPECT_NE(
+        markdown.find("| StrCopy_RTL_IA32 | 50 | 30 | 20 | 100 | 2 | 1.000 | 5 | 3 | 2 | 10 | "
+                      "1 | 1.000 |"),
+        std::string::npos)
         << markdown;
-    EXPECT_NE(markdown.find("| **Best entry** | 20 | 30 | 30 | StrCopy_KY_IA32_5_a 80 | 1 | 0.800 |"),
-              std::string::npos)
+    EXPECT_NE(
+        markdown.find("| **Best entry** | 20 | 30 | 30 | StrCopy_KY_IA32_5_a 80 | 1 | 0.800 |"),
+        std::string::npos)
         << markdown;
     EXPECT_NE(markdown.find("- A: CPU of A"), std::string::npos);
 }

@@ -15,13 +15,13 @@ const std::string MachineHeader =
     "2596.2 MHz, 15 CPU cores, 1 physical CPUs / AMD MMX SSE SSE2 SSE3\".";
 
 std::string RunHeaderOf(const std::string& When) {
-    return "[" + When + "] Running \"meridian\" benchmark version 3.8.0 with compiler settings: "
-                        "\"R- Q- O+\".";
+    return "[" + When +
+           "] Running \"meridian\" benchmark version 3.8.0 with compiler settings: "
+           "\"R- Q- O+\".";
 }
 
 TResultFile Read(const std::vector<std::string>& Lines, std::vector<TReadWarning>& Warnings) {
-    return ReadResultLines("StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F25_M17.txt", Lines,
-                           Warnings);
+    return ReadResultLines("StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F25_M17.txt", Lines, Warnings);
 }
 
 } // namespace
@@ -47,8 +47,7 @@ TEST(ResultFileReader, MachineHeaderSplitsCpuTextAndDetails) {
     const auto header = ParseMachineHeader(MachineHeader);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->OS, "Debian GNU/Linux 12 (bookworm) (Linux.6.18.44) fc");
-    EXPECT_EQ(header->CPU,
-              "AMD EPYC (AuthenticAMD), 2596.2 MHz, 15 CPU cores, 1 physical CPUs");
+    EXPECT_EQ(header->CPU, "AMD EPYC (AuthenticAMD), 2596.2 MHz, 15 CPU cores, 1 physical CPUs");
     EXPECT_EQ(header->CPUDetails, "AMD MMX SSE SSE2 SSE3");
 }
 
@@ -117,14 +116,15 @@ TEST(ResultFileReader, ReportLinesAreReadOrNamedAsDamaged) {
 }
 
 TEST(ResultFileReader, CrLfAndLfFilesReadAlike) {
-    const std::string lf = RunHeader + "\n" + MachineHeader + "\nStrCopy_RTL_IA32\t0\t1\t2\t3\t6\n\n";
+    const std::string lf =
+        RunHeader + "\n" + MachineHeader + "\nStrCopy_RTL_IA32\t0\t1\t2\t3\t6\n\n";
     std::string crlf;
     for (char c : lf)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(SplitFileLines(lf), SplitFileLines(crlf));
-    EXPECT_EQ(SplitFileLines(lf), (std::vector<std::string>{RunHeader, MachineHeader,
-                                                             "StrCopy_RTL_IA32\t0\t1\t2\t3\t6",
-                                                             ""}));
+    EXPECT_EQ(SplitFileLines(lf),
+              (std::vector<std::string>{RunHeader, MachineHeader, "StrCopy_RTL_IA32\t0\t1\t2\t3\t6",
+                                        ""}));
     // A last line without an end is kept; a CR inside a line stays.
     EXPECT_EQ(SplitFileLines("a\r\nb"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SplitFileLines("a\rb\n"), (std::vector<std::string>{"a\rb"}));
@@ -132,12 +132,12 @@ TEST(ResultFileReader, CrLfAndLfFilesReadAlike) {
 
 TEST(ResultFileReader, EveryCompleteBlockIsReadWithItsLines) {
     std::vector<TReadWarning> warnings;
-    const TResultFile file = Read({RunHeaderOf("d1 t1"), MachineHeader,
-                                   "StrCopy_RTL_IA32\t0\t1\t2\t3\t6", "", RunHeaderOf("d2 t2"),
-                                   MachineHeader, "StrCopy_RTL_IA32\t0\t1\t2\t3\t6",
-                                   "StrCopy_RTL_IA32\t0\tPassed", "", "Spread [%] :  0.0",
-                                   "StrCopy_RVM_IA32_1_a\tC\t2\t2\t2\t6", ""},
-                                  warnings);
+    const TResultFile file =
+        Read({RunHeaderOf("d1 t1"), MachineHeader, "StrCopy_RTL_IA32\t0\t1\t2\t3\t6", "",
+              RunHeaderOf("d2 t2"), MachineHeader, "StrCopy_RTL_IA32\t0\t1\t2\t3\t6",
+              "StrCopy_RTL_IA32\t0\tPassed", "", "Spread [%] :  0.0",
+              "StrCopy_RVM_IA32_1_a\tC\t2\t2\t2\t6", ""},
+             warnings);
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(file.CpuTag, "Blended_SSE2_AMD_F25_M17");
     ASSERT_EQ(file.Blocks.size(), 2u);
@@ -167,14 +167,24 @@ TEST(ResultFileReader, DamageIsNamedWithItsLineAndLeftOut) {
         {"empty file", {}, 0, 0, "not a Meridian result file"},
         {"last block cut short",
          {RunHeader, MachineHeader, good, "", RunHeader, MachineHeader, good},
-         1, 7, "truncated block"},
+         1,
+         7,
+         "truncated block"},
         {"block without machine header", {RunHeader, good, ""}, 0, 2, "machine header"},
-        {"header alone at the end", {RunHeader, MachineHeader, good, "", RunHeader}, 1, 6,
+        {"header alone at the end",
+         {RunHeader, MachineHeader, good, "", RunHeader},
+         1,
+         6,
          "machine header"},
         {"non-numeric field",
-         {RunHeader, MachineHeader, good, "StrCopy_RVM_IA32_1_a\tC\t2\tzwei\t2\t6", ""}, 1, 4,
+         {RunHeader, MachineHeader, good, "StrCopy_RVM_IA32_1_a\tC\t2\tzwei\t2\t6", ""},
+         1,
+         4,
          "Sub2 is not a number"},
-        {"text before the first block", {"notes", RunHeader, MachineHeader, good, ""}, 1, 1,
+        {"text before the first block",
+         {"notes", RunHeader, MachineHeader, good, ""},
+         1,
+         1,
          "before the first block"},
     };
     for (const TCase& c : cases) {
