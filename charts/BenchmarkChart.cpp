@@ -41,8 +41,10 @@ QString ShortLabel(const std::string& Name) {
 }
 
 // An axis of entry names, in a small font: the charts show up to 75 entries and their gaps.
+// Names are shown whole; a name cut to "..." would not say which bar it is.
 QBarCategoryAxis* NameAxis() {
     auto* axis = new QBarCategoryAxis;
+    axis->setTruncateLabels(false);
     QFont labels = axis->labelsFont();
     labels.setPointSizeF(7);
     axis->setLabelsFont(labels);

@@ -13,26 +13,9 @@ for tool in Xvfb xdotool import; do
   command -v $tool > /dev/null || { echo "chart-screenshot: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 
-display=""
-for n in $(seq 90 110); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "chart-screenshot: no free X display number" >&2; exit 1; }
-
-work=$(mktemp -d)
-xvfb_pid="" program_pid=""
-cleanup() {
-  [ -z "$program_pid" ] || kill "$program_pid" 2> /dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2> /dev/null || true
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # The main window (926 x 621) above the chart window (1100 x 620).
-Xvfb "$display" -screen 0 1100x1250x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+. "$root/scripts/xvfb.sh"
+start_xvfb chart-screenshot 1100x1250
 export DISPLAY=$display
 
 (cd "$work" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" \
