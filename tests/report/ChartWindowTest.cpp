@@ -154,6 +154,10 @@ private slots:
 
         TChartWindow* window = OpenChart(*form);
         QVERIFY(window->isVisible());
+        // A window of its own that belongs to the main window: it goes when the program ends
+        // and does not keep the program alive once the main window is closed.
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->parentWidget(), form.get());
         QCOMPARE(ChildGeometries(*form), places);
         window->close();
         QCoreApplication::processEvents();
