@@ -118,18 +118,21 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
     Chart.setTitle(Title);
     QStackedBarSeries* series = StackedSeries(Chart);
 
-    // Categories must be distinct, so each gap between groups gets its own number of blanks.
+    // Empty categories stand between the groups and at both ends: the axis leaves out a name
+    // at either end that would reach beyond the plot. Categories must be distinct, so each
+    // empty one has its own number of blanks.
     QStringList categories, tips;
     QList<qreal> values[3];
+    auto addGap = [&] {
+        categories << QString(categories.size() + 1, QLatin1Char(' '));
+        tips << QString();
+        for (QList<qreal>& list : values)
+            list << 0;
+    };
     double highest = 0;
-    for (std::size_t g = 0; g < Groups.size(); ++g) {
-        if (g > 0) {
-            categories << QString(static_cast<qsizetype>(g), QLatin1Char(' '));
-            tips << QString();
-            for (QList<qreal>& list : values)
-                list << 0;
-        }
-        for (const TChartBar& bar : Groups[g].Bars) {
+    for (const TChartGroup& group : Groups) {
+        addGap();
+        for (const TChartBar& bar : group.Bars) {
             categories << ShortLabel(bar.Name);
             tips << BarTip(bar);
             values[0] << bar.Sub1;
@@ -138,6 +141,7 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
             highest = std::max(highest, bar.Bench());
         }
     }
+    addGap();
     const QList<QBarSet*> sets = series->barSets();
     for (int i = 0; i < 3; ++i) {
         sets[i]->remove(0, static_cast<int>(sets[i]->count()));
@@ -146,8 +150,7 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
     series->setProperty("tips", tips);
     for (QAbstractAxis* axis : series->attachedAxes()) {
         if (auto* axisX = qobject_cast<QBarCategoryAxis*>(axis)) {
-            axisX->clear();
-            axisX->append(categories);
+            axisX->setCategories(categories);
         } else if (auto* axisY = qobject_cast<QValueAxis*>(axis)) {
             axisY->setRange(0, highest > 0 ? highest * 1.05 : 1);
         }

@@ -8,6 +8,7 @@
 #include "ReportView.h"
 
 #include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QLegend>
@@ -90,7 +91,8 @@ private slots:
         QCOMPARE(groups[1].Routine, std::string("StrCopy_RTL_IA32"));
         QCOMPARE(ChartBarCount(*window->Chart()), 3);
 
-        // Three stacked layers in the legend; the groups stand apart by one empty category.
+        // Three stacked layers in the legend; an empty category before, between and after the
+        // groups.
         QAbstractBarSeries* series = BarSeries(*window);
         QVERIFY(series);
         QCOMPARE(series->barSets().size(), 3);
@@ -99,7 +101,7 @@ private slots:
             legend << marker->label();
         QCOMPARE(legend, (QStringList{"Sub1", "Sub2", "Sub3"}));
         QVERIFY(window->Chart()->legend()->isVisible());
-        const QList<qreal> sub3 = {31, 30, 0, 168};
+        const QList<qreal> sub3 = {0, 31, 30, 0, 168, 0};
         for (int i = 0; i < sub3.size(); ++i)
             QCOMPARE(series->barSets()[2]->at(i), sub3[i]);
     }
@@ -111,7 +113,7 @@ private slots:
         form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
         TChartWindow* window = OpenChart(*form);
         QAbstractBarSeries* series = BarSeries(*window);
-        emit series->hovered(true, 0, series->barSets()[1]);
+        emit series->hovered(true, 1, series->barSets()[1]);
         const QString tip = QToolTip::text();
         QVERIFY2(tip.contains("StrCopy_RTL_IA32"), qPrintable(tip));
         for (const char* value : {"Sub1 79", "Sub2 128", "Sub3 168", "Bench 375"})
@@ -138,6 +140,17 @@ private slots:
         for (int k = 0; k < CatalogueCount; ++k)
             QCOMPARE(seen[k], k);
         QCOMPARE(ChartBarCount(*window->Chart()), CatalogueCount);
+
+        // The axis names the bars as they stand now, from the first category to the last,
+        // although the pane's order changed with every entry.
+        auto* axis = qobject_cast<QBarCategoryAxis*>(
+            window->Chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        const QStringList categories = axis->categories();
+        QCOMPARE(axis->min(), categories.first());
+        QCOMPARE(axis->max(), categories.last());
+        const std::string first = window->Groups().front().Bars.front().Name;
+        QCOMPARE(categories.value(1), QString::fromStdString(first.substr(8)));
     }
 
     void openingAndClosingChangesNothingElse() {
