@@ -17,8 +17,8 @@ class QChart;
 extern const char* const SubBenchmarkColours[3];
 
 // Replaces what Chart shows by one stacked bar per copy (Sub1, Sub2, Sub3 from the bottom), the
-// groups one after another with a gap before, between and after them, a legend of the three scores and the
-// values of a bar as its tool tip while the pointer rests on it.
+// groups one after another with a gap before, between and after them, a legend of the three scores
+// and the values of a bar as its tool tip while the pointer rests on it.
 void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, const QString& Title);
 
 // One machine's Bench of every entry relative to the reference routine on that machine; NaN

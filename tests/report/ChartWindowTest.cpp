@@ -143,8 +143,8 @@ private slots:
 
         // The axis names the bars as they stand now, from the first category to the last,
         // although the pane's order changed with every entry.
-        auto* axis = qobject_cast<QBarCategoryAxis*>(
-            window->Chart()->axes(Qt::Horizontal).value(0));
+        auto* axis =
+            qobject_cast<QBarCategoryAxis*>(window->Chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
         const QStringList categories = axis->categories();
         QCOMPARE(axis->min(), categories.first());
