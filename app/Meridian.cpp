@@ -3,9 +3,12 @@
 #include "MemoryReportBox.h"
 #include "MeridianApplication.h"
 #include "PlatformChoice.h"
+#include "ProgramFile.h"
 #include "Switches.h"
 
 #include "BenchmarkData.h"
+#include "MemoryManager.h"
+#include "SystemInfoUnit.h"
 
 #include <clocale>
 #include <cstdio>
@@ -21,22 +24,62 @@ void AtProgramEnd() {
     ReleaseBenchmarkData();
 }
 
+// Answers --help or --version; false when neither was asked for.
+bool AnswerInformationRequest(const std::vector<std::string>& Arguments) {
+    const std::string program = ProgramFileName().empty() ? "meridian" : ProgramFileName();
+    switch (FindInformationRequest(Arguments)) {
+    case irNone:
+        return false;
+    case irUsage:
+        std::fputs(UsageText(program).c_str(), stdout);
+        break;
+    case irVersion: {
+        TVersion version;
+        std::fputs(VersionText(program, GetModuleVersionDFL(ProgramFilePath(), version, false),
+                               SystemInfoCompiler(), SystemInfoCompilerSettings(),
+                               MemoryManagerChecksBlocks())
+                       .c_str(),
+                   stdout);
+        break;
+    }
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
+    if (AnswerInformationRequest(arguments))
+        return 0;
+
+    std::vector<std::string> commandLine(argv, argv + argc);
+    const char* name = argc > 0 ? argv[0] : "meridian";
+    switch (ChoosePlatform(CurrentPlatformEnvironment(arguments), ParseSwitches(arguments),
+                           [&] { return QtPlatformStarts(commandLine); })) {
     case pcAsGiven:
         break;
     case pcOffscreen:
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        commandLine = WithoutPlatformArgument(commandLine);
         break;
     case pcNoDisplay:
-        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "meridian", NoDisplayMessage);
+        std::fprintf(stderr, "%s: %s\n", name, NoDisplayMessage);
+        return 2;
+    case pcDisplayFails:
+        std::fprintf(stderr, "%s: %s\n", name, DisplayFailsMessage(arguments).c_str());
         return 2;
     }
 
-    TMeridianApplication application(argc, argv);
+    // Qt keeps the argument vector for the life of the application object.
+    std::vector<char*> qtArguments;
+    for (std::string& argument : commandLine)
+        qtArguments.push_back(argument.data());
+    int qtArgc = static_cast<int>(commandLine.size());
+    qtArguments.push_back(nullptr);
+
+    TMeridianApplication application(qtArgc, qtArguments.data());
     std::setlocale(LC_ALL, "");
     InstallMemoryReportBox();
     std::atexit(&AtProgramEnd);
