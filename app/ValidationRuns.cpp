@@ -7,11 +7,12 @@
 
 #include <QPushButton>
 
-void TMainForm::AppendValidationLine() {
+bool TMainForm::AppendValidationLine() {
     const std::string name = SelectedName();
     const char digit = AlignmentDigit(StrCopyFunction);
     const bool passed = Hooks.ValidateComplete();
     ReportLines().Add(name + '\t' + digit + '\t' + (passed ? "Passed" : "Failed"));
+    return passed;
 }
 
 void TMainForm::ValidateButtonClick() {
@@ -19,12 +20,15 @@ void TMainForm::ValidateButtonClick() {
 }
 
 void TMainForm::ValidateAllButtonClick() {
-    ValidateAllButton->setText(QStringLiteral("Running"));
-    for (int i = 0; i < FunctionSelectionRadioGroup->ItemCount(); ++i) {
-        FunctionSelectionRadioGroup->SetItemIndex(i);
-        AppendValidationLine();
-        RepaintNow();
-    }
-    ValidateAllButton->setText(QStringLiteral("Validate All"));
+    FLastRun = TRunTally();
+    RunShowingRunning(ValidateAllButton, QStringLiteral("Validate All"), [this] {
+        for (int i = 0; i < FunctionSelectionRadioGroup->ItemCount(); ++i) {
+            FunctionSelectionRadioGroup->SetItemIndex(i);
+            ++FLastRun.Entries;
+            if (!AppendValidationLine())
+                ++FLastRun.Failed;
+            RepaintNow();
+        }
+    });
     AppendResultBlock(FValidationFileName, "validation");
 }
