@@ -37,6 +37,13 @@ extern const char* const MainFormCaption;
 // milliseconds, answer the save dialog and see the end of an unattended run.
 struct TMainFormHooks {
     std::function<bool()> ValidateComplete;
+    // Validates several entries side by side in worker processes, handing each verdict over in
+    // the order of Indices. Empty: every entry is validated in this process through
+    // ValidateComplete. ValidationJobs says how many workers a run of Entries entries gets.
+    std::function<void(const std::vector<int>& Indices, unsigned Jobs,
+                       const std::function<void(int Index, bool Passed)>& InOrder)>
+        ValidateInWorkers;
+    std::function<unsigned(unsigned Entries)> ValidationJobs;
     std::function<TBenchmarkResult()> MeasureCurrentCandidate;
     std::function<void(unsigned Milliseconds)> Sleep;
     std::function<void()> RaiseThreadPriority;
@@ -149,8 +156,10 @@ private:
     std::size_t AddResultBoxes(std::size_t First, std::string TResultBoxes::*Last);
 
     std::string SelectedName() const;
-    // Validates the selected entry and appends its line; false when it failed.
+    // Validates the selected entry and appends its line (or appends the line of a verdict
+    // found elsewhere); false when it failed.
     bool AppendValidationLine();
+    bool AppendValidationLine(bool Passed);
     void AnalyseAfterBenchmark(bool WithAlignmentTest);
     // Shows "Running" on Button at once, runs Run, and puts Caption back on every path out of
     // it, also when Run raises.

@@ -8,6 +8,7 @@
 
 #include "BenchmarkData.h"
 #include "MemoryManager.h"
+#include "ParallelValidation.h"
 #include "SystemInfoUnit.h"
 
 #include <clocale>
@@ -50,6 +51,10 @@ bool AnswerInformationRequest(const std::vector<std::string>& Arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A validation worker of a "Validate All" run: no window, no platform, only the suite.
+    if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch)
+        return RunValidationWorker(&ValidateCatalogueEntry);
+
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (AnswerInformationRequest(arguments))
         return 0;

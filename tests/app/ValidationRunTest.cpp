@@ -46,6 +46,46 @@ class ValidationRunTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void validateAllInWorkersShowsTheVerdictsInCatalogueOrderAndWritesTheSameBlock() {
+        TWorkingDirectory cwd;
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
+        std::vector<int> asked;
+        unsigned askedJobs = 0;
+        std::vector<QString> captions;
+        std::vector<int> selectedBeforeEachLine;
+        form->Hooks.ValidationJobs = [](unsigned Entries) { return std::min(Entries, 4u); };
+        form->Hooks.ValidateInWorkers = [&](const std::vector<int>& Indices, unsigned Jobs,
+                                            const std::function<void(int, bool)>& InOrder) {
+            asked = Indices;
+            askedJobs = Jobs;
+            for (int i : Indices) {
+                captions.push_back(controls.ValidateAllButton->text());
+                selectedBeforeEachLine.push_back(controls.FunctionSelectionRadioGroup->ItemIndex());
+                InOrder(i, i != 0); // entry 0 fails
+            }
+        };
+        controls.ValidateAllButton->click();
+
+        QCOMPARE(asked, AllEntries());
+        QCOMPARE(askedJobs, 4u);
+        QCOMPARE(log.Validations, 0); // nothing validated in the window's process
+        std::vector<std::string> pane;
+        for (int i : AllEntries())
+            pane.push_back(ValidationLineOf(i, i != 0));
+        QCOMPARE(form->ReportLines().Lines(), pane);
+        for (const QString& caption : captions)
+            QCOMPARE(caption, QStringLiteral("Running"));
+        // The selection follows the lines: entry k is selected when line k is added.
+        for (std::size_t k = 1; k < selectedBeforeEachLine.size(); ++k)
+            QCOMPARE(selectedBeforeEachLine[k], static_cast<int>(k) - 1);
+        QCOMPARE(controls.FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
+        QVERIFY(StrCopyFunction == CatalogueEntry(AllEntries().back()).Routine);
+        QCOMPARE(controls.ValidateAllButton->text(), QStringLiteral("Validate All"));
+        QCOMPARE(FileLines(form->ValidationFileName()), ExpectedBlock("validation", pane));
+    }
+
     void anExistingFileKeepsItsLinesWhateverTheirEnding() {
         TWorkingDirectory cwd;
         THookLog log;
