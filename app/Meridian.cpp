@@ -12,6 +12,7 @@
 #include "SystemInfoUnit.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
     // A validation worker of a "Validate All" run: no window, no platform, only the suite.
     if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch)
         return RunValidationWorker(&ValidateCatalogueEntry);
+
+    // A reader of standard output that has gone (meridian -V | head) must not end a run
+    // half-way, and a file that outgrows the size limit must fail like any other write: both
+    // signals then become errors of the write that met them.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (AnswerInformationRequest(arguments))
