@@ -8,6 +8,7 @@
 
 #include "BenchmarkData.h"
 #include "MemoryManager.h"
+#include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "SystemInfoUnit.h"
 
@@ -52,8 +53,21 @@ bool AnswerInformationRequest(const std::vector<std::string>& Arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (AnswerInformationRequest(arguments))
+        return 0;
+
+    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. A
+    // validation worker is started with the same arguments, so its list is the window's.
+    try {
+        for (const std::string& candidate : TakeCandidateArguments(arguments))
+            LoadOwnRoutine(candidate);
+    } catch (const EOwnRoutineError& e) {
+        std::fprintf(stderr, "%s: --candidate %s\n", argc > 0 ? argv[0] : "meridian", e.what());
+        return 2;
+    }
     // A validation worker of a "Validate All" run: no window, no platform, only the suite.
-    if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch)
+    if (!arguments.empty() && arguments[0] == ValidationWorkerSwitch)
         return RunValidationWorker(&ValidateCatalogueEntry);
 
     // A reader of standard output that has gone (meridian -V | head) must not end a run
@@ -61,10 +75,6 @@ int main(int argc, char** argv) {
     // signals then become errors of the write that met them.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (AnswerInformationRequest(arguments))
-        return 0;
 
     std::vector<std::string> commandLine(argv, argv + argc);
     const char* name = argc > 0 ? argv[0] : "meridian";

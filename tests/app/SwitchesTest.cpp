@@ -86,9 +86,9 @@ TEST(InformationRequest, UsageNamesTheSwitchesTheFilesAndTheRunWithoutADisplay) 
     for (const char* part :
          {"Usage: meridian_guarded [-C] [-V | -B]", "--help | -h | --version", "  -C  delete",
           "  -V  validate every candidate", "  -B  benchmark every candidate",
-          "only the benchmark runs", "StrCopy_<version>_Validation_<CPU tag>.txt",
-          "StrCopy_<version>_Benchmark_<CPU tag>.txt", "working directory", "offscreen", "DISPLAY",
-          "summary", "Exit codes: 0"})
+          "only the benchmark runs", "--candidate FILE[:SYMBOL]",
+          "StrCopy_<version>_Validation_<CPU tag>.txt", "StrCopy_<version>_Benchmark_<CPU tag>.txt",
+          "working directory", "offscreen", "DISPLAY", "summary", "Exit codes: 0"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
     // Every line fits a terminal of 80 columns.
