@@ -18,7 +18,7 @@ constexpr unsigned PauseBeforeMeasurement = 1000; // milliseconds
 
 } // namespace
 
-void TMainForm::Benchmark() {
+bool TMainForm::Benchmark() {
     const std::string name = SelectedName();
     const char digit = AlignmentDigit(StrCopyFunction);
     TBenchmarkResult result;
@@ -28,6 +28,7 @@ void TMainForm::Benchmark() {
         result = {true, 0, 99999, 99999, 99999};
     }
     ReportLines().Add(FormatBenchmarkLine(name, digit, result));
+    return !result.Failed;
 }
 
 void TMainForm::AnalyseAfterBenchmark(bool WithAlignmentTest) {
@@ -46,49 +47,50 @@ void TMainForm::BenchmarkButtonClick() {
 
 void TMainForm::BenchmarkAllButtonClick() {
     Hooks.RaiseThreadPriority();
-    const QString caption = BenchmarkAllButton->text();
-    BenchmarkAllButton->setText(QStringLiteral("Running"));
-    RepaintNow();
-    for (int i = 0; i < FunctionSelectionRadioGroup->ItemCount(); ++i) {
-        FunctionSelectionRadioGroup->SetItemIndex(i);
-        QCoreApplication::processEvents();
-        Hooks.Sleep(PauseBeforeMeasurement);
-        Benchmark();
-        AnalyseAfterBenchmark(true);
-        RepaintNow();
-    }
-    BenchmarkAllButton->setText(caption);
+    FLastRun = TRunTally();
+    RunShowingRunning(BenchmarkAllButton, BenchmarkAllButton->text(), [this] {
+        for (int i = 0; i < FunctionSelectionRadioGroup->ItemCount(); ++i) {
+            FunctionSelectionRadioGroup->SetItemIndex(i);
+            QCoreApplication::processEvents();
+            Hooks.Sleep(PauseBeforeMeasurement);
+            ++FLastRun.Entries;
+            if (!Benchmark())
+                ++FLastRun.Failed;
+            AnalyseAfterBenchmark(true);
+            RepaintNow();
+        }
+    });
     AppendResultBlock(FBenchmarkFileName, "benchmark");
 }
 
 void TMainForm::SpreadTestButtonClick() {
-    const QString caption = SpreadTestButton->text();
-    SpreadTestButton->setText(QStringLiteral("Running"));
-    for (int i = 0; i < SpreadTestRepeats; ++i) {
-        Benchmark();
-        SortRichEdit(ReportLines());
-        BenchmarkStatistics(ReportLines(), FBoxes);
-        BenchmarkTest(ReportLines(), FBoxes);
-        RepaintNow();
-    }
-    SpreadTestButton->setText(caption);
+    RunShowingRunning(SpreadTestButton, SpreadTestButton->text(), [this] {
+        for (int i = 0; i < SpreadTestRepeats; ++i) {
+            Benchmark();
+            SortRichEdit(ReportLines());
+            BenchmarkStatistics(ReportLines(), FBoxes);
+            BenchmarkTest(ReportLines(), FBoxes);
+            RepaintNow();
+        }
+    });
     ReportLines().Add(std::string());
     ReportLines().Add("Spread [%] :  " + FBoxes.SpreadBenchPercentageEdit);
 }
 
 void TMainForm::SpreadBenchPercentageEditClick() {
-    SpreadBenchPercentageEdit->selectAll();
-    SpreadBenchPercentageEdit->copy();
+    QLineEdit* box = ResultBoxEdit(&TResultBoxes::SpreadBenchPercentageEdit);
+    box->selectAll();
+    box->copy();
 }
 
 void TMainForm::ValidateBenchmarkButtonClick() {
-    ValidateBenchmarkButton->setText(QStringLiteral("Running"));
-    for (int i = 0; i < ValidateBenchmarkRuns; ++i) {
-        BenchmarkAllButtonClick();
-        FunctionSelectionRadioGroup->SetItemIndex(i);
-        Benchmark();
-    }
-    ValidateBenchmarkButton->setText(QStringLiteral("Validate Benchmark"));
+    RunShowingRunning(ValidateBenchmarkButton, QStringLiteral("Validate Benchmark"), [this] {
+        for (int i = 0; i < ValidateBenchmarkRuns; ++i) {
+            BenchmarkAllButtonClick();
+            FunctionSelectionRadioGroup->SetItemIndex(i);
+            Benchmark();
+        }
+    });
 }
 
 void TMainForm::CleanButtonClick() {

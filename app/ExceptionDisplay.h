@@ -6,8 +6,9 @@
 #include <functional>
 #include <string>
 
-// The message as the box shows it: a period is added unless the text ends in one (or in a
-// character that sorts before it, such as a blank), as the original tool did.
+// The message as the box shows it: a sentence ends in a period, so one is added unless the text
+// already ends in one or in a character that sorts before it (a blank, a closing quote), which
+// would read oddly followed by a period.
 std::string ExceptionDisplayText(const std::string& Message);
 
 // Shows Message: always one line on standard error, and a message box when the program runs

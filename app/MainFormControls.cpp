@@ -75,18 +75,32 @@ QPushButton* TMainForm::AddButton(const char* Name, const char* Text, int Left, 
     return button;
 }
 
-QLineEdit* TMainForm::AddResultBox(const char* Name, const char* Label, int Left, int Top) {
-    auto* label = new QLabel(QString::fromLatin1(Label), this);
-    label->setObjectName(QLatin1String(Name) + QLatin1String("Label"));
-    label->move(Left, Top - 16);
-    label->adjustSize();
-    BoxLabels.push_back(label);
-    auto* box = new QLineEdit(QLatin1String(Name), this);
-    box->setObjectName(QLatin1String(Name));
-    box->setGeometry(Left, Top, 121, 21);
-    box->setReadOnly(true);
-    UseToolTipColours(box);
-    return box;
+QLineEdit* TMainFormControls::ResultBoxEdit(std::string TResultBoxes::*Text) const {
+    return ResultBoxEdits.at(ResultBoxIndex(Text));
+}
+
+std::size_t TMainForm::AddResultBoxes(std::size_t First, std::string TResultBoxes::*Last) {
+    std::size_t i = First;
+    while (i < ResultBoxCount) {
+        const TResultBoxDescriptor& descriptor = ResultBoxDescriptors[i];
+        auto* label = new QLabel(QString::fromLatin1(descriptor.Label), this);
+        label->setObjectName(QLatin1String(descriptor.Name) + QLatin1String("Label"));
+        label->move(descriptor.Left, descriptor.Top - 16);
+        label->adjustSize();
+        BoxLabels[i] = label;
+        auto* box = new QLineEdit(QLatin1String(descriptor.Name), this);
+        box->setObjectName(QLatin1String(descriptor.Name));
+        box->setGeometry(descriptor.Left, descriptor.Top, ResultBoxWidth, ResultBoxHeight);
+        box->setReadOnly(true);
+        UseToolTipColours(box);
+        if (descriptor.SkippedByTabKey)
+            box->setFocusPolicy(Qt::ClickFocus);
+        ResultBoxEdits[i] = box;
+        ++i;
+        if (descriptor.Text == Last)
+            break;
+    }
+    return i;
 }
 
 void TMainForm::CreateControls() {
@@ -149,10 +163,8 @@ void TMainForm::CreateControls() {
     FunctionSelectionRadioGroup->SetItemIndex(0); // as designed; no handler is bound yet
     FunctionSelectionRadioGroup->OnClick = [this] { FunctionSelectionRadioGroupClick(); };
 
-    MaxBenchEdit = AddResultBox("MaxBenchEdit", "Max Bench", 656, 80);
-    MinBenchEdit = AddResultBox("MinBenchEdit", "Min Bench", 656, 120);
-    SpreadBenchPercentageEdit = AddResultBox("SpreadBenchPercentageEdit", "Spread [%]", 656, 160);
-    SpreadBenchPercentageEdit->installEventFilter(this);
+    std::size_t nextBox = AddResultBoxes(0, &TResultBoxes::SpreadBenchPercentageEdit);
+    ResultBoxEdit(&TResultBoxes::SpreadBenchPercentageEdit)->installEventFilter(this);
     SpreadTestButton = AddButton("SpreadTestButton", "Spread Test", 672, 192, 75, 25,
                                  &TMainForm::SpreadTestButtonClick);
     ValidateButton =
@@ -161,23 +173,10 @@ void TMainForm::CreateControls() {
                                 &TMainForm::BenchmarkButtonClick);
     CleanButton = AddButton("CleanButton", "Clean", 680, 344, 75, 25, &TMainForm::CleanButtonClick);
 
-    Bench1Edit = AddResultBox("Bench1Edit", "Bench 1", 792, 80);
-    Bench2Edit = AddResultBox("Bench2Edit", "Bench 2", 792, 120);
-    MaxSpreadBenchPercentageEdit =
-        AddResultBox("MaxSpreadBenchPercentageEdit", "Max Spread [%]", 792, 160);
-    FunctionNameEdit = AddResultBox("FunctionNameEdit", "Function Name", 792, 200);
+    nextBox = AddResultBoxes(nextBox, &TResultBoxes::FunctionNameEdit);
     ValidateBenchmarkButton = AddButton("ValidateBenchmarkButton", "Validate Benchmark", 800, 240,
                                         105, 25, &TMainForm::ValidateBenchmarkButtonClick);
-    AlignmentBench1Edit = AddResultBox("AlignmentBench1Edit", "Bench 1", 792, 296);
-    AlignmentBench2Edit = AddResultBox("AlignmentBench2Edit", "Bench 2", 792, 336);
-    AlignFunctionName1Edit = AddResultBox("AlignFunctionName1Edit", "AlignFunctionName1", 792, 376);
-    AlignFunctionName2Edit = AddResultBox("AlignFunctionName2Edit", "AlignFunctionName2", 792, 416);
-    AlignMaxSpreadBenchPercentageEdit =
-        AddResultBox("AlignMaxSpreadBenchPercentageEdit", "AlignMaxSpreadBench[%]", 792, 456);
-    // The last three boxes are left out of the tab key's round.
-    for (QLineEdit* box :
-         {AlignFunctionName1Edit, AlignFunctionName2Edit, AlignMaxSpreadBenchPercentageEdit})
-        box->setFocusPolicy(Qt::ClickFocus);
+    AddResultBoxes(nextBox, nullptr);
 
     ClearButton = AddButton("ClearButton", "Clear", 40, 568, 75, 25, &TMainForm::ClearButtonClick);
     ValidateAllButton = AddButton("ValidateAllButton", "Validate All", 176, 568, 97, 41,
@@ -196,6 +195,8 @@ void TMainForm::CreateControls() {
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::DontUseNativeDialog, true);
     SaveDialog->setSizeGripEnabled(true);
+    // The filter's description names its pattern already (see SaveSpeedButtonClick).
+    SaveDialog->setOption(QFileDialog::HideNameFilterDetails, true);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* Event) {
@@ -205,18 +206,10 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TMainForm::ShowResultBoxes() {
-    ShowBox(MaxBenchEdit, FBoxes.MaxBenchEdit);
-    ShowBox(MinBenchEdit, FBoxes.MinBenchEdit);
-    ShowBox(SpreadBenchPercentageEdit, FBoxes.SpreadBenchPercentageEdit);
-    ShowBoxColour(SpreadBenchPercentageEdit, FBoxes.SpreadBenchPercentageColour);
-    ShowBox(Bench1Edit, FBoxes.Bench1Edit);
-    ShowBox(Bench2Edit, FBoxes.Bench2Edit);
-    ShowBox(MaxSpreadBenchPercentageEdit, FBoxes.MaxSpreadBenchPercentageEdit);
-    ShowBoxColour(MaxSpreadBenchPercentageEdit, FBoxes.MaxSpreadBenchPercentageColour);
-    ShowBox(FunctionNameEdit, FBoxes.FunctionNameEdit);
-    ShowBox(AlignmentBench1Edit, FBoxes.AlignmentBench1Edit);
-    ShowBox(AlignmentBench2Edit, FBoxes.AlignmentBench2Edit);
-    ShowBox(AlignFunctionName1Edit, FBoxes.AlignFunctionName1Edit);
-    ShowBox(AlignFunctionName2Edit, FBoxes.AlignFunctionName2Edit);
-    ShowBox(AlignMaxSpreadBenchPercentageEdit, FBoxes.AlignMaxSpreadBenchPercentageEdit);
+    for (std::size_t i = 0; i < ResultBoxCount; ++i) {
+        const TResultBoxDescriptor& descriptor = ResultBoxDescriptors[i];
+        ShowBox(ResultBoxEdits[i], FBoxes.*descriptor.Text);
+        if (descriptor.Colour != nullptr)
+            ShowBoxColour(ResultBoxEdits[i], FBoxes.*descriptor.Colour);
+    }
 }

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -34,15 +35,10 @@ std::string FromText(const QString& Text) {
     return Text.toLocal8Bit().toStdString();
 }
 
-// The save dialog's filter as the original wrote it, "description|pattern", in Qt's form
-// "description (pattern)".
-QString DialogFilter(const char* Filter) {
-    const QString filter = QString::fromLatin1(Filter);
-    const int bar = filter.indexOf(QLatin1Char('|'));
-    return filter.left(bar) + QLatin1String(" (") + filter.mid(bar + 1) + QLatin1Char(')');
-}
-
-constexpr const char* SaveDialogFilter = "Text files (*.txt)|*.TXT";
+// The save dialog's one filter: the description "Text files (*.txt)" over the pattern *.TXT.
+// Qt takes a filter's patterns from its last parentheses and, with the filter details hidden,
+// shows only the text before them, so the description keeps its own parentheses.
+constexpr const char* SaveDialogFilter = "Text files (*.txt) (*.TXT)";
 
 } // namespace
 
@@ -65,9 +61,10 @@ TMainFormHooks TMainFormHooks::System() {
     hooks.ExecuteSaveDialog = [](QFileDialog& Dialog) {
         return Dialog.exec() == QDialog::Accepted;
     };
-    hooks.EndProgram = [] {
+    hooks.DisplayAvailable = [] { return ::DisplayAvailable(); };
+    hooks.EndProgram = [](int ExitCode) {
         std::fflush(stdout);
-        std::exit(0);
+        std::exit(ExitCode);
     };
     return hooks;
 }
@@ -118,15 +115,10 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::ClearAllEditBoxes() {
-    for (QLineEdit* box : findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
-        box->clear();
-    for (std::string* text :
-         {&FBoxes.MaxBenchEdit, &FBoxes.MinBenchEdit, &FBoxes.SpreadBenchPercentageEdit,
-          &FBoxes.Bench1Edit, &FBoxes.Bench2Edit, &FBoxes.MaxSpreadBenchPercentageEdit,
-          &FBoxes.FunctionNameEdit, &FBoxes.AlignmentBench1Edit, &FBoxes.AlignmentBench2Edit,
-          &FBoxes.AlignFunctionName1Edit, &FBoxes.AlignFunctionName2Edit,
-          &FBoxes.AlignMaxSpreadBenchPercentageEdit})
-        text->clear();
+    for (std::size_t i = 0; i < ResultBoxCount; ++i) {
+        ResultBoxEdits[i]->clear();
+        (FBoxes.*ResultBoxDescriptors[i].Text).clear();
+    }
 }
 
 void TMainForm::SetTabs() {
@@ -142,7 +134,7 @@ void TMainForm::ClearButtonClick() {
 }
 
 void TMainForm::SaveSpeedButtonClick() {
-    SaveDialog->setNameFilter(DialogFilter(SaveDialogFilter));
+    SaveDialog->setNameFilter(QString::fromLatin1(SaveDialogFilter));
     SaveDialog->setDirectory(ToText(ProgramFolder()));
     SaveDialog->selectFile(ToText(FResultsFileName));
     if (!Hooks.ExecuteSaveDialog(*SaveDialog))
@@ -176,6 +168,20 @@ void TMainForm::AppendResultBlock(const std::string& FileName, const char* RunKi
     SaveLinesToFile(FileName, FResultList);
 }
 
+void TMainForm::RunShowingRunning(QPushButton* Button, const QString& Caption,
+                                  const std::function<void()>& Run) {
+    Button->setText(QStringLiteral("Running"));
+    RepaintNow();
+    try {
+        Run();
+    } catch (...) {
+        // A run that stops half-way must not leave the button saying it still runs.
+        Button->setText(Caption);
+        throw;
+    }
+    Button->setText(Caption);
+}
+
 void TMainForm::RepaintNow() {
     ReportRichEdit->Sync();
     ShowResultBoxes();
@@ -191,10 +197,11 @@ bool TMainForm::event(QEvent* Event) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == SpreadBenchPercentageEdit && Event->type() == QEvent::MouseButtonRelease) {
+    QLineEdit* spreadBox = ResultBoxEdit(&TResultBoxes::SpreadBenchPercentageEdit);
+    if (Watched == spreadBox && Event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(Event);
         if (mouse->button() == Qt::LeftButton &&
-            SpreadBenchPercentageEdit->rect().contains(mouse->position().toPoint()))
+            spreadBox->rect().contains(mouse->position().toPoint()))
             Guarded([&] { SpreadBenchPercentageEditClick(); });
     }
     return QWidget::eventFilter(Watched, Event);

@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -48,21 +50,17 @@ struct TMainFormHooks {
     std::function<std::time_t()> Now;
     // Shows the dialog; true when the user confirmed a file name.
     std::function<bool(QFileDialog& Dialog)> ExecuteSaveDialog;
-    // Ends the program at once with exit code 0, without returning to the message loop.
-    std::function<void()> EndProgram;
+    // True when someone can see the window and answer a message (not on the offscreen
+    // platform).
+    std::function<bool()> DisplayAvailable;
+    // Ends the program at once with ExitCode, without returning to the message loop.
+    std::function<void(int ExitCode)> EndProgram;
 
     static TMainFormHooks System();
 };
 
-class TMainForm : public QWidget {
-public:
-    // Creating the window runs FormCreate. Arguments are the command-line arguments without the
-    // program path.
-    TMainForm(const TEnvironmentTexts& Texts, std::vector<std::string> Arguments,
-              QWidget* Parent = nullptr);
-    ~TMainForm() override;
-
-    // Controls, in the designed order.
+// The window's controls, in the designed order.
+struct TMainFormControls {
     QFrame* TopPanel;
     QToolButton* SaveSpeedButton;
     QToolButton* ChartSpeedButton; // opens the chart window (ChartWindow.h)
@@ -78,23 +76,49 @@ public:
     QPushButton* ValidateAllButton;
     QPushButton* BenchmarkAllButton;
     QPushButton* CloseBitBtn;
-    QLineEdit* MaxBenchEdit;
-    QLineEdit* MinBenchEdit;
-    QLineEdit* SpreadBenchPercentageEdit;
-    QLineEdit* Bench1Edit;
-    QLineEdit* Bench2Edit;
-    QLineEdit* MaxSpreadBenchPercentageEdit;
-    QLineEdit* FunctionNameEdit;
-    QLineEdit* AlignmentBench1Edit;
-    QLineEdit* AlignmentBench2Edit;
-    QLineEdit* AlignFunctionName1Edit;
-    QLineEdit* AlignFunctionName2Edit;
-    QLineEdit* AlignMaxSpreadBenchPercentageEdit;
-    std::vector<QLabel*> BoxLabels;
+    // The result boxes and their labels, in the order of ResultBoxDescriptors.
+    std::array<QLineEdit*, ResultBoxCount> ResultBoxEdits;
+    std::array<QLabel*, ResultBoxCount> BoxLabels;
     QFileDialog* SaveDialog;
+
+    // The box that shows the text Text of the result boxes.
+    QLineEdit* ResultBoxEdit(std::string TResultBoxes::*Text) const;
+};
+
+// The counts of the last "Validate All" or "Benchmark All", for the summary of an unattended
+// run.
+struct TRunTally {
+    int Entries = 0;
+    int Failed = 0;
+};
+
+class TMainForm : public QWidget, private TMainFormControls {
+public:
+    // Creating the window runs FormCreate. Arguments are the command-line arguments without the
+    // program path.
+    TMainForm(const TEnvironmentTexts& Texts, std::vector<std::string> Arguments,
+              QWidget* Parent = nullptr);
+    ~TMainForm() override;
 
     TMainFormHooks Hooks;
 
+    TReportLines& ReportLines() { return ReportRichEdit->Lines(); }
+    const TTextLines& ResultList() const { return FResultList; }
+    const std::string& ValidationFileName() const { return FValidationFileName; }
+    const std::string& BenchmarkFileName() const { return FBenchmarkFileName; }
+    const std::string& ResultsFileName() const { return FResultsFileName; }
+
+    // The controls, for the window's tests (defined beside them): the program itself reaches
+    // the controls only through the window's events.
+    friend TMainFormControls& TestControls(TMainForm& Form);
+
+protected:
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
     // Window events.
     void FormCreate();
     void FormShow();
@@ -111,8 +135,8 @@ public:
     void ValidateButtonClick();
     void ValidateAllButtonClick();
 
-    // Benchmark runs and the analysis.
-    void Benchmark();
+    // Benchmark runs and the analysis. Benchmark returns false when the measurement failed.
+    bool Benchmark();
     void BenchmarkButtonClick();
     void BenchmarkAllButtonClick();
     void SpreadTestButtonClick();
@@ -123,29 +147,25 @@ public:
     // Unattended runs.
     void WMPOSTPROCESSING();
 
-    TReportLines& ReportLines() { return ReportRichEdit->Lines(); }
-    const TResultBoxes& ResultBoxes() const { return FBoxes; }
-    const TTextLines& ResultList() const { return FResultList; }
-    const std::string& ValidationFileName() const { return FValidationFileName; }
-    const std::string& BenchmarkFileName() const { return FBenchmarkFileName; }
-    const std::string& ResultsFileName() const { return FResultsFileName; }
-
-protected:
-    bool event(QEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void showEvent(QShowEvent* Event) override;
-    void resizeEvent(QResizeEvent* Event) override;
-
-private:
     void CreateControls();
     QPushButton* AddButton(const char* Name, const char* Text, int Left, int Top, int Width,
                            int Height, void (TMainForm::*Handler)());
-    QLineEdit* AddResultBox(const char* Name, const char* Label, int Left, int Top);
+    // Creates the result boxes from number First of ResultBoxDescriptors through the one that
+    // shows Last (through the last box when Last is nullptr) and returns the number of the next.
+    // The boxes are made in groups between the buttons, so the tab key visits the controls
+    // column by column.
+    std::size_t AddResultBoxes(std::size_t First, std::string TResultBoxes::*Last);
 
     std::string SelectedName() const;
-    void AppendValidationLine();
-    void AppendValidationLine(bool Passed);
+    // Validates the selected entry and appends its line (or appends the line of a verdict
+    // found elsewhere); false when it failed.
+    bool AppendValidationLine();
+    bool AppendValidationLine(bool Passed);
     void AnalyseAfterBenchmark(bool WithAlignmentTest);
+    // Shows "Running" on Button at once, runs Run, and puts Caption back on every path out of
+    // it, also when Run raises.
+    void RunShowingRunning(QPushButton* Button, const QString& Caption,
+                           const std::function<void()>& Run);
     // Loads the file if it exists (else starts from an empty list), appends the block of a
     // full run and saves the file.
     void AppendResultBlock(const std::string& FileName, const char* RunKind);
@@ -159,4 +179,5 @@ private:
     std::string FResultsFileName;
     TTextLines FResultList;
     TResultBoxes FBoxes;
+    TRunTally FLastRun;
 };

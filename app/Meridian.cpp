@@ -3,13 +3,17 @@
 #include "MemoryReportBox.h"
 #include "MeridianApplication.h"
 #include "PlatformChoice.h"
+#include "ProgramFile.h"
 #include "Switches.h"
 
 #include "BenchmarkData.h"
+#include "MemoryManager.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
+#include "SystemInfoUnit.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,10 +27,36 @@ void AtProgramEnd() {
     ReleaseBenchmarkData();
 }
 
+// Answers --help or --version; false when neither was asked for.
+bool AnswerInformationRequest(const std::vector<std::string>& Arguments) {
+    const std::string program = ProgramFileName().empty() ? "meridian" : ProgramFileName();
+    switch (FindInformationRequest(Arguments)) {
+    case irNone:
+        return false;
+    case irUsage:
+        std::fputs(UsageText(program).c_str(), stdout);
+        break;
+    case irVersion: {
+        TVersion version;
+        std::fputs(VersionText(program, GetModuleVersionDFL(ProgramFilePath(), version, false),
+                               SystemInfoCompiler(), SystemInfoCompilerSettings(),
+                               MemoryManagerChecksBlocks())
+                       .c_str(),
+                   stdout);
+        break;
+    }
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (AnswerInformationRequest(arguments))
+        return 0;
+
     // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. A
     // validation worker is started with the same arguments, so its list is the window's.
     try {
@@ -40,18 +70,38 @@ int main(int argc, char** argv) {
     if (!arguments.empty() && arguments[0] == ValidationWorkerSwitch)
         return RunValidationWorker(&ValidateCatalogueEntry);
 
-    switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
+    // A reader of standard output that has gone (meridian -V | head) must not end a run
+    // half-way, and a file that outgrows the size limit must fail like any other write: both
+    // signals then become errors of the write that met them.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    std::vector<std::string> commandLine(argv, argv + argc);
+    const char* name = argc > 0 ? argv[0] : "meridian";
+    switch (ChoosePlatform(CurrentPlatformEnvironment(arguments), ParseSwitches(arguments),
+                           [&] { return QtPlatformStarts(commandLine); })) {
     case pcAsGiven:
         break;
     case pcOffscreen:
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        commandLine = WithoutPlatformArgument(commandLine);
         break;
     case pcNoDisplay:
-        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "meridian", NoDisplayMessage);
+        std::fprintf(stderr, "%s: %s\n", name, NoDisplayMessage);
+        return 2;
+    case pcDisplayFails:
+        std::fprintf(stderr, "%s: %s\n", name, DisplayFailsMessage(arguments).c_str());
         return 2;
     }
 
-    TMeridianApplication application(argc, argv);
+    // Qt keeps the argument vector for the life of the application object.
+    std::vector<char*> qtArguments;
+    for (std::string& argument : commandLine)
+        qtArguments.push_back(argument.data());
+    int qtArgc = static_cast<int>(commandLine.size());
+    qtArguments.push_back(nullptr);
+
+    TMeridianApplication application(qtArgc, qtArguments.data());
     std::setlocale(LC_ALL, "");
     InstallMemoryReportBox();
     std::atexit(&AtProgramEnd);

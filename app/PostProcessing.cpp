@@ -1,9 +1,13 @@
 // WM_POSTPROCESSING: the unattended run asked for on the command line.
 #include "MainUnit.h"
 
+#include "ExceptionDisplay.h"
 #include "Switches.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,6 +25,16 @@ private:
     TReportView* FView;
 };
 
+std::string ValidationSummary(const TRunTally& Run) {
+    return std::to_string(Run.Entries) + " entries: " + std::to_string(Run.Entries - Run.Failed) +
+           " Passed, " + std::to_string(Run.Failed) + " Failed";
+}
+
+std::string BenchmarkSummary(const TRunTally& Run) {
+    return std::to_string(Run.Entries) + " entries benchmarked, " + std::to_string(Run.Failed) +
+           " failed";
+}
+
 } // namespace
 
 void TMainForm::WMPOSTPROCESSING() {
@@ -33,16 +47,33 @@ void TMainForm::WMPOSTPROCESSING() {
         return;
     show();
     setEnabled(false);
+    // This message was posted before the window was shown, so the layouts that showing it
+    // requested wait behind it in the queue; without them the candidate list would have no
+    // scroll bar until the run ends.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     setEnabled(true);
-    {
+    try {
         TEchoDuringRun echo(ReportRichEdit);
-        // Pressed from code: the handler runs to its end here, and an exception that leaves it
-        // skips the end of the program below, so the window stays open with the message.
+        // Pressed from code: the handler runs to its end here.
         if (switches.Benchmark)
             BenchmarkAllButtonClick();
         else
             ValidateAllButtonClick();
+    } catch (...) {
+        // With a display the window stays open with the message for the person who started
+        // the run. Nobody can see a window on the offscreen platform, so a script gets the
+        // message on standard error and a failing exit code instead of a program that never
+        // ends.
+        if (Hooks.DisplayAvailable())
+            throw;
+        HandleCurrentException();
+        Hooks.EndProgram(1);
+        return;
     }
-    Hooks.EndProgram();
+    const std::string summary =
+        switches.Benchmark ? BenchmarkSummary(FLastRun) : ValidationSummary(FLastRun);
+    std::fprintf(stdout, "%s\n", summary.c_str());
+    std::fflush(stdout);
+    Hooks.EndProgram(0);
 }

@@ -20,3 +20,56 @@ TSwitches ParseSwitches(const std::vector<std::string>& Arguments) {
     switches.Validate = FindCmdLineSwitch(Arguments, 'V');
     return switches;
 }
+
+TInformationRequest FindInformationRequest(const std::vector<std::string>& Arguments) {
+    for (const std::string& argument : Arguments) {
+        if (argument == "--help" || argument == "-h")
+            return irUsage;
+        if (argument == "--version")
+            return irVersion;
+    }
+    return irNone;
+}
+
+std::string UsageText(const std::string& ProgramName) {
+    const std::string& p = ProgramName;
+    return "Usage: " + p + " [-C] [-V | -B]\n" + "       " + p +
+           " --help | -h | --version\n"
+           "\n"
+           "Validates and benchmarks the 75 StrCopy candidates. Without switches it opens\n"
+           "the window; with -V or -B it makes one run unattended and ends.\n"
+           "\n"
+           "Switches, one argument each: \"-\" or \"/\" and the letter in either case.\n"
+           "  -C  delete this machine's validation and benchmark files before the run\n"
+           "  -V  validate every candidate (\"Validate All\"), add a block to the\n"
+           "      validation file, end\n"
+           "  -B  benchmark every candidate (\"Benchmark All\"), add a block to the\n"
+           "      benchmark file, end; with both -B and -V only the benchmark runs\n"
+           "  --candidate FILE[:SYMBOL]\n"
+           "      add the routine SYMBOL (default StrCopy) of the 32-bit shared object FILE\n"
+           "      after the 75 entries; may be given more than once\n"
+           "Other arguments are no switches (Qt reads its own, such as -platform NAME).\n"
+           "\n"
+           "Files, in the working directory, named after the version and the CPU tag of\n"
+           "this machine:\n"
+           "  StrCopy_<version>_Validation_<CPU tag>.txt  one block per \"Validate All\"\n"
+           "  StrCopy_<version>_Benchmark_<CPU tag>.txt   one block per \"Benchmark All\"\n"
+           "\n"
+           "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or a display that\n"
+           "cannot be opened) -V and -B run on Qt's offscreen platform. An unattended\n"
+           "run writes every report line and, at its end, a summary line to standard\n"
+           "output.\n"
+           "\n"
+           "Exit codes: 0 after a completed run, whatever its verdicts (the summary and\n"
+           "the files hold them); 1 when a run without a display could not complete\n"
+           "(the message is on standard error); 2 when there is no display to open the\n"
+           "window on.\n";
+}
+
+std::string VersionText(const std::string& ProgramName, const std::string& Version,
+                        const std::string& Compiler, const std::string& Settings, bool Guarded) {
+    return ProgramName + " " + Version + "\n" + "Built with " + Compiler + ", settings " +
+           Settings + "\n(R library assertions, Q overflow traps, O optimisation: + on, - off)\n" +
+           (Guarded ? "Guarded memory manager: the bytes behind every heap block are checked\n"
+                    : "Plain memory manager\n");
+}

@@ -7,14 +7,15 @@
 
 #include <QPushButton>
 
-void TMainForm::AppendValidationLine() {
-    AppendValidationLine(Hooks.ValidateComplete());
+bool TMainForm::AppendValidationLine() {
+    return AppendValidationLine(Hooks.ValidateComplete());
 }
 
-void TMainForm::AppendValidationLine(bool Passed) {
+bool TMainForm::AppendValidationLine(bool Passed) {
     const std::string name = SelectedName();
     const char digit = AlignmentDigit(StrCopyFunction);
     ReportLines().Add(name + '\t' + digit + '\t' + (Passed ? "Passed" : "Failed"));
+    return Passed;
 }
 
 void TMainForm::ValidateButtonClick() {
@@ -22,29 +23,36 @@ void TMainForm::ValidateButtonClick() {
 }
 
 void TMainForm::ValidateAllButtonClick() {
-    ValidateAllButton->setText(QStringLiteral("Running"));
-    const int count = FunctionSelectionRadioGroup->ItemCount();
-    const unsigned jobs = Hooks.ValidateInWorkers && count > 0
-                              ? Hooks.ValidationJobs(static_cast<unsigned>(count))
-                              : 1;
-    if (jobs > 1) {
-        // The workers' verdicts come back in catalogue order; selecting each entry before its
-        // line is added gives the pane, the selection and the file of the one-by-one run.
-        std::vector<int> indices(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            indices[static_cast<std::size_t>(i)] = i;
-        Hooks.ValidateInWorkers(indices, jobs, [&](int Index, bool Passed) {
-            FunctionSelectionRadioGroup->SetItemIndex(Index);
-            AppendValidationLine(Passed);
-            RepaintNow();
-        });
-    } else {
-        for (int i = 0; i < count; ++i) {
-            FunctionSelectionRadioGroup->SetItemIndex(i);
-            AppendValidationLine();
-            RepaintNow();
+    FLastRun = TRunTally();
+    auto count = [this](bool Passed) {
+        ++FLastRun.Entries;
+        if (!Passed)
+            ++FLastRun.Failed;
+    };
+    RunShowingRunning(ValidateAllButton, QStringLiteral("Validate All"), [&] {
+        const int entries = FunctionSelectionRadioGroup->ItemCount();
+        const unsigned jobs = Hooks.ValidateInWorkers && entries > 0
+                                  ? Hooks.ValidationJobs(static_cast<unsigned>(entries))
+                                  : 1;
+        if (jobs > 1) {
+            // The workers' verdicts come back in catalogue order; selecting each entry before
+            // its line is added gives the pane, the selection and the file of the one-by-one
+            // run.
+            std::vector<int> indices(static_cast<std::size_t>(entries));
+            for (int i = 0; i < entries; ++i)
+                indices[static_cast<std::size_t>(i)] = i;
+            Hooks.ValidateInWorkers(indices, jobs, [&](int Index, bool Passed) {
+                FunctionSelectionRadioGroup->SetItemIndex(Index);
+                count(AppendValidationLine(Passed));
+                RepaintNow();
+            });
+        } else {
+            for (int i = 0; i < entries; ++i) {
+                FunctionSelectionRadioGroup->SetItemIndex(i);
+                count(AppendValidationLine());
+                RepaintNow();
+            }
         }
-    }
-    ValidateAllButton->setText(QStringLiteral("Validate All"));
+    });
     AppendResultBlock(FValidationFileName, "validation");
 }

@@ -27,6 +27,10 @@ TEnvironmentTexts FixedTexts() {
     return texts;
 }
 
+TMainFormControls& TestControls(TMainForm& Form) {
+    return Form;
+}
+
 TWorkingDirectory::TWorkingDirectory() {
     char previous[4096];
     FPrevious = getcwd(previous, sizeof previous) ? previous : "/";
@@ -59,7 +63,11 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string>
     form->Hooks.RaiseThreadPriority = [&Log] { ++Log.PriorityRaises; };
     form->Hooks.Now = [] { return FixedNow; };
     form->Hooks.ExecuteSaveDialog = [](QFileDialog&) { return false; };
-    form->Hooks.EndProgram = [&Log] { ++Log.ProgramEnds; };
+    form->Hooks.DisplayAvailable = [] { return false; };
+    form->Hooks.EndProgram = [&Log](int ExitCode) {
+        ++Log.ProgramEnds;
+        Log.LastExitCode = ExitCode;
+    };
     return form;
 }
 
@@ -119,6 +127,29 @@ std::string ExpectedRunHeader(const char* RunKind) {
 std::string ExpectedMachineHeader() {
     return "OS: \"Debian GNU/Linux 12 (Linux.6.1.0) \". CPU :\"Test CPU (GenuineIntel, type 0, "
            "family 6), 2000.0 MHz / Intel MMX SSE SSE2\".";
+}
+
+std::vector<std::string> ExpectedBlock(const char* RunKind, const std::vector<std::string>& Pane) {
+    std::vector<std::string> block{ExpectedRunHeader(RunKind), ExpectedMachineHeader()};
+    block.insert(block.end(), Pane.begin(), Pane.end());
+    block.push_back("");
+    return block;
+}
+
+std::string ValidationLineOf(int Index, bool Passed) {
+    return std::string(CatalogueEntry(Index).Name) + '\t' +
+           AlignmentDigit(CatalogueEntry(Index).Routine) + '\t' + (Passed ? "Passed" : "Failed");
+}
+
+std::string BenchmarkLineOf(int Index, std::uint32_t Sub1) {
+    return std::string(CatalogueEntry(Index).Name) + '\t' +
+           AlignmentDigit(CatalogueEntry(Index).Routine) + '\t' + std::to_string(Sub1) +
+           "\t2000\t3000\t" + std::to_string(Sub1 + 5000);
+}
+
+std::string FailedBenchmarkLineOf(int Index) {
+    return std::string(CatalogueEntry(Index).Name) + '\t' +
+           AlignmentDigit(CatalogueEntry(Index).Routine) + "\tFailed\t99999\t99999\t99999";
 }
 
 void PrepareTestProcess() {

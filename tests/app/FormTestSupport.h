@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -37,10 +38,12 @@ struct THookLog {
     std::vector<unsigned> Sleeps;
     int PriorityRaises = 0;
     int ProgramEnds = 0;
+    int LastExitCode = -1; // of the last program end
 };
 
 // A window with the fixed texts whose hooks do the per-entry work at once: every validation
-// passes, measurement k (from 0) gives Sub1 = 1000 - k, Sub2 = 2000, Sub3 = 3000.
+// passes, measurement k (from 0) gives Sub1 = 1000 - k, Sub2 = 2000, Sub3 = 3000. Nobody sees
+// its window (as on the offscreen platform the tests run on), and its program end is recorded.
 std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments = {});
 
 // Every catalogue index, in order.
@@ -70,6 +73,15 @@ std::vector<std::string> FileLines(const std::string& FileName);
 // The expected header lines for the fixed texts and time.
 std::string ExpectedRunHeader(const char* RunKind);
 std::string ExpectedMachineHeader();
+// The block a full run of RunKind appends: both header lines, Pane and one empty line.
+std::vector<std::string> ExpectedBlock(const char* RunKind, const std::vector<std::string>& Pane);
+
+// The validation line of entry Index.
+std::string ValidationLineOf(int Index, bool Passed);
+// The line Benchmark writes for entry Index when the quick measurement gives Sub1.
+std::string BenchmarkLineOf(int Index, std::uint32_t Sub1);
+// The failed benchmark line of entry Index.
+std::string FailedBenchmarkLineOf(int Index);
 
 // Sets up what every window test process needs: TZ=UTC, the C date/time formats.
 void PrepareTestProcess();

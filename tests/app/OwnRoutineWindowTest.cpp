@@ -18,7 +18,7 @@ private slots:
     void listShowsTheOwnRoutineAfterTheCatalogue() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        TRadioGroup* group = form->FunctionSelectionRadioGroup;
+        TRadioGroup* group = TestControls(*form).FunctionSelectionRadioGroup;
         QCOMPARE(group->ItemCount(), CatalogueCount + 1);
         QCOMPARE(group->ItemText(CatalogueCount - 1),
                  QString::fromLatin1(CatalogueEntry(CatalogueCount - 1).Name));
@@ -31,7 +31,7 @@ private slots:
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
-        form->ValidateAllButton->click();
+        TestControls(*form).ValidateAllButton->click();
         const std::vector<std::string>& lines = form->ReportLines().Lines();
         QCOMPARE(static_cast<int>(lines.size()), CatalogueCount + 1);
         const std::string expected =

@@ -1,11 +1,16 @@
 // WM_POSTPROCESSING: what each command line makes the window do.
 #include "QtTestMain.h"
 
+#include "RadioGroup.h"
+
 #include "Catalogue.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -18,14 +23,14 @@ struct TCase {
     TRun Run;
 };
 
-// Captures what the process writes to standard output while it lives.
+// Captures what the process writes to standard output (or to the descriptor Fd) while it lives.
 class TStandardOutputCapture {
 public:
-    TStandardOutputCapture() {
-        std::fflush(stdout);
-        FSaved = dup(1);
+    explicit TStandardOutputCapture(int Fd = 1) : FFd(Fd) {
+        std::fflush(nullptr);
+        FSaved = dup(Fd);
         FFile = std::tmpfile();
-        dup2(fileno(FFile), 1);
+        dup2(fileno(FFile), Fd);
     }
     ~TStandardOutputCapture() { Restore(); }
     std::string Text() {
@@ -43,16 +48,54 @@ private:
     void Restore() {
         if (FSaved < 0)
             return;
-        std::fflush(stdout);
-        dup2(FSaved, 1);
+        std::fflush(nullptr);
+        dup2(FSaved, FFd);
         close(FSaved);
         FSaved = -1;
     }
+    int FFd;
     int FSaved = -1;
     std::FILE* FFile;
 };
 
 const char* const OldContent = "an old block\r\n";
+
+std::vector<std::string> SplitLines(const std::string& Text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < Text.size()) {
+        const std::size_t end = Text.find('\n', start);
+        lines.push_back(Text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Makes the first Count entries of a quick run fail: their validation gives false, their
+// measurement raises.
+void FailFirstEntries(TMainForm& Form, int Count) {
+    auto calls = std::make_shared<int>(0);
+    auto validate = Form.Hooks.ValidateComplete;
+    Form.Hooks.ValidateComplete = [=] { return validate() && (*calls)++ >= Count; };
+    auto measure = Form.Hooks.MeasureCurrentCandidate;
+    Form.Hooks.MeasureCurrentCandidate = [=] {
+        if ((*calls)++ < Count)
+            throw std::runtime_error("Access violation");
+        return measure();
+    };
+}
+
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -94,6 +137,8 @@ private slots:
             QVERIFY2(validated == (test.Run == rValidation), arguments.c_str());
             QVERIFY2(benchmarked == (test.Run == rBenchmark), arguments.c_str());
             QVERIFY2(log.ProgramEnds == (test.Run == rNone ? 0 : 1), arguments.c_str());
+            if (test.Run != rNone)
+                QVERIFY2(log.LastExitCode == 0, arguments.c_str());
             QVERIFY2(form->isVisible() == (test.Run != rNone), arguments.c_str());
             QCOMPARE(FileBytes(form->ResultsFileName()), std::string(OldContent));
 
@@ -123,24 +168,107 @@ private slots:
         QCOMPARE(log.ProgramEnds, 1);
     }
 
-    void aRunThatFailsKeepsTheWindowOpenWithTheMessage() {
+    // Someone who sees the window sees the message in it; without a display the message goes to
+    // standard error and the program ends with exit code 1.
+    void aRunThatFailsEndsWithCode1UnlessSomeoneSeesTheWindow() {
+        for (const bool display : {true, false}) {
+            TWorkingDirectory cwd;
+            THookLog log;
+            auto form = MakeQuickForm(log, {"-V"});
+            form->Hooks.DisplayAvailable = [display] { return display; };
+            // A folder of the file's name can be neither read as the old file nor replaced.
+            QVERIFY(QDir().mkdir(QString::fromStdString(form->ValidationFileName())));
+            std::string out, err;
+            {
+                TStandardOutputCapture errors(2);
+                TStandardOutputCapture output;
+                QCoreApplication::sendPostedEvents(form.get());
+                out = output.Text();
+                err = errors.Text();
+            }
+            const std::vector<std::string> errorLines = SplitLines(err);
+            QCOMPARE(errorLines.size(), std::size_t(1));
+            QVERIFY2(errorLines[0].rfind("meridian: ", 0) == 0, err.c_str());
+            QVERIFY2(errorLines[0].find(form->ValidationFileName()) != std::string::npos,
+                     err.c_str());
+            if (display) {
+                QCOMPARE(log.ProgramEnds, 0);
+                QVERIFY(form->isVisible());
+                QVERIFY(form->isEnabled());
+            } else {
+                QCOMPARE(log.ProgramEnds, 1);
+                QCOMPARE(log.LastExitCode, 1);
+            }
+            // The run did not complete, so there is no summary.
+            QVERIFY2(out.find(" entries") == std::string::npos, out.c_str());
+        }
+    }
+
+    void aCompletedRunEndsWithItsSummaryAndExitCode0() {
+        struct TCase {
+            const char* Switch;
+            int Failing;
+            const char* Summary;
+        };
+        const TCase cases[] = {
+            {"-V", 0, "75 entries: 75 Passed, 0 Failed"},
+            {"-V", 2, "75 entries: 73 Passed, 2 Failed"},
+            {"-B", 0, "75 entries benchmarked, 0 failed"},
+            {"-B", 1, "75 entries benchmarked, 1 failed"},
+        };
+        for (const TCase& c : cases) {
+            TWorkingDirectory cwd;
+            THookLog log;
+            auto form = MakeQuickForm(log, {c.Switch});
+            FailFirstEntries(*form, c.Failing);
+            std::string out;
+            {
+                TStandardOutputCapture output;
+                QCoreApplication::sendPostedEvents(form.get());
+                out = output.Text();
+            }
+            const std::vector<std::string> lines = SplitLines(out);
+            QVERIFY2(!lines.empty(), c.Summary);
+            QCOMPARE(lines.back(), std::string(c.Summary));
+            QCOMPARE(lines.size(), AllEntries().size() + 1);
+            QCOMPARE(log.ProgramEnds, 1);
+            QCOMPARE(log.LastExitCode, 0);
+        }
+    }
+
+    // The run's message is handled before the layouts that showing the window requested.
+    void anUnattendedRunDrawsTheCandidateListsScrollBarBeforeItsFirstEntry() {
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log, {"-V"});
-        // A folder of the file's name can be neither read as the old file nor replaced.
-        QVERIFY(QDir().mkdir(QString::fromStdString(form->ValidationFileName())));
-        TShownExceptions shown;
-        QCoreApplication::sendPostedEvents(form.get());
-        QCOMPARE(shown.Messages().size(), std::size_t(1));
-        QCOMPARE(log.ProgramEnds, 0);
-        QVERIFY(form->isVisible());
-        QVERIFY(form->isEnabled());
+        auto* list = TestControls(*form).FunctionSelectionRadioGroup->findChild<QScrollArea*>();
+        QVERIFY(list != nullptr);
+        QScrollBar* bar = list->verticalScrollBar();
+        TPaintCounter painted;
+        bar->installEventFilter(&painted);
+        bool visible = false;
+        int paints = -1;
+        auto validate = form->Hooks.ValidateComplete;
+        form->Hooks.ValidateComplete = [&] {
+            if (paints < 0) {
+                visible = bar->isVisible();
+                paints = painted.Paints;
+            }
+            return validate();
+        };
+        // As the program starts: the window is shown, then the message loop runs.
+        form->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(log.ProgramEnds, 1);
+        QVERIFY(visible);
+        QVERIFY(paints > 0);
     }
 
     void anUnattendedRunEchoesEveryReportLine() {
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log, {"-V"});
+        TMainFormControls& controls = TestControls(*form);
         std::string echoed;
         {
             TStandardOutputCapture capture;
@@ -150,12 +278,13 @@ private slots:
         std::string expected;
         for (const std::string& line : form->ReportLines().Lines())
             expected += line + "\n";
+        expected += "75 entries: 75 Passed, 0 Failed\n"; // the summary follows the lines
         QCOMPARE(echoed, expected);
         QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
 
         // Interactive runs afterwards write nothing to standard output.
         TStandardOutputCapture capture;
-        form->ValidateButton->click();
+        controls.ValidateButton->click();
         QCOMPARE(capture.Text(), std::string());
     }
 };

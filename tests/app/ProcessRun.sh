@@ -3,7 +3,11 @@
 #   ProcessRun.sh PROGRAM CHECKER      (CHECKER names the result files, see e2e/)
 # 1. Without a display and without a run to make, it says it needs a display and exits non-zero,
 #    touching no file (also for -CV and C, which are no switches).
-# 2. With -c alone on a given platform it deletes the validation and benchmark files, keeps the
+# 2. A display or platform that cannot be opened (a DISPLAY with no X server, -platform bogus)
+#    without a run to make: one line saying so on standard error, exit code 2.
+# 3. --help, -h and --version answer on standard output and end with exit code 0 at once, with
+#    or without a display, touching no file.
+# 4. With -c alone on a given platform it deletes the validation and benchmark files, keeps the
 #    results file, and stays open for interactive use.
 set -u
 program=$1 checker=$2
@@ -30,9 +34,53 @@ for arguments in "" "-CV" "C" "--C"; do
 done
 echo "without a display: refused with a message"
 
+stale=""
+for n in $(seq 97 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then stale=":$n"; break; fi
+done
+for setting in "DISPLAY=$stale" "QT_QPA_PLATFORM=bogus" "DISPLAY=$stale QT_QPA_PLATFORM=xcb" \
+               "-platform bogus"; do
+  case $setting in
+    -*) variables="" arguments=$setting ;;
+    *) variables=$setting arguments="" ;;
+  esac
+  printf 'kept\r\n' > StrCopy_marker.txt
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables timeout 60 "$program" \
+    $arguments > out.txt 2> err.txt
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "exit code $rc, not 2, for '$setting'"
+  [ "$(wc -l < err.txt)" -eq 1 ] || fail "not one line on standard error for '$setting'"
+  grep -q "display could not be opened" err.txt || fail "no message for '$setting'"
+  [ -e StrCopy_marker.txt ] || fail "a file was deleted for '$setting'"
+done
+echo "a display that cannot be opened: one line, exit code 2"
+
 mapfile -t names < <("$checker" names)
 [ "${#names[@]}" -eq 3 ] || { echo "FAIL: no file names from $checker"; exit 1; }
 for f in "${names[@]}"; do printf 'old\r\n' > "$f"; done
+for arguments in "--help" "-h" "-C --help" "--version" "-V --version"; do
+  for variables in "" "QT_QPA_PLATFORM=offscreen" "DISPLAY=$stale"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables timeout 10 "$program" \
+      $arguments > out.txt 2> err.txt
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "exit code $rc for '$arguments' with '$variables'"
+    [ ! -s err.txt ] || fail "standard error not empty for '$arguments' with '$variables'"
+    case $arguments in
+      *--version*)
+        grep -qE "^$(basename "$program") [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+\$" out.txt ||
+          fail "no version line for '$arguments' with '$variables'"
+        grep -q "^Built with " out.txt || fail "no build line for '$arguments'" ;;
+      *)
+        grep -q "^Usage: $(basename "$program") " out.txt ||
+          fail "no usage for '$arguments' with '$variables'" ;;
+    esac
+    for f in "${names[@]}"; do [ -e "$f" ] || fail "$f deleted for '$arguments'"; done
+  done
+done
+echo "--help, -h and --version: answered on standard output, exit code 0"
+
 QT_QPA_PLATFORM=offscreen "$program" -c > out.txt 2> err.txt &
 pid=$!
 for _ in $(seq 100); do

@@ -10,6 +10,7 @@
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,7 @@ private slots:
     void boxesAndPaneAreEmptyAfterStartUp() {
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         const auto boxes = form->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(boxes.size(), 12);
         for (QLineEdit* box : boxes) {
@@ -87,7 +89,7 @@ private slots:
             QVERIFY(box->isReadOnly());
         }
         QCOMPARE(form->ReportLines().Count(), 0);
-        QCOMPARE(form->ReportRichEdit->ShownText(), QString());
+        QCOMPARE(controls.ReportRichEdit->ShownText(), QString());
         QVERIFY(form->ResultList().empty());
     }
 
@@ -95,7 +97,8 @@ private slots:
         StrCopyFunction = &NotACandidate;
         THookLog log;
         auto form = MakeQuickForm(log);
-        TRadioGroup* group = form->FunctionSelectionRadioGroup;
+        TMainFormControls& controls = TestControls(*form);
+        TRadioGroup* group = controls.FunctionSelectionRadioGroup;
         QCOMPARE(group->title(), QStringLiteral("Function Selection"));
         QCOMPARE(group->ItemCount(), 75);
         for (int i = 0; i < CatalogueCount; ++i)
@@ -108,7 +111,8 @@ private slots:
     void settingTheSelectedIndexAgainRunsNothing() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        TRadioGroup* group = form->FunctionSelectionRadioGroup;
+        TMainFormControls& controls = TestControls(*form);
+        TRadioGroup* group = controls.FunctionSelectionRadioGroup;
         StrCopyFunction = &NotACandidate;
         group->SetItemIndex(0);
         QVERIFY(StrCopyFunction == &NotACandidate);
@@ -126,9 +130,10 @@ private slots:
     void aPersonsPickSelectsAndAPickOfTheSameEntryDoesNot() {
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        TRadioGroup* group = form->FunctionSelectionRadioGroup;
+        TRadioGroup* group = controls.FunctionSelectionRadioGroup;
         const int other = CatalogueCount - 1;
         QRadioButton* button = group->ItemButton(other);
         button->click();
@@ -144,8 +149,9 @@ private slots:
     void noSelectionRaisesInvalidFunctionNumberAndKeepsTheRoutine() {
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         try {
-            form->FunctionSelectionRadioGroup->SetItemIndex(-1);
+            controls.FunctionSelectionRadioGroup->SetItemIndex(-1);
             QFAIL("no exception");
         } catch (const EInvalidFunctionNumber& e) {
             QCOMPARE(std::string(e.what()), std::string("Invalid function number"));
@@ -181,9 +187,10 @@ private slots:
     void showingSetsFiveTabStopsInPoints() {
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         form->show();
-        const double pixelsPerPoint = form->ReportRichEdit->logicalDpiX() / 72.0;
-        const auto tabs = form->ReportRichEdit->document()->defaultTextOption().tabs();
+        const double pixelsPerPoint = controls.ReportRichEdit->logicalDpiX() / 72.0;
+        const auto tabs = controls.ReportRichEdit->document()->defaultTextOption().tabs();
         QCOMPARE(tabs.size(), 5);
         const double points[] = {120, 150, 190, 230, 280};
         for (int i = 0; i < 5; ++i)
@@ -193,28 +200,31 @@ private slots:
     void clearEmptiesThePaneAndLeavesTheBoxes() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        form->BenchmarkButton->click();
-        form->BenchmarkButton->click();
+        TMainFormControls& controls = TestControls(*form);
+        controls.BenchmarkButton->click();
+        controls.BenchmarkButton->click();
         QCOMPARE(form->ReportLines().Count(), 2);
-        QVERIFY(!form->FunctionNameEdit->text().isEmpty());
-        const QString bench1 = form->Bench1Edit->text();
-        form->ClearButton->click();
+        QVERIFY(!controls.ResultBoxEdit(&TResultBoxes::FunctionNameEdit)->text().isEmpty());
+        const QString bench1 = controls.ResultBoxEdit(&TResultBoxes::Bench1Edit)->text();
+        controls.ClearButton->click();
         QCOMPARE(form->ReportLines().Count(), 0);
-        QCOMPARE(form->ReportRichEdit->ShownText(), QString());
-        QCOMPARE(form->Bench1Edit->text(), bench1);
-        QCOMPARE(form->FunctionNameEdit->text(), QStringLiteral("StrCopy_RTL_IA32"));
+        QCOMPARE(controls.ReportRichEdit->ShownText(), QString());
+        QCOMPARE(controls.ResultBoxEdit(&TResultBoxes::Bench1Edit)->text(), bench1);
+        QCOMPARE(controls.ResultBoxEdit(&TResultBoxes::FunctionNameEdit)->text(),
+                 QStringLiteral("StrCopy_RTL_IA32"));
     }
 
     void validateOnEntry0PassesWithTheRealSuite() {
         TMainForm form(FixedTexts(), {});
-        form.ValidateButton->click();
+        TMainFormControls& controls = TestControls(form);
+        controls.ValidateButton->click();
         QCOMPARE(form.ReportLines().Lines(),
                  std::vector<std::string>{std::string("StrCopy_RTL_IA32\t") +
                                           AlignmentDigit(&StrCopy) + "\tPassed"});
 #if !MERIDIAN_GUARDED_BUILD
         QCOMPARE(AlignmentDigit(&StrCopy), '0');
 #endif
-        QCOMPARE(form.ReportRichEdit->ShownText(),
+        QCOMPARE(controls.ReportRichEdit->ShownText(),
                  QString::fromStdString(form.ReportLines().Get(0)));
     }
 
@@ -222,26 +232,39 @@ private slots:
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         form->ReportLines().Add("one\t1");
         struct TSeen {
-            QStringList Filters;
+            QStringList Filters, Shown;
             QString Folder, Proposed;
             bool SaveMode, ConfirmsOverwrite;
         };
         std::vector<TSeen> seen;
+        // The filter list a person sees: the dialog's file type box.
+        auto shownFilters = [](QFileDialog& Dialog) {
+            QStringList shown;
+            if (const auto* types = Dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < types->count(); ++i)
+                    shown.push_back(types->itemText(i));
+            return shown;
+        };
         form->Hooks.ExecuteSaveDialog = [&](QFileDialog& Dialog) {
-            seen.push_back({Dialog.nameFilters(), Dialog.directory().absolutePath(),
+            seen.push_back({Dialog.nameFilters(), shownFilters(Dialog),
+                            Dialog.directory().absolutePath(),
                             QFileInfo(Dialog.selectedFiles().value(0)).fileName(),
                             Dialog.acceptMode() == QFileDialog::AcceptSave,
                             !Dialog.testOption(QFileDialog::DontConfirmOverwrite)});
             Dialog.selectFile(QStringLiteral("somewhere_else.txt"));
             return false; // cancelled
         };
-        form->SaveSpeedButton->click();
-        form->SaveSpeedButton->click();
+        controls.SaveSpeedButton->click();
+        controls.SaveSpeedButton->click();
         QCOMPARE(seen.size(), std::size_t(2));
         for (const TSeen& dialog : seen) {
+            // One filter: Qt takes its pattern *.TXT from the last parentheses, and the person
+            // sees the description alone.
             QCOMPARE(dialog.Filters, QStringList{QStringLiteral("Text files (*.txt) (*.TXT)")});
+            QCOMPARE(dialog.Shown, QStringList{QStringLiteral("Text files (*.txt)")});
             QCOMPARE(dialog.Folder, QString::fromStdString(ProgramFolder()));
             QCOMPARE(dialog.Proposed, QString::fromStdString(form->ResultsFileName()));
             QVERIFY(dialog.SaveMode);
@@ -254,6 +277,7 @@ private slots:
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         const std::string target = cwd.Path("saved.TXT");
         WriteFileBytes(target, "old content that goes\r\n");
         for (const char* line : {"StrCopy_RTL_IA32\t0\tPassed", "", "Spread [%] :  1.5"})
@@ -262,7 +286,7 @@ private slots:
             Dialog.selectFile(QString::fromStdString(target));
             return true;
         };
-        form->SaveSpeedButton->click();
+        controls.SaveSpeedButton->click();
         QCOMPARE(FileBytes(target),
                  std::string("StrCopy_RTL_IA32\t0\tPassed\r\n\r\nSpread [%] :  1.5\r\n"));
     }
@@ -271,6 +295,7 @@ private slots:
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         form->ReportLines().Add("kept\t1");
         WriteFileBytes(cwd.Path("plain_file"), "x");
         const std::string target = cwd.Path("plain_file/report.txt");
@@ -279,7 +304,7 @@ private slots:
             return true;
         };
         TShownExceptions shown;
-        form->SaveSpeedButton->click();
+        controls.SaveSpeedButton->click();
         QCOMPARE(shown.Messages().size(), std::size_t(1));
         QVERIFY2(shown.Messages()[0].find("plain_file/report.txt") != std::string::npos,
                  shown.Messages()[0].c_str());
@@ -302,6 +327,7 @@ private slots:
     void controlsStandAtTheirDesignedPlaces() {
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         QCOMPARE(form->size(), QSize(926, 621));
         struct TPlace {
             QWidget* Control;
@@ -309,19 +335,20 @@ private slots:
             const char* Text;
         };
         const TPlace places[] = {
-            {form->ReportRichEdit, QRect(8, 72, 433, 489), nullptr},
-            {form->FunctionSelectionRadioGroup, QRect(456, 60, 185, 553), nullptr},
-            {form->ValidateButton, QRect(680, 264, 75, 25), "Validate"},
-            {form->BenchmarkButton, QRect(680, 304, 75, 25), "Benchmark"},
-            {form->CleanButton, QRect(680, 344, 75, 25), "Clean"},
-            {form->SpreadTestButton, QRect(672, 192, 75, 25), "Spread Test"},
-            {form->ValidateBenchmarkButton, QRect(800, 240, 105, 25), "Validate Benchmark"},
-            {form->ClearButton, QRect(40, 568, 75, 25), "Clear"},
-            {form->ValidateAllButton, QRect(176, 568, 97, 41), "Validate All"},
-            {form->BenchmarkAllButton, QRect(328, 568, 97, 41), "Benchmark All"},
-            {form->CloseBitBtn, QRect(816, 576, 75, 25), "&Close"},
-            {form->MaxBenchEdit, QRect(656, 80, 121, 21), nullptr},
-            {form->AlignMaxSpreadBenchPercentageEdit, QRect(792, 456, 121, 21), nullptr},
+            {controls.ReportRichEdit, QRect(8, 72, 433, 489), nullptr},
+            {controls.FunctionSelectionRadioGroup, QRect(456, 60, 185, 553), nullptr},
+            {controls.ValidateButton, QRect(680, 264, 75, 25), "Validate"},
+            {controls.BenchmarkButton, QRect(680, 304, 75, 25), "Benchmark"},
+            {controls.CleanButton, QRect(680, 344, 75, 25), "Clean"},
+            {controls.SpreadTestButton, QRect(672, 192, 75, 25), "Spread Test"},
+            {controls.ValidateBenchmarkButton, QRect(800, 240, 105, 25), "Validate Benchmark"},
+            {controls.ClearButton, QRect(40, 568, 75, 25), "Clear"},
+            {controls.ValidateAllButton, QRect(176, 568, 97, 41), "Validate All"},
+            {controls.BenchmarkAllButton, QRect(328, 568, 97, 41), "Benchmark All"},
+            {controls.CloseBitBtn, QRect(816, 576, 75, 25), "&Close"},
+            {controls.ResultBoxEdit(&TResultBoxes::MaxBenchEdit), QRect(656, 80, 121, 21), nullptr},
+            {controls.ResultBoxEdit(&TResultBoxes::AlignMaxSpreadBenchPercentageEdit),
+             QRect(792, 456, 121, 21), nullptr},
         };
         for (const TPlace& place : places) {
             QCOMPARE(place.Control->geometry(), place.Rect);
@@ -329,10 +356,13 @@ private slots:
                 QCOMPARE(static_cast<QPushButton*>(place.Control)->text(),
                          QString::fromLatin1(place.Text));
         }
-        for (QLineEdit* box : {form->AlignFunctionName1Edit, form->AlignFunctionName2Edit,
-                               form->AlignMaxSpreadBenchPercentageEdit})
+        for (QLineEdit* box :
+             {controls.ResultBoxEdit(&TResultBoxes::AlignFunctionName1Edit),
+              controls.ResultBoxEdit(&TResultBoxes::AlignFunctionName2Edit),
+              controls.ResultBoxEdit(&TResultBoxes::AlignMaxSpreadBenchPercentageEdit)})
             QVERIFY(!(box->focusPolicy() & Qt::TabFocus));
-        QVERIFY(form->FunctionNameEdit->focusPolicy() & Qt::TabFocus);
+        QVERIFY(controls.ResultBoxEdit(&TResultBoxes::FunctionNameEdit)->focusPolicy() &
+                Qt::TabFocus);
     }
 };
 

@@ -1,4 +1,5 @@
-// "Validate All" and the validation file it grows.
+// The validation file that "Validate All" grows: old content, fresh files, failed saves. The
+// run itself is in FullRunTest.
 #include "QtTestMain.h"
 
 #include "RadioGroup.h"
@@ -12,20 +13,11 @@
 
 namespace {
 
-std::vector<std::string> ExpectedValidationLines(char FailedDigitMark = 0) {
+std::vector<std::string> ExpectedValidationLines() {
     std::vector<std::string> lines;
     for (int i : AllEntries())
-        lines.push_back(std::string(CatalogueEntry(i).Name) + '\t' +
-                        AlignmentDigit(CatalogueEntry(i).Routine) + '\t' +
-                        (FailedDigitMark != 0 && i == 0 ? "Failed" : "Passed"));
+        lines.push_back(ValidationLineOf(i, true));
     return lines;
-}
-
-std::vector<std::string> Block(const char* RunKind, const std::vector<std::string>& Pane) {
-    std::vector<std::string> block{ExpectedRunHeader(RunKind), ExpectedMachineHeader()};
-    block.insert(block.end(), Pane.begin(), Pane.end());
-    block.push_back("");
-    return block;
 }
 
 // Lowers the largest file this process may write, so a write fails half-way even for root.
@@ -54,35 +46,11 @@ class ValidationRunTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void validateAllReportsEveryEntryAndWritesTheFirstBlock() {
-        TWorkingDirectory cwd;
-        THookLog log;
-        auto form = MakeQuickForm(log);
-        std::vector<QString> captions;
-        int calls = 0;
-        form->Hooks.ValidateComplete = [&] {
-            captions.push_back(form->ValidateAllButton->text());
-            return calls++ != 0; // entry 0 fails
-        };
-        form->ValidateAllButton->click();
-
-        const std::vector<std::string> pane = ExpectedValidationLines('F');
-        QCOMPARE(form->ReportLines().Lines(), pane);
-        QCOMPARE(calls, static_cast<int>(AllEntries().size()));
-        for (const QString& caption : captions)
-            QCOMPARE(caption, QStringLiteral("Running"));
-        QCOMPARE(form->ValidateAllButton->text(), QStringLiteral("Validate All"));
-        QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
-        QVERIFY(StrCopyFunction == CatalogueEntry(AllEntries().back()).Routine);
-
-        QCOMPARE(FileLines(form->ValidationFileName()), Block("validation", pane));
-        QCOMPARE(form->ResultList(), Block("validation", pane));
-    }
-
     void validateAllInWorkersShowsTheVerdictsInCatalogueOrderAndWritesTheSameBlock() {
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         std::vector<int> asked;
         unsigned askedJobs = 0;
         std::vector<QString> captions;
@@ -93,56 +61,41 @@ private slots:
             asked = Indices;
             askedJobs = Jobs;
             for (int i : Indices) {
-                captions.push_back(form->ValidateAllButton->text());
-                selectedBeforeEachLine.push_back(form->FunctionSelectionRadioGroup->ItemIndex());
+                captions.push_back(controls.ValidateAllButton->text());
+                selectedBeforeEachLine.push_back(controls.FunctionSelectionRadioGroup->ItemIndex());
                 InOrder(i, i != 0); // entry 0 fails
             }
         };
-        form->ValidateAllButton->click();
+        controls.ValidateAllButton->click();
 
         QCOMPARE(asked, AllEntries());
         QCOMPARE(askedJobs, 4u);
         QCOMPARE(log.Validations, 0); // nothing validated in the window's process
-        const std::vector<std::string> pane = ExpectedValidationLines('F');
+        std::vector<std::string> pane;
+        for (int i : AllEntries())
+            pane.push_back(ValidationLineOf(i, i != 0));
         QCOMPARE(form->ReportLines().Lines(), pane);
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         // The selection follows the lines: entry k is selected when line k is added.
         for (std::size_t k = 1; k < selectedBeforeEachLine.size(); ++k)
             QCOMPARE(selectedBeforeEachLine[k], static_cast<int>(k) - 1);
-        QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
+        QCOMPARE(controls.FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
         QVERIFY(StrCopyFunction == CatalogueEntry(AllEntries().back()).Routine);
-        QCOMPARE(form->ValidateAllButton->text(), QStringLiteral("Validate All"));
-        QCOMPARE(FileLines(form->ValidationFileName()), Block("validation", pane));
-    }
-
-    void aSecondRunAppendsABlockWithTheWholePane() {
-        TWorkingDirectory cwd;
-        THookLog log;
-        auto form = MakeQuickForm(log);
-        form->ValidateAllButton->click();
-        const std::string firstFile = FileBytes(form->ValidationFileName());
-        form->ValidateAllButton->click();
-
-        const std::string secondFile = FileBytes(form->ValidationFileName());
-        QCOMPARE(secondFile.substr(0, firstFile.size()), firstFile);
-        std::vector<std::string> bothRuns = ExpectedValidationLines();
-        const std::vector<std::string> once = bothRuns;
-        bothRuns.insert(bothRuns.end(), once.begin(), once.end());
-        std::vector<std::string> expected = Block("validation", once);
-        const std::vector<std::string> second = Block("validation", bothRuns);
-        expected.insert(expected.end(), second.begin(), second.end());
-        QCOMPARE(FileLines(form->ValidationFileName()), expected);
+        QCOMPARE(controls.ValidateAllButton->text(), QStringLiteral("Validate All"));
+        QCOMPARE(FileLines(form->ValidationFileName()), ExpectedBlock("validation", pane));
     }
 
     void anExistingFileKeepsItsLinesWhateverTheirEnding() {
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         WriteFileBytes(form->ValidationFileName(), "old block, LF only\nsecond old line\n");
-        form->ValidateAllButton->click();
+        controls.ValidateAllButton->click();
         std::vector<std::string> expected{"old block, LF only", "second old line"};
-        const std::vector<std::string> block = Block("validation", ExpectedValidationLines());
+        const std::vector<std::string> block =
+            ExpectedBlock("validation", ExpectedValidationLines());
         expected.insert(expected.end(), block.begin(), block.end());
         QCOMPARE(FileLines(form->ValidationFileName()), expected);
     }
@@ -151,9 +104,10 @@ private slots:
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
-        form->ValidateAllButton->click();
-        form->ClearButton->click();
-        form->BenchmarkAllButton->click();
+        TMainFormControls& controls = TestControls(*form);
+        controls.ValidateAllButton->click();
+        controls.ClearButton->click();
+        controls.BenchmarkAllButton->click();
         const std::vector<std::string> lines = FileLines(form->BenchmarkFileName());
         QVERIFY(!lines.empty());
         QCOMPARE(lines.front(), ExpectedRunHeader("benchmark"));
@@ -161,16 +115,17 @@ private slots:
 
         // The validation file deleted between two runs starts again with one block.
         std::remove(form->ValidationFileName().c_str());
-        form->ClearButton->click();
-        form->ValidateAllButton->click();
+        controls.ClearButton->click();
+        controls.ValidateAllButton->click();
         QCOMPARE(FileLines(form->ValidationFileName()),
-                 Block("validation", ExpectedValidationLines()));
+                 ExpectedBlock("validation", ExpectedValidationLines()));
     }
 
     void aSaveThatFailsHalfWayIsShownAndKeepsTheOldFile() {
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
+        TMainFormControls& controls = TestControls(*form);
         std::string old;
         for (int i = 0; i < 20; ++i)
             old += "an earlier block line " + std::to_string(i) + "\r\n";
@@ -178,7 +133,7 @@ private slots:
         TShownExceptions shown;
         {
             TFileSizeLimit limit(old.size() + 10);
-            form->ValidateAllButton->click();
+            controls.ValidateAllButton->click();
         }
         QCOMPARE(shown.Messages().size(), std::size_t(1));
         QVERIFY2(shown.Messages()[0].find(form->ValidationFileName()) != std::string::npos,

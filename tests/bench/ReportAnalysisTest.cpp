@@ -39,14 +39,15 @@ const char* ColourName(TBoxColour Colour) {
 
 // Every text and colour, so that a case also shows what an operation must leave alone.
 std::string Show(const TResultBoxes& B) {
-    return "Max=" + B.MaxBenchEdit + " Min=" + B.MinBenchEdit +
-           " Spread=" + B.SpreadBenchPercentageEdit + "/" +
-           ColourName(B.SpreadBenchPercentageColour) + " Bench1=" + B.Bench1Edit +
-           " Bench2=" + B.Bench2Edit + " MaxSpread=" + B.MaxSpreadBenchPercentageEdit + "/" +
-           ColourName(B.MaxSpreadBenchPercentageColour) + " Name=" + B.FunctionNameEdit +
-           " ABench1=" + B.AlignmentBench1Edit + " ABench2=" + B.AlignmentBench2Edit +
-           " AName1=" + B.AlignFunctionName1Edit + " AName2=" + B.AlignFunctionName2Edit +
-           " ASpread=" + B.AlignMaxSpreadBenchPercentageEdit;
+    std::string shown;
+    for (const TResultBoxDescriptor& box : ResultBoxDescriptors) {
+        if (!shown.empty())
+            shown.append(" ");
+        shown.append(box.Name).append("=").append(B.*box.Text);
+        if (box.Colour != nullptr)
+            shown.append("/").append(ColourName(B.*box.Colour));
+    }
+    return shown;
 }
 
 struct TAnalysisCase {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The main job's two unattended runs in FOLDER: "Validate All" with fresh result files (-C -V),
+# then "Benchmark All" (-B), every report line shown as it comes:
+#   scripts/unattended.sh PROGRAM FOLDER
+# Ends non-zero when a run did not complete (the program's own exit code) or when an entry
+# failed validation. The program itself ends with exit code 0 after a completed run whatever
+# the verdicts, so the validation run's summary line ("75 entries: 75 Passed, 0 Failed") says
+# which it was. The benchmark runs in either case.
+set -euo pipefail
+program=$(realpath "$1")
+folder=$2
+mkdir -p "$folder"
+cd "$folder"
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+
+# -C on the first run only: it deletes both result files, so the second run must not repeat it.
+"$program" -C -V | tee "$output"
+validation=$(tail -n 1 "$output")
+"$program" -B | tee "$output"
+benchmark=$(tail -n 1 "$output")
+
+echo
+echo "Result files in $(pwd):"
+ls -1 StrCopy_*.txt
+echo "Validation: $validation"
+echo "Benchmark: $benchmark"
+failed=$(sed -n 's/^[0-9][0-9]* entries: [0-9][0-9]* Passed, \([0-9][0-9]*\) Failed$/\1/p' \
+  <<< "$validation")
+if [ -z "$failed" ]; then
+  echo "unattended: the validation run gave no summary line" >&2
+  exit 1
+fi
+if [ "$failed" -ne 0 ]; then
+  echo "unattended: $failed entries failed validation" >&2
+  exit 1
+fi
