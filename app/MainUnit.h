@@ -111,6 +111,9 @@ public:
     // The controls, for the window's tests (defined beside them): the program itself reaches
     // the controls only through the window's events.
     friend TMainFormControls& TestControls(TMainForm& Form);
+    // The chart window reads the pane and sits its button beside Save.
+    friend class TChartWindow;
+    friend QToolButton* AddChartSpeedButton(TMainForm& Form);
 
 protected:
     bool event(QEvent* Event) override;

@@ -22,7 +22,7 @@
 namespace {
 
 TChartWindow* OpenChart(TMainForm& Form) {
-    Form.ChartSpeedButton->click();
+    TestControls(Form).ChartSpeedButton->click();
     QCoreApplication::processEvents();
     return FindChartWindow(Form);
 }
@@ -48,9 +48,9 @@ private slots:
     void speedButtonSitsBesideSaveWithSameSizeItsOwnPictureAndToolTip() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        const QToolButton* save = form->SaveSpeedButton;
-        const QToolButton* chart = form->ChartSpeedButton;
-        QCOMPARE(chart->parentWidget(), form->TopPanel);
+        const QToolButton* save = TestControls(*form).SaveSpeedButton;
+        const QToolButton* chart = TestControls(*form).ChartSpeedButton;
+        QCOMPARE(chart->parentWidget(), TestControls(*form).TopPanel);
         QCOMPARE(chart->size(), save->size());
         QCOMPARE(chart->y(), save->y());
         QVERIFY(chart->x() > save->x() + save->width() - 1);
@@ -64,7 +64,7 @@ private slots:
     void drawsBenchmarkLinesPerRoutineAndLeavesOutTheRest() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        form->ClearButtonClick();
+        TestControls(*form).ClearButton->click();
         for (const char* line : {
                  "StrCopy_TQZ_IA32_8_c\t8\t10\t20\t30\t60",
                  "StrCopy_RTL_IA32\t0\t79\t128\t168\t375",
@@ -109,7 +109,7 @@ private slots:
     void showsTheValuesOfTheBarUnderThePointer() {
         THookLog log;
         auto form = MakeQuickForm(log);
-        form->ClearButtonClick();
+        TestControls(*form).ClearButton->click();
         form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
         TChartWindow* window = OpenChart(*form);
         QAbstractBarSeries* series = BarSeries(*window);
@@ -124,7 +124,7 @@ private slots:
         TWorkingDirectory cwd;
         THookLog log;
         auto form = MakeQuickForm(log);
-        form->ClearButtonClick();
+        TestControls(*form).ClearButton->click();
         TChartWindow* window = OpenChart(*form);
         std::vector<int> seen; // the bars drawn when measurement k starts
         auto measure = form->Hooks.MeasureCurrentCandidate;
@@ -132,7 +132,7 @@ private slots:
             seen.push_back(ChartBarCount(*window->Chart()));
             return measure();
         };
-        form->BenchmarkAllButton->click();
+        TestControls(*form).BenchmarkAllButton->click();
         QCoreApplication::processEvents();
         QCOMPARE(static_cast<int>(seen.size()), CatalogueCount);
         // Each entry lets events through before it is measured: by then the chart shows every
@@ -157,12 +157,12 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         form->show();
-        form->ClearButtonClick();
+        TestControls(*form).ClearButton->click();
         form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
         QCoreApplication::processEvents();
         const auto places = ChildGeometries(*form);
         const auto lines = form->ReportLines().Lines();
-        const QString shown = form->ReportRichEdit->ShownText();
+        const QString shown = TestControls(*form).ReportRichEdit->ShownText();
         const QString title = form->windowTitle();
 
         TChartWindow* window = OpenChart(*form);
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(ChildGeometries(*form), places);
         QCOMPARE(form->ReportLines().Lines(), lines);
-        QCOMPARE(form->ReportRichEdit->ShownText(), shown);
+        QCOMPARE(TestControls(*form).ReportRichEdit->ShownText(), shown);
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(log.Measurements, 0);
 
