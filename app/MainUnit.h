@@ -137,8 +137,8 @@ private:
     std::string SelectedName() const;
     void AppendValidationLine();
     void AnalyseAfterBenchmark(bool WithAlignmentTest);
-    // Loads the file if it exists (else starts from an empty list), appends the block of a
-    // full run and saves the file.
+    // Appends the block of a full run to the file (a missing file gets the block alone) and
+    // keeps the file's new content in FResultList.
     void AppendResultBlock(const std::string& FileName, const char* RunKind);
     void ShowResultBoxes();
     void RepaintNow();

@@ -3,6 +3,7 @@
 #include "MemoryReportBox.h"
 #include "MeridianApplication.h"
 #include "PlatformChoice.h"
+#include "ResultFileSignals.h"
 #include "Switches.h"
 
 #include "BenchmarkData.h"
@@ -24,6 +25,7 @@ void AtProgramEnd() {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallResultFileSignalHandlers();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
     case pcAsGiven:
