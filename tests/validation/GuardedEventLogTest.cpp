@@ -24,8 +24,8 @@ std::string Read(const fs::path& File) {
 }
 
 struct TLogCase {
-    const char* Kind;
-    bool Logged; // the report line lands in the log file
+    const char* Kind; // what stands at the log's name before the run
+    bool Logged;      // the report line lands in the log file
 };
 
 void PrintTo(const TLogCase& Case, std::ostream* Out) {
@@ -51,13 +51,13 @@ TEST_P(EventLog, TakesTheReportOnlyInARegularFile) {
     const std::string kind = GetParam().Kind;
     const fs::path log = FDir / LogName;
     const fs::path victim = FDir / "victim.txt";
-    if (kind == "existing file")
+    if (kind == "existing_file")
         std::ofstream(log) << "earlier\n";
-    if (kind == "link to a file") {
+    if (kind == "link_to_a_file") {
         std::ofstream(victim) << "secret\n";
         fs::create_symlink(victim, log);
     }
-    if (kind == "dangling link")
+    if (kind == "dangling_link")
         fs::create_symlink(victim, log);
     if (kind == "FIFO") {
         ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
@@ -75,30 +75,26 @@ TEST_P(EventLog, TakesTheReportOnlyInARegularFile) {
     if (GetParam().Logged) {
         const std::string text = Read(log);
         EXPECT_NE(text.find(ReportText), std::string::npos) << text;
-        EXPECT_EQ(text.rfind("earlier\n", 0) == 0, kind == "existing file") << text;
+        EXPECT_EQ(text.rfind("earlier\n", 0) == 0, kind == "existing_file") << text;
     }
-    if (kind == "link to a file") {
+    if (kind == "link_to_a_file") {
         EXPECT_EQ(Read(victim), "secret\n");
     }
-    if (kind == "dangling link") {
+    if (kind == "dangling_link") {
         EXPECT_FALSE(fs::exists(victim));
     }
-    if (kind != "none" && kind != "existing file") {
+    if (kind != "none" && kind != "existing_file") {
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(log)));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EventLog,
-                         testing::Values(TLogCase{"none", true}, TLogCase{"existing file", true},
-                                         TLogCase{"link to a file", false},
-                                         TLogCase{"dangling link", false}, TLogCase{"FIFO", false},
+                         testing::Values(TLogCase{"none", true}, TLogCase{"existing_file", true},
+                                         TLogCase{"link_to_a_file", false},
+                                         TLogCase{"dangling_link", false}, TLogCase{"FIFO", false},
                                          TLogCase{"folder", false}),
                          [](const testing::TestParamInfo<TLogCase>& Info) {
-                             std::string name = Info.param.Kind;
-                             for (char& c : name)
-                                 if (c == ' ')
-                                     c = '_';
-                             return name;
+                             return std::string(Info.param.Kind);
                          });
 
 } // namespace
