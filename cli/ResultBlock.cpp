@@ -1,0 +1,19 @@
+#include "ResultBlock.h"
+
+#include "ProgramFile.h"
+#include "ResultBlocks.h"
+#include "ResultTexts.h"
+#include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
+
+std::string MachineResultFileName(const char* Pattern) {
+    return FormatResultFileName(Pattern, GetFormattedVersion(), CpuString());
+}
+
+void AppendResultBlock(const std::string& FileName, const char* RunKind, const TTextLines& Lines,
+                       std::time_t Now) {
+    const TBlockTexts texts{
+        ProgramFileName(),   GetFormattedVersion(), SystemInfoCompilerSettings(),
+        SystemInfoWindows(), SystemInfoCPU(),       SystemInfoCPUDetails()};
+    AppendBlockToResultFile(FileName, FormatBlockHeader(RunKind, Now, texts), Lines);
+}
