@@ -3,6 +3,7 @@
 #include "ExceptionDisplay.h"
 #include "ProgramFile.h"
 #include "RadioGroup.h"
+#include "ResultBlocks.h"
 #include "ResultTexts.h"
 #include "ThreadPriority.h"
 
@@ -151,21 +152,11 @@ std::string TMainForm::SelectedName() const {
 }
 
 void TMainForm::AppendResultBlock(const std::string& FileName, const char* RunKind) {
-    // A missing file starts a fresh list: what an earlier run left in the list belongs to
-    // another file, or to this one before it was deleted.
-    if (FileExists(FileName))
-        FResultList = LoadLinesFromFile(FileName);
-    else
-        FResultList.clear();
-    const std::string date = ShortDateText(Hooks.Now());
-    const std::string time = LongTimeText(Hooks.Now());
-    FResultList.push_back(FormatRunHeader(RunKind, date, time, ProgramFileName(),
-                                          FTexts.FormattedVersion(), FTexts.CompilerSettings()));
-    FResultList.push_back(FormatMachineHeader(FTexts.Windows(), FTexts.CPU(), FTexts.CPUDetails()));
-    for (const std::string& line : ReportLines().Lines())
-        FResultList.push_back(line);
-    FResultList.push_back(std::string());
-    SaveLinesToFile(FileName, FResultList);
+    const TBlockTexts texts{
+        ProgramFileName(), FTexts.FormattedVersion(), FTexts.CompilerSettings(), FTexts.Windows(),
+        FTexts.CPU(),      FTexts.CPUDetails()};
+    FResultList = AppendBlockToResultFile(FileName, FormatBlockHeader(RunKind, Hooks.Now(), texts),
+                                          ReportLines().Lines());
 }
 
 void TMainForm::RunShowingRunning(QPushButton* Button, const QString& Caption,

@@ -169,8 +169,8 @@ private:
     // it, also when Run raises.
     void RunShowingRunning(QPushButton* Button, const QString& Caption,
                            const std::function<void()>& Run);
-    // Loads the file if it exists (else starts from an empty list), appends the block of a
-    // full run and saves the file.
+    // Appends the block of a full run to the file (a missing file gets the block alone) and
+    // keeps the file's new content in FResultList.
     void AppendResultBlock(const std::string& FileName, const char* RunKind);
     void ShowResultBoxes();
     void RepaintNow();

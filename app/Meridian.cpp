@@ -4,6 +4,7 @@
 #include "MeridianApplication.h"
 #include "PlatformChoice.h"
 #include "ProgramFile.h"
+#include "ResultFileSignals.h"
 #include "Switches.h"
 
 #include "BenchmarkData.h"
@@ -71,10 +72,9 @@ int main(int argc, char** argv) {
         return RunValidationWorker(&ValidateCatalogueEntry);
 
     // A reader of standard output that has gone (meridian -V | head) must not end a run
-    // half-way, and a file that outgrows the size limit must fail like any other write: both
-    // signals then become errors of the write that met them.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // half-way, a file that outgrows the size limit must fail like any other write, and a
+    // temporary result file must not outlive a signal that ends the program.
+    InstallResultFileSignalHandlers();
 
     std::vector<std::string> commandLine(argv, argv + argc);
     const char* name = argc > 0 ? argv[0] : "meridian";

@@ -1,5 +1,7 @@
 #include "ReportView.h"
 
+#include "StandardOutputEcho.h"
+
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -8,7 +10,6 @@
 #include <QTextOption>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -57,10 +58,7 @@ QString TReportView::ShownText() {
 
 void TReportView::Changed(const TReportLinesChange& Change) {
     if (Change.Kind == TReportLinesChange::lcAdded && FEcho) {
-        const std::string& line = FLines.Get(Change.Index1);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        EchoToStandardOutput(FLines.Get(Change.Index1));
     }
     FOutOfDate = true;
     if (!FSyncPosted) {

@@ -7,13 +7,13 @@
 #include "ParallelValidation.h"
 #include "Progress.h"
 #include "ResultBlock.h"
+#include "ResultFileSignals.h"
 
 #include "MeridianVersion.h"
 #include "SystemInfoUnit.h"
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -113,9 +113,8 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
 
 int main(int argc, char** argv) {
     // A closed pipe or a file size limit makes the write fail with a message (exit code 3)
-    // rather than end the program without one.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // rather than end the program without one; a termination signal removes a temporary file.
+    InstallResultFileSignalHandlers();
     std::setlocale(LC_ALL, "");
 
     // A validation worker of a validate run (ParallelValidation.h): the same own routines as

@@ -1,6 +1,7 @@
 #include "ResultBlock.h"
 
 #include "ProgramFile.h"
+#include "ResultBlocks.h"
 #include "ResultTexts.h"
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
@@ -11,15 +12,8 @@ std::string MachineResultFileName(const char* Pattern) {
 
 void AppendResultBlock(const std::string& FileName, const char* RunKind, const TTextLines& Lines,
                        std::time_t Now) {
-    TTextLines file;
-    if (FileExists(FileName))
-        file = LoadLinesFromFile(FileName);
-    file.push_back(FormatRunHeader(RunKind, ShortDateText(Now), LongTimeText(Now),
-                                   ProgramFileName(), GetFormattedVersion(),
-                                   SystemInfoCompilerSettings()));
-    file.push_back(
-        FormatMachineHeader(SystemInfoWindows(), SystemInfoCPU(), SystemInfoCPUDetails()));
-    file.insert(file.end(), Lines.begin(), Lines.end());
-    file.push_back(std::string());
-    SaveLinesToFile(FileName, file);
+    const TBlockTexts texts{
+        ProgramFileName(),   GetFormattedVersion(), SystemInfoCompilerSettings(),
+        SystemInfoWindows(), SystemInfoCPU(),       SystemInfoCPUDetails()};
+    AppendBlockToResultFile(FileName, FormatBlockHeader(RunKind, Now, texts), Lines);
 }

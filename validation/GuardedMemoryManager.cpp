@@ -7,12 +7,15 @@
 #include "MemoryManager.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +72,30 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
 }
 
+// Appends Line to the event log beside the program. The log is opened without following a
+// link (a planted link cannot redirect the line into another file) and without blocking (a
+// FIFO at its name cannot stall the run), and only a regular file takes the line; anything
+// else skips the log with one line on standard error, the report there stays.
+void AppendToEventLog(const char* Line) {
+    const std::string log = ExecutableFolder() + "/meridian_guarded_MemoryManager_EventLog.txt";
+    const int descriptor = ::open(
+        log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const char* skipped = nullptr;
+    struct stat status;
+    if (descriptor < 0)
+        skipped = std::strerror(errno);
+    else if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        skipped = "not a regular file";
+    if (skipped != nullptr)
+        std::fprintf(stderr, "Memory manager: event log \"%s\" skipped: %s\n", log.c_str(),
+                     skipped);
+    else if (::write(descriptor, Line, std::strlen(Line)) < 0)
+        std::fprintf(stderr, "Memory manager: event log \"%s\" not written: %s\n", log.c_str(),
+                     std::strerror(errno));
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
 // Builds the report without allocating through the (possibly damaged) heap.
 void Report(const void* P, std::size_t Size, const unsigned char* Footer, bool BadHeader) {
     char line[512];
@@ -86,11 +113,7 @@ void Report(const void* P, std::size_t Size, const unsigned char* Footer, bool B
         len += std::snprintf(line + len, sizeof line - len, "\n");
     }
     std::fputs(line, stderr);
-    std::string log = ExecutableFolder() + "/meridian_guarded_MemoryManager_EventLog.txt";
-    if (std::FILE* f = std::fopen(log.c_str(), "a")) {
-        std::fputs(line, f);
-        std::fclose(f);
-    }
+    AppendToEventLog(line);
     if (TMemoryReportHook hook = ReportHook.load())
         hook(line);
 }

@@ -1,4 +1,5 @@
 #include "TextLines.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TextLinesFile : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meridian_textlines_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FDir = pattern;
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-    std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
-    static void Write(const std::string& FileName, const std::string& Bytes) {
-        std::ofstream(FileName, std::ios::binary) << Bytes;
-    }
-    static std::string Read(const std::string& FileName) {
-        std::ifstream in(FileName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::size_t FilesInDir() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(FDir), {}));
-    }
-    fs::path FDir;
-};
+using TextLinesFile = TemporaryFolder;
 
 struct TLoadCase {
     const char* Bytes;

@@ -1,5 +1,6 @@
-// The texts the window derives from the environment: its title, the result file names and the
-// two header lines of every block in a result file.
+// The texts derived from the environment that every program on the core writes the same way:
+// the result file names, the two header lines of every block in a result file, and the title
+// line that describes the build and the machine.
 #pragma once
 
 #include <ctime>

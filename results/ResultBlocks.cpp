@@ -1,0 +1,38 @@
+#include "ResultBlocks.h"
+
+#include "FileReplace.h"
+#include "ResultTexts.h"
+
+namespace {
+
+constexpr int ResolveAttempts = 10;
+
+} // namespace
+
+TTextLines FormatBlockHeader(const char* RunKind, std::time_t Now, const TBlockTexts& Texts) {
+    return {FormatRunHeader(RunKind, ShortDateText(Now), LongTimeText(Now), Texts.ProgramName,
+                            Texts.Version, Texts.CompilerSettings),
+            FormatMachineHeader(Texts.OS, Texts.CPU, Texts.CPUDetails)};
+}
+
+TTextLines AppendBlockToResultFile(const std::string& FileName, const TTextLines& Header,
+                                   const TTextLines& Lines) {
+    for (int attempt = 0; attempt < ResolveAttempts; ++attempt) {
+        const TReplaceTarget unlocked = ResolveReplaceTarget(FileName);
+        TReplaceLock lock(unlocked.Path);
+        // Another program may have created the file, or a link may have been pointed
+        // elsewhere, while this one waited for the lock.
+        const TReplaceTarget target = ResolveReplaceTarget(FileName);
+        if (target.Path != unlocked.Path)
+            continue;
+        TTextLines content;
+        if (target.Exists)
+            content = LoadTargetLines(target);
+        content.insert(content.end(), Header.begin(), Header.end());
+        content.insert(content.end(), Lines.begin(), Lines.end());
+        content.emplace_back();
+        ReplaceTarget(target, content);
+        return content;
+    }
+    throw EFileError("Cannot write file \"" + FileName + "\". Its link keeps changing.");
+}

@@ -1,0 +1,66 @@
+// The blocks of the validation and benchmark files: two header lines from one reading of the
+// clock, the lines and one empty line, appended to what the file held.
+#include "ResultBlocks.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const TBlockTexts Texts{"meridian",        "3.8.0",    "R- Q- O+", "Debian (Linux.6.1.0) ",
+                        "CPU, 2000.0 MHz", "Intel MMX"};
+
+class ResultBlocks : public TemporaryFolder {
+protected:
+    void SetUp() override {
+        TemporaryFolder::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        std::setlocale(LC_TIME, "C");
+    }
+};
+
+TEST_F(ResultBlocks, TheHeaderTakesDateAndTimeFromTheSameInstant) {
+    const struct {
+        std::time_t Now;
+        const char* Stamp;
+    } cases[] = {
+        {1704239999, "[01/02/24 23:59:59]"}, // the last second of a day
+        {1704240000, "[01/03/24 00:00:00]"}, // the first second of the next
+        {1709251199, "[02/29/24 23:59:59]"},
+        {1735689599, "[12/31/24 23:59:59]"},
+    };
+    for (const auto& c : cases) {
+        const TTextLines header = FormatBlockHeader("validation", c.Now, Texts);
+        ASSERT_EQ(header.size(), 2u);
+        EXPECT_EQ(header[0], std::string(c.Stamp) + " Running \"meridian\" validation version "
+                                                    "3.8.0 with compiler settings: \"R- Q- O+\".");
+        EXPECT_EQ(header[1],
+                  "OS: \"Debian (Linux.6.1.0) \". CPU :\"CPU, 2000.0 MHz / Intel MMX\".");
+    }
+    EXPECT_NE(FormatBlockHeader("benchmark", 0, Texts)[0].find("\" benchmark version"),
+              std::string::npos);
+}
+
+TEST_F(ResultBlocks, AFileThatDoesNotExistGetsTheBlockAlone) {
+    const TTextLines content =
+        AppendBlockToResultFile(Path("v.txt"), {"h1", "h2"}, {"a\t0\tPassed", "b\t4\tFailed"});
+    const TTextLines expected{"h1", "h2", "a\t0\tPassed", "b\t4\tFailed", ""};
+    EXPECT_EQ(content, expected);
+    EXPECT_EQ(Read(Path("v.txt")), "h1\r\nh2\r\na\t0\tPassed\r\nb\t4\tFailed\r\n\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"v.txt"}) << "no lock or temporary left";
+}
+
+TEST_F(ResultBlocks, EveryBlockIsAppendedToTheOldLinesWhateverTheirLineEnds) {
+    Write(Path("v.txt"), "lf only\nlast without end");
+    AppendBlockToResultFile(Path("v.txt"), {"h"}, {"one"});
+    const TTextLines content = AppendBlockToResultFile(Path("v.txt"), {"h"}, {});
+    EXPECT_EQ(Read(Path("v.txt")), "lf only\r\nlast without end\r\nh\r\none\r\n\r\nh\r\n\r\n");
+    EXPECT_EQ(content, LoadLinesFromFile(Path("v.txt")));
+}
+
+} // namespace

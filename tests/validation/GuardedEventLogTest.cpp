@@ -1,0 +1,100 @@
+// The guarded build's event log beside the program: the report line goes into a regular file
+// only; a link, a FIFO or a folder at its name is skipped with one line on standard error, and
+// the run goes on.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const LogName = "meridian_guarded_MemoryManager_EventLog.txt";
+const char* const ReportText = "of 8 bytes was modified after its end";
+
+std::string Read(const fs::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TLogCase {
+    const char* Kind; // what stands at the log's name before the run
+    bool Logged;      // the report line lands in the log file
+};
+
+void PrintTo(const TLogCase& Case, std::ostream* Out) {
+    *Out << Case.Kind;
+}
+
+class EventLog : public testing::TestWithParam<TLogCase> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/meridian_event_log_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        FDir = pattern;
+        FProgram = FDir / "meridian_guarded";
+        fs::copy_file(EVENT_LOG_PROBE, FProgram);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    fs::path FDir;
+    fs::path FProgram;
+};
+
+TEST_P(EventLog, TakesTheReportOnlyInARegularFile) {
+    const std::string kind = GetParam().Kind;
+    const fs::path log = FDir / LogName;
+    const fs::path victim = FDir / "victim.txt";
+    if (kind == "existing_file")
+        std::ofstream(log) << "earlier\n";
+    if (kind == "link_to_a_file") {
+        std::ofstream(victim) << "secret\n";
+        fs::create_symlink(victim, log);
+    }
+    if (kind == "dangling_link")
+        fs::create_symlink(victim, log);
+    if (kind == "FIFO") {
+        ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+    }
+    if (kind == "folder")
+        fs::create_directory(log);
+
+    TChildProcess run({FProgram.string()});
+    ASSERT_TRUE(run.Wait(30)) << "the program hangs at its event log";
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
+    EXPECT_EQ(run.ReadLine(1), "released");
+    EXPECT_NE(run.Errors().find(ReportText), std::string::npos) << run.Errors();
+    const bool skipped = run.Errors().find("event log") != std::string::npos;
+    EXPECT_EQ(skipped, !GetParam().Logged) << run.Errors();
+    if (GetParam().Logged) {
+        const std::string text = Read(log);
+        EXPECT_NE(text.find(ReportText), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("earlier\n", 0) == 0, kind == "existing_file") << text;
+    }
+    if (kind == "link_to_a_file") {
+        EXPECT_EQ(Read(victim), "secret\n");
+    }
+    if (kind == "dangling_link") {
+        EXPECT_FALSE(fs::exists(victim));
+    }
+    if (kind != "none" && kind != "existing_file") {
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(log)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EventLog,
+                         testing::Values(TLogCase{"none", true}, TLogCase{"existing_file", true},
+                                         TLogCase{"link_to_a_file", false},
+                                         TLogCase{"dangling_link", false}, TLogCase{"FIFO", false},
+                                         TLogCase{"folder", false}),
+                         [](const testing::TestParamInfo<TLogCase>& Info) {
+                             return std::string(Info.param.Kind);
+                         });
+
+} // namespace
