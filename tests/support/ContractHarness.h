@@ -5,21 +5,12 @@
 // when the contract holds), at most MaxFailures of them.
 #pragma once
 
+#include "ContractCall.h"
 #include "StrCopyContract.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct TMachineState {
-    std::uint32_t Ebx, Esi, Edi, Ebp, Esp, EspExpected, Eflags;
-    std::uint16_t FpuEnv[14]; // fnstenv image: control, status, tag word at index 4
-    char* Result;
-};
-static_assert(sizeof(TMachineState) == 60);
-
-extern "C" char* ContractCall(TStrCopyFunction Routine, char* Dest, const char* Source,
-                              TMachineState* State);
 
 using TFailures = std::vector<std::string>;
 
