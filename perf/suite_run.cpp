@@ -12,11 +12,6 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    using TTest = bool (*)();
-    static const TTest Tests[] = {Validate1,  Validate2,  Validate3,  Validate4,  Validate5,
-                                  Validate6,  Validate7,  Validate8,  Validate9,  Validate10,
-                                  Validate11, Validate12, Validate13, Validate14, Validate15,
-                                  Validate16, Validate17};
     std::vector<int> entries;
     int test = 0;
     for (int i = 1; i < argc; ++i) {
@@ -33,7 +28,9 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         bool passed;
         try {
-            passed = test >= 1 && test <= 17 ? Tests[test - 1]() : ValidateComplete();
+            passed = test >= 1 && test <= static_cast<int>(ValidationTests.size())
+                         ? ValidationTests[test - 1]()
+                         : ValidateComplete();
         } catch (...) {
             passed = false;
         }
