@@ -11,8 +11,9 @@ struct TBenchmarkResult {
 };
 
 // CheckSubBenchmarkContract, then SubBenchmark1, 2 and 3 in this order. Any failure, a broken
-// register contract or a processor fault of the candidate included, is consumed and gives the failed result (Sub2, Sub3 and Bench 99999), which reports
-// as "Failed", "99999", "99999", "99999" and so sorts like a total of 99999.
+// register contract or a processor fault of the candidate included, is consumed and gives the
+// failed result (Sub2, Sub3 and Bench 99999), which reports as "Failed", "99999", "99999", "99999"
+// and so sorts like a total of 99999.
 TBenchmarkResult MeasureCurrentCandidate() noexcept;
 
 // Name, alignment digit, Sub1, Sub2, Sub3 and Bench joined by single tabs.

@@ -43,7 +43,8 @@ int TimeLimitSignal() {
 std::uint32_t CheckValue(const TJumpPoint& Jump) {
     std::uint32_t words[sizeof Jump.Env / 4];
     std::memcpy(words, &Jump.Env, sizeof words);
-    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&Jump));
+    std::uint32_t h =
+        2166136261u ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&Jump));
     for (std::uint32_t w : words)
         h = (h ^ w) * 16777619u;
     h = (h ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Jump.Previous))) *
@@ -122,13 +123,11 @@ void FaultHandler(int Signal, siginfo_t* Info, void* Context) {
         // A breakpoint reports no address of its own; the instruction pointer is behind it.
         jump->Address = reinterpret_cast<void*>(regs[REG_EIP]);
     } else if (Signal == SIGILL) {
-        const TTrapRegisters trap{static_cast<std::uint32_t>(regs[REG_EIP]),
-                                  static_cast<std::uint32_t>(regs[REG_EBX]),
-                                  static_cast<std::uint32_t>(regs[REG_ESI]),
-                                  static_cast<std::uint32_t>(regs[REG_EDI]),
-                                  static_cast<std::uint32_t>(regs[REG_EBP]),
-                                  static_cast<std::uint32_t>(regs[REG_ESP]),
-                                  static_cast<std::uint32_t>(regs[REG_EFL])};
+        const TTrapRegisters trap{
+            static_cast<std::uint32_t>(regs[REG_EIP]), static_cast<std::uint32_t>(regs[REG_EBX]),
+            static_cast<std::uint32_t>(regs[REG_ESI]), static_cast<std::uint32_t>(regs[REG_EDI]),
+            static_cast<std::uint32_t>(regs[REG_EBP]), static_cast<std::uint32_t>(regs[REG_ESP]),
+            static_cast<std::uint32_t>(regs[REG_EFL])};
         DescribeCheckedCallTrap(trap, jump->Message, sizeof jump->Message);
     }
     siglongjmp(jump->Env, 1);

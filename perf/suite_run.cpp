@@ -1,8 +1,10 @@
 // Runs the validation suite (or one of its tests) on catalogue entries, for timing and for
 // instruction counts under callgrind:
-//   suite_run [entry ...] [--test N]
-// Prints one line per entry: index, name, verdict, wall seconds.
+//   suite_run [entry ...] [--test N] [--time-limit SECONDS]
+// Prints one line per entry: index, name, verdict, wall seconds. Under callgrind the suite runs
+// some fifty times slower, so give a larger time limit per guarded region (0: none).
 #include "Catalogue.h"
+#include "FaultGuard.h"
 #include "ValidationSuite.h"
 
 #include <chrono>
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--test") == 0 && i + 1 < argc)
             test = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--time-limit") == 0 && i + 1 < argc)
+            SetGuardTimeLimit(static_cast<unsigned>(std::atoi(argv[++i])));
         else
             entries.push_back(std::atoi(argv[i]));
     }

@@ -22,8 +22,7 @@ bool DescribeCheckedCallTrap(const TTrapRegisters& Registers, char* Text, std::s
     // is the frame, and whoever disagrees was damaged. With no such majority ESP counts.
     const std::uint32_t frame[5] = {
         Registers.Ebx ^ CHECKED_CALL_EBX_KEY, Registers.Esi ^ CHECKED_CALL_ESI_KEY,
-        Registers.Edi ^ CHECKED_CALL_EDI_KEY, Registers.Ebp ^ CHECKED_CALL_EBP_KEY,
-        Registers.Esp};
+        Registers.Edi ^ CHECKED_CALL_EDI_KEY, Registers.Ebp ^ CHECKED_CALL_EBP_KEY, Registers.Esp};
     static const char* const Names[5] = {"EBX", "ESI", "EDI", "EBP", "ESP"};
     std::uint32_t expected = Registers.Esp;
     for (std::uint32_t candidate : frame) {

@@ -164,8 +164,8 @@ TEST(FaultGuardTimeLimit, EndsARegionThatDoesNotReturn) {
 TEST(FaultGuardTimeLimit, EachRegionHasItsOwnLimit) {
     TTimeLimit limit(3);
     for (int i = 0; i < 4; ++i)
-        EXPECT_NO_THROW(GuardProcessorFaults(
-            [] { std::this_thread::sleep_for(std::chrono::seconds(1)); }));
+        EXPECT_NO_THROW(
+            GuardProcessorFaults([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 }
 

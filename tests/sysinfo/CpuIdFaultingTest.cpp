@@ -56,8 +56,7 @@ TEST(CpuIdFaulting, IdentificationEndsSilentlyWithTheRecordAsFarAsItGot) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == Unsupported) {
-        GTEST_SKIP() << "this system cannot turn CPUID faulting on: "
-                     << std::strerror(found.Error);
+        GTEST_SKIP() << "this system cannot turn CPUID faulting on: " << std::strerror(found.Error);
     }
     ASSERT_TRUE(WIFEXITED(status)) << "identification ended the process, status " << status;
     ASSERT_EQ(WEXITSTATUS(status), 0);

@@ -69,22 +69,21 @@ TEST_P(CheckedCallNames, TheBrokenPartOfTheContract) {
 
 INSTANTIATE_TEST_SUITE_P(
     Violations, CheckedCallNames,
-    ::testing::Values(
-        TViolationCase{"Ebx", Faulty_DamagesEbx, "EBX not preserved"},
-        TViolationCase{"Esi", Faulty_DamagesEsi, "ESI not preserved"},
-        TViolationCase{"Edi", Faulty_DamagesEdi, "EDI not preserved"},
-        TViolationCase{"Ebp", Faulty_DamagesEbp, "EBP not preserved"},
-        TViolationCase{"Esp", Faulty_DamagesEsp, "ESP not preserved"},
-        TViolationCase{"DirectionFlag", Faulty_LeavesDirectionFlagSet, "direction flag left set"},
-        TViolationCase{"EbxAndDirectionFlag", Faulty_ClobbersRegisters,
-                       "EBX not preserved, direction flag left set"}),
+    ::testing::Values(TViolationCase{"Ebx", Faulty_DamagesEbx, "EBX not preserved"},
+                      TViolationCase{"Esi", Faulty_DamagesEsi, "ESI not preserved"},
+                      TViolationCase{"Edi", Faulty_DamagesEdi, "EDI not preserved"},
+                      TViolationCase{"Ebp", Faulty_DamagesEbp, "EBP not preserved"},
+                      TViolationCase{"Esp", Faulty_DamagesEsp, "ESP not preserved"},
+                      TViolationCase{"DirectionFlag", Faulty_LeavesDirectionFlagSet,
+                                     "direction flag left set"},
+                      TViolationCase{"EbxAndDirectionFlag", Faulty_ClobbersRegisters,
+                                     "EBX not preserved, direction flag left set"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The fixtures damage their register for a 7-character string only.
 TEST(CheckedCall, OtherLengthsOfARegisterDamagingRoutinePass) {
     alignas(4) char dest[16];
-    EXPECT_NO_THROW(
-        GuardProcessorFaults([&] { CheckedCall(dest, "abcdef", Faulty_DamagesEsi); }));
+    EXPECT_NO_THROW(GuardProcessorFaults([&] { CheckedCall(dest, "abcdef", Faulty_DamagesEsi); }));
     EXPECT_STREQ(dest, "abcdef");
 }
 
@@ -101,8 +100,7 @@ TEST(CheckedCall, TrapOutsideTheCheckedCallIsAnIllegalInstruction) {
         GuardProcessorFaults([] { __asm__ volatile("ud2"); });
         FAIL() << "no exception";
     } catch (const EProcessorFault& e) {
-        EXPECT_NE(std::string(e.what()).find("Illegal instruction at address"),
-                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Illegal instruction at address"), std::string::npos);
     }
 }
 
