@@ -34,9 +34,10 @@ public:
     static std::string Describe(int Signal, const void* Address, bool Write);
 };
 
-// Seconds that a guarded region may run. Generous: the longest region of the suite or of a
-// sub-benchmark repeat takes a few seconds even on a slow, loaded machine.
-constexpr unsigned DefaultGuardTimeLimit = 60;
+// Seconds that a guarded region may run. Generous: the longest region (Validate16 of a byte-loop
+// routine) takes about 3 s on an idle machine and stayed below 17 s, whole suite included, with
+// the machine loaded four times over; a sub-benchmark repeat takes under a second.
+constexpr unsigned DefaultGuardTimeLimit = 120;
 unsigned GuardTimeLimit();
 // Changes the limit for guards entered from now on (tests use a short one); 0 means none.
 void SetGuardTimeLimit(unsigned Seconds);
