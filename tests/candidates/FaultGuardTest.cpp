@@ -141,20 +141,29 @@ struct TTimeLimit {
     ~TTimeLimit() { SetGuardTimeLimit(DefaultGuardTimeLimit); }
 };
 
-TEST(FaultGuardTimeLimit, EndsARegionThatDoesNotReturn) {
+// The 37 characters on which the endless-loop fixture never returns.
+const char* EndlessLength() {
+    static const std::string text(37, 'a');
+    return text.c_str();
+}
+
+// The message of the fault that ends Body under a two-second limit, "" when none does.
+template <class F> std::string FaultWithinTwoSeconds(F&& Body) {
     TTimeLimit limit(2);
-    char dest[64];
-    char source[64];
-    std::memset(source, 'a', 37);
-    source[37] = 0;
     try {
-        GuardProcessorFaults([&] { Faulty_EndlessLoopOnOneLength(dest, source); });
-        FAIL() << "no exception";
+        GuardProcessorFaults(Body);
     } catch (const EProcessorFault& e) {
-        EXPECT_STREQ(e.what(), "Candidate did not return within 2 seconds");
+        return e.what();
     }
+    return "";
+}
+
+TEST(FaultGuardTimeLimit, EndsARegionThatDoesNotReturn) {
+    char dest[64];
+    EXPECT_EQ(FaultWithinTwoSeconds([&] { Faulty_EndlessLoopOnOneLength(dest, EndlessLength()); }),
+              "Candidate did not return within 2 seconds");
     // The next region runs normally.
-    GuardProcessorFaults([&] { StrCopy(dest, "ok"); });
+    EXPECT_EQ(FaultWithinTwoSeconds([&] { StrCopy(dest, "ok"); }), "");
     EXPECT_STREQ(dest, "ok");
 }
 
@@ -171,20 +180,12 @@ TEST(FaultGuardTimeLimit, EachRegionHasItsOwnLimit) {
 
 // Only the outermost guard is timed; an inner guard leaves its timer running.
 TEST(FaultGuardTimeLimit, InnerGuardsDoNotRestartOrStopTheLimit) {
-    TTimeLimit limit(2);
     char dest[64];
-    char source[64];
-    std::memset(source, 'a', 37);
-    source[37] = 0;
-    try {
-        GuardProcessorFaults([&] {
-            GuardProcessorFaults([&] { StrCopy(dest, "inner"); });
-            Faulty_EndlessLoopOnOneLength(dest, source);
-        });
-        FAIL() << "no exception";
-    } catch (const EProcessorFault& e) {
-        EXPECT_STREQ(e.what(), "Candidate did not return within 2 seconds");
-    }
+    EXPECT_EQ(FaultWithinTwoSeconds([&] {
+                  GuardProcessorFaults([&] { StrCopy(dest, "inner"); });
+                  Faulty_EndlessLoopOnOneLength(dest, EndlessLength());
+              }),
+              "Candidate did not return within 2 seconds");
 }
 
 // A candidate that writes over the guard's frame damages the jump point. A fault then ends the
