@@ -34,9 +34,9 @@ public:
     static std::string Describe(int Signal, const void* Address, bool Write);
 };
 
-// Seconds that a guarded region may run. Generous: the longest region (Validate16) takes a few
-// seconds on an idle machine, and no entry's whole suite took more than 27 s on a machine loaded
-// many times over; a sub-benchmark repeat takes under a second.
+// Seconds that a guarded region may run. Generous: the longest region is Validate16, and no
+// entry's whole suite took more than 27 s on a machine loaded many times over; a sub-benchmark
+// repeat takes under a second.
 constexpr unsigned DefaultGuardTimeLimit = 120;
 unsigned GuardTimeLimit();
 // Changes the limit for guards entered from now on (tests use a short one); 0 means none.
