@@ -146,7 +146,7 @@ void TimeLimitHandler(int Signal, siginfo_t* Info, void* Context) {
     jump->Message[0] = 0;
     Append(jump->Message, sizeof jump->Message, "Candidate did not return within ");
     AppendNumber(jump->Message, sizeof jump->Message, ArmedSeconds);
-    Append(jump->Message, sizeof jump->Message, " seconds");
+    Append(jump->Message, sizeof jump->Message, " seconds of processor time");
     siglongjmp(jump->Env, 1);
 }
 
@@ -188,7 +188,10 @@ bool LimitTimerReady() {
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = TimeLimitSignal();
         event._sigev_un._tid = gettid(); // sigev_notify_thread_id, which this C library lacks
-        LimitTimerState = timer_create(CLOCK_MONOTONIC, &event, &LimitTimer) == 0 ? 1 : -1;
+        // The thread's processor time, not wall time: a loaded machine slows a correct
+        // candidate down in wall time but hardly in processor time, while a candidate that
+        // loops for ever burns processor time all along.
+        LimitTimerState = timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &LimitTimer) == 0 ? 1 : -1;
     }
     return LimitTimerState == 1;
 }

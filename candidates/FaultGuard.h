@@ -7,9 +7,11 @@
 // alternate signal stack with SA_NODEFER, so no signal mask needs restoring after the jump; the
 // direction and trap flags and the x87/MMX registers are left clear after it.
 //
-// The outermost guard of a thread also limits the time its body may take (GuardTimeLimit): a
-// timer signal then leaves through the same jump point, as a fault whose message says that the
-// candidate did not return. A call through CheckedCall (validation/ContractCall.h) that finds
+// The outermost guard of a thread also limits the processor time its body may take
+// (GuardTimeLimit): a timer signal then leaves through the same jump point, as a fault whose
+// message says that the candidate did not return. Processor time, because load on the machine
+// stretches a correct candidate's wall time many times over, and a candidate that loops for ever
+// burns processor time all along. A call through CheckedCall (validation/ContractCall.h) that finds
 // the register contract broken arrives the same way, named.
 //
 // The jump point carries a check value. A fault that finds it damaged (the candidate wrote over
@@ -34,10 +36,11 @@ public:
     static std::string Describe(int Signal, const void* Address, bool Write);
 };
 
-// Seconds that a guarded region may run. Generous: the longest region is Validate16, and no
-// entry's whole suite took more than 27 s on a machine loaded many times over; a sub-benchmark
-// repeat takes under a second.
-constexpr unsigned DefaultGuardTimeLimit = 120;
+// Seconds of the thread's processor time that a guarded region may take. Generous: the longest
+// region is Validate16, and no entry's whole suite took more than 8 s of processor time in
+// either build, even on a machine loaded many times over; a sub-benchmark repeat takes under a
+// second.
+constexpr unsigned DefaultGuardTimeLimit = 60;
 unsigned GuardTimeLimit();
 // Changes the limit for guards entered from now on (tests use a short one); 0 means none.
 void SetGuardTimeLimit(unsigned Seconds);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
@@ -161,21 +162,34 @@ template <class F> std::string FaultWithinTwoSeconds(F&& Body) {
 TEST(FaultGuardTimeLimit, EndsARegionThatDoesNotReturn) {
     char dest[64];
     EXPECT_EQ(FaultWithinTwoSeconds([&] { Faulty_EndlessLoopOnOneLength(dest, EndlessLength()); }),
-              "Candidate did not return within 2 seconds");
+              "Candidate did not return within 2 seconds of processor time");
     // The next region runs normally.
     EXPECT_EQ(FaultWithinTwoSeconds([&] { StrCopy(dest, "ok"); }), "");
     EXPECT_STREQ(dest, "ok");
 }
 
-// The limit holds for each region afresh, and a region's timer goes with it: four regions of
-// one second each under a three-second limit all end normally, and so does the wait afterwards
-// outside every guard.
-TEST(FaultGuardTimeLimit, EachRegionHasItsOwnLimit) {
-    TTimeLimit limit(3);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NO_THROW(
-            GuardProcessorFaults([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+// Burns Seconds of this thread's processor time, the clock of the time limit.
+void Spin(double Seconds) {
+    auto now = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double end = now() + Seconds;
+    while (now() < end) {
+    }
+}
+
+// The limit holds for each region afresh, and a region's timer goes with it: three regions of
+// 0.8 s each under a two-second limit all end normally, and so does spinning afterwards outside
+// every guard. Sleeping counts for nothing: the limit is processor time.
+TEST(FaultGuardTimeLimit, EachRegionHasItsOwnLimitOfProcessorTime) {
+    TTimeLimit limit(2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(GuardProcessorFaults([] { Spin(0.8); }));
+    EXPECT_NO_THROW(
+        GuardProcessorFaults([] { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }));
+    Spin(2.5);
 }
 
 // Only the outermost guard is timed; an inner guard leaves its timer running.
@@ -185,7 +199,7 @@ TEST(FaultGuardTimeLimit, InnerGuardsDoNotRestartOrStopTheLimit) {
                   GuardProcessorFaults([&] { StrCopy(dest, "inner"); });
                   Faulty_EndlessLoopOnOneLength(dest, EndlessLength());
               }),
-              "Candidate did not return within 2 seconds");
+              "Candidate did not return within 2 seconds of processor time");
 }
 
 // A candidate that writes over the guard's frame damages the jump point. A fault then ends the
