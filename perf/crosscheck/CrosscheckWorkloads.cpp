@@ -1,21 +1,15 @@
 #include "CrosscheckWorkloads.h"
 
 #include "BenchmarkData.h"
+#include "Comparison.h"
 #include "SubBenchmarks.h"
 
 double CallsPerRepeat(int SubBenchmark) {
-    switch (SubBenchmark) {
-    case 1:
-        return double(NOOFRUNS) * CROSSOVERLENGTH * 2;
-    case 2:
-        return double(NOOFRUNS) * (MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH) * 2;
-    default:
-        return double(NOOFRUNS) * 20;
-    }
+    return SubBenchmarkCalls(SubBenchmark, NOOFRUNS);
 }
 
 std::uint32_t ScoreScale(int SubBenchmark) {
-    return SubBenchmark == 1 ? SUBBENCH1SCALE : SubBenchmark == 2 ? SUBBENCH2SCALE : SUBBENCH3SCALE;
+    return SubBenchmarkScale(SubBenchmark);
 }
 
 void PrepareRepeat(int SubBenchmark) {

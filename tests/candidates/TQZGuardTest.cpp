@@ -3,7 +3,7 @@
 // sides of the limit must leave the old source string at Dest and hand back the registers
 // unchanged (the contract harness checks registers only with separate buffers).
 #include "Catalogue.h"
-#include "ContractHarness.h"
+#include "ContractCheck.h"
 #include "EntryNames.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 // the reference routine, which writes an odd Dest's first byte alone, shows the probe telling
 // one byte store from a word store.
 #include "Catalogue.h"
-#include "ContractHarness.h"
+#include "ContractCheck.h"
 #include "EntryNames.h"
 #include "FaultGuard.h"
 

@@ -1,0 +1,48 @@
+#include "SuiteVerdict.h"
+
+#include "ValidationSuite.h"
+
+#include <exception>
+#include <iterator>
+
+namespace {
+
+// What a false result of each test says about the routine, in the order of ValidationTests.
+const char* const FailureTexts[] = {
+    "empty source: Dest not returned, no terminator, or the byte behind it copied",
+    "empty source: Dest not returned or no terminator written",
+    "the returned pointer does not point at the copy",
+    "the copy of a one-character string did not arrive in Dest",
+    "a string of 10000 characters copied wrongly or Dest not returned",
+    "a string of some length from 1 to 4000 copied wrongly",
+    "a short string in a buffer: wrong copy, or bytes in front of or behind it written",
+    "a short string in a buffer: wrong copy, or bytes in front of or behind it written",
+    "lengths 0 to 351 at offset 25: wrong copy, or bytes outside it written",
+    "lengths 0 to 3501 at offset 250: wrong copy, or bytes outside it written",
+    "an empty string in a 1-byte buffer: wrong copy, wrong result or a fault",
+    "a 1-character string in a 2-byte buffer: wrong copy, wrong result or a fault",
+    "a 2-character string in a 3-byte buffer: wrong copy, wrong result or a fault",
+    "a 3-character string in a 4-byte buffer: wrong copy, wrong result or a fault",
+    "Source = Dest + 1 in heap blocks the string fills: wrong copy",
+    "strings next to a no-access page",
+    "Source = Dest + 1 at an odd address: wrong copy or wrong result",
+};
+static_assert(std::size(FailureTexts) == ValidationTests.size());
+
+} // namespace
+
+TSuiteVerdict ValidateWithReason() {
+    for (std::size_t i = 0; i < ValidationTests.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const std::string name = "Validate" + std::to_string(number);
+        try {
+            if (!ValidationTests[i]())
+                return {false, number, name + " failed: " + FailureTexts[i]};
+        } catch (const std::exception& e) {
+            return {false, number, name + ": " + e.what()};
+        } catch (...) {
+            return {false, number, name + ": unknown exception"};
+        }
+    }
+    return {true, 0, std::string()};
+}
