@@ -51,7 +51,7 @@ function(meridian_define_cores)
     add_library(${lib} STATIC ${srcs} ${extra})
     target_include_directories(${lib} PUBLIC
       ${PROJECT_SOURCE_DIR}/candidates ${PROJECT_SOURCE_DIR}/validation
-      ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/sysinfo
+      ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/sysinfo ${PROJECT_SOURCE_DIR}/results
       ${PROJECT_BINARY_DIR}/generated)
     target_compile_definitions(${lib} PRIVATE MERIDIAN_RTL_ENTRY_OFFSET=${offset} ${defs}
                                PUBLIC MERIDIAN_GUARDED_BUILD=${guard})
