@@ -10,6 +10,9 @@ constexpr std::uint32_t FailedScore = 99999;
 
 TBenchmarkResult MeasureCurrentCandidate() noexcept {
     try {
+        // A candidate that breaks its register contract would corrupt the timed loops, which
+        // call it directly; it fails here, untimed.
+        CheckSubBenchmarkContract();
         const std::uint32_t Sub1 = SubBenchmark1();
         const std::uint32_t Sub2 = SubBenchmark2();
         const std::uint32_t Sub3 = SubBenchmark3();

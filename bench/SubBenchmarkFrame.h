@@ -22,8 +22,9 @@ std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBod
     // (which the guard turns into an exception here, outside the jump) alike.
     std::int64_t TicksArray[NOOFREPEATS];
     const std::uint32_t runs = NoOfRuns();
-    GuardProcessorFaults([&] {
-        for (std::uint32_t RunNo = 1; RunNo <= NOOFREPEATS; ++RunNo) {
+    // One guard per repeat, so that the guard's time limit bounds a single repeat.
+    for (std::uint32_t RunNo = 1; RunNo <= NOOFREPEATS; ++RunNo)
+        GuardProcessorFaults([&] {
             Prepare();
             std::int64_t StartCount, EndCount;
             if (!counter.QueryCounter(&StartCount))
@@ -37,8 +38,7 @@ std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBod
             if (NoOfTicks < 0)
                 throw EBenchmarkFailure("Tick counter wrapped around");
             TicksArray[RunNo - 1] = NoOfTicks;
-        }
-    });
+        });
     std::int64_t MinNoOfTicks = TicksArray[0];
     for (std::uint32_t i = 1; i < NOOFREPEATS; ++i)
         if (TicksArray[i] < MinNoOfTicks)

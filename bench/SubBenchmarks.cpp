@@ -1,6 +1,7 @@
 #include "SubBenchmarks.h"
 
 #include "BenchmarkData.h"
+#include "ContractCall.h"
 #include "StrCopyContract.h"
 #include "SubBenchmarkFrame.h"
 
@@ -40,20 +41,28 @@ namespace {
 // loops alone and keeps their counters and pointers in the registers a candidate preserves
 // (EBX, ESI, EDI, EBP) rather than on the stack.
 
-// Pass after pass over all strings, in ascending length, there and back. The buffer pointers are
-// read from the arrays for every string of every pass: the calls go through the global
-// StrCopyFunction, so the compiler has to assume that they may change the arrays and cannot
-// hoist the loads.
+// Every string once, in ascending length, there and back.
+template <class TCopy>
+void OnePassThereAndBack(const TBenchmarkStrings& SourceStrings,
+                         const TBenchmarkStrings& DestinationStrings, std::uint32_t Count,
+                         TCopy Copy) {
+    for (std::uint32_t I1 = 0; I1 < Count; ++I1) {
+        char* Source = SourceStrings.Items[I1];
+        char* Dest = DestinationStrings.Items[I1];
+        Copy(Dest, Source);
+        Copy(Source, Dest);
+    }
+}
+
+// Pass after pass over all strings. The buffer pointers are read from the arrays for every
+// string of every pass: the calls go through the global StrCopyFunction, so the compiler has to
+// assume that they may change the arrays and cannot hoist the loads.
 [[gnu::noinline]] void ThereAndBack(const TBenchmarkStrings& SourceStrings,
                                     const TBenchmarkStrings& DestinationStrings,
                                     std::uint32_t Count, std::uint32_t Runs) {
     for (; Runs != 0; --Runs)
-        for (std::uint32_t I1 = 0; I1 < Count; ++I1) {
-            char* Source = SourceStrings.Items[I1];
-            char* Dest = DestinationStrings.Items[I1];
-            StrCopyFunction(Dest, Source);
-            StrCopyFunction(Source, Dest);
-        }
+        OnePassThereAndBack(SourceStrings, DestinationStrings, Count,
+                            [](char* Dest, const char* Source) { StrCopyFunction(Dest, Source); });
 }
 
 [[gnu::noinline]] void CopyRepeatedly(char* Dest, const char* Source, std::uint32_t Runs) {
@@ -64,14 +73,14 @@ namespace {
 // The k-th string (from 0) starts at offset k of both buffers and ends with its terminator at
 // index 49 - k: lengths 49, 47, ..., 11 at 20 alignments. Each step overwrites the terminator it
 // placed, so the next, shorter string ends at its own terminator and nowhere earlier.
-void AllAlignments(std::uint32_t Runs) {
+template <class TCopy> void EveryAlignment(TCopy Copy) {
     char* Dest = DestinationArraySubBench3;
     char* Source = SourceArraySubBench3;
     std::uint32_t I1 = MAXSTRLENSUBBENCH3 - 1;
     while (I1 > MINSTRLENSUBBENCH3) {
         Dest[I1] = 0;
         Source[I1] = 0;
-        CopyRepeatedly(Dest, Source, Runs);
+        Copy(Dest, Source);
         Dest[I1] = 66;
         Source[I1] = 65;
         Dest[0] = 67;
@@ -80,6 +89,10 @@ void AllAlignments(std::uint32_t Runs) {
         ++Source;
         I1 -= 2;
     }
+}
+
+void AllAlignments(std::uint32_t Runs) {
+    EveryAlignment([Runs](char* Dest, const char* Source) { CopyRepeatedly(Dest, Source, Runs); });
 }
 
 // Rewrites both buffers completely, so an interrupted repeat leaves nothing behind: no zero in
@@ -101,26 +114,54 @@ void MediumStrings(std::uint32_t Runs) {
                  MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, Runs);
 }
 
+// Without the data the sub-benchmarks would read through null pointers, and that would look
+// like a fault of the candidate.
+void RequireBenchmarkData() {
+    if (SourceStringArraySubBench1.Items == nullptr ||
+        DestinationStringArraySubBench1.Items == nullptr ||
+        SourceStringArraySubBench2.Items == nullptr ||
+        DestinationStringArraySubBench2.Items == nullptr || SourceArraySubBench3 == nullptr ||
+        DestinationArraySubBench3 == nullptr)
+        throw EBenchmarkFailure("Benchmark data not created");
+}
+
 } // namespace
 
 std::uint32_t SubBenchmark1() {
+    RequireBenchmarkData();
     return RunSubBenchmark(SUBBENCH1SCALE, NoPreparation, ShortStrings);
 }
 
 std::uint32_t SubBenchmark2() {
+    RequireBenchmarkData();
     return RunSubBenchmark(SUBBENCH2SCALE, NoPreparation, MediumStrings);
 }
 
 std::uint32_t SubBenchmark3() {
+    RequireBenchmarkData();
     return RunSubBenchmark(SUBBENCH3SCALE, PrepareAllAlignments, AllAlignments);
 }
 
+void CheckSubBenchmarkContract() {
+    RequireBenchmarkData();
+    GuardProcessorFaults([] {
+        OnePassThereAndBack(SourceStringArraySubBench1, DestinationStringArraySubBench1,
+                            CROSSOVERLENGTH, CheckedStrCopy);
+        OnePassThereAndBack(SourceStringArraySubBench2, DestinationStringArraySubBench2,
+                            MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, CheckedStrCopy);
+        PrepareAllAlignments();
+        EveryAlignment(CheckedStrCopy);
+    });
+}
+
 void PrepareSubBenchmarkRepeat(int SubBenchmark) {
+    RequireBenchmarkData();
     if (SubBenchmark == 3)
         PrepareAllAlignments();
 }
 
 void RunSubBenchmarkBody(int SubBenchmark, std::uint32_t Runs) {
+    RequireBenchmarkData();
     switch (SubBenchmark) {
     case 1:
         ShortStrings(Runs);

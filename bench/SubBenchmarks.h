@@ -5,14 +5,15 @@
 // the nearest integer with ties to even. Lower is better.
 //
 // A processor fault inside the candidate leaves the sub-benchmark as EProcessorFault (the fault
-// guard is set once around all repeats, so the calls themselves pay nothing for it).
+// guard is set once around each repeat, so the calls themselves pay nothing for it; a repeat
+// that takes longer than GuardTimeLimit() seconds ends the same way).
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 
-// "QueryPerformanceFrequency failed", "QueryPerformanceCounter failed" or
-// "Tick counter wrapped around".
+// "QueryPerformanceFrequency failed", "QueryPerformanceCounter failed",
+// "Tick counter wrapped around" or "Benchmark data not created".
 class EBenchmarkFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -21,6 +22,12 @@ public:
 std::uint32_t SubBenchmark1(); // strings of 1 .. 30 characters, copied there and back
 std::uint32_t SubBenchmark2(); // strings of 31 .. 100 characters, copied there and back
 std::uint32_t SubBenchmark3(); // odd lengths 49 .. 11 at offsets 0 .. 19, source to destination
+
+// One untimed pass of the candidate over each sub-benchmark's data (220 calls) through
+// CheckedCall, under the fault guard: raises EProcessorFault when the candidate breaks its
+// register contract, faults, traps or does not return. The timed loops call the candidate
+// directly, so a benchmark measurement runs this first.
+void CheckSubBenchmarkContract();
 
 // Passes over the data in one timed repeat: NOOFRUNS, unless a test shortens the measurement.
 std::uint32_t NoOfRuns();

@@ -1,10 +1,22 @@
 // Processor faults inside a candidate as C++ exceptions.
 //
-// A fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE) raised while GuardProcessorFaults runs its body
-// jumps back to the guard, which throws EProcessorFault naming the fault and its address. The
-// jump point is set once per guard, so put the guard around a whole test or loop: the candidate
-// calls inside cost nothing extra (no system call per call). The handlers run on an alternate
-// signal stack with SA_NODEFER, so no signal mask needs restoring after the jump.
+// A fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP) raised while GuardProcessorFaults runs its
+// body jumps back to the guard, which throws EProcessorFault naming the fault and its address.
+// The jump point is set once per guard, so put the guard around a whole test or loop: the
+// candidate calls inside cost nothing extra (no system call per call). The handlers run on an
+// alternate signal stack with SA_NODEFER, so no signal mask needs restoring after the jump; the
+// direction and trap flags and the x87/MMX registers are left clear after it.
+//
+// The outermost guard of a thread also limits the processor time its body may take
+// (GuardTimeLimit): a timer signal then leaves through the same jump point, as a fault whose
+// message says that the candidate did not return. Processor time, because load on the machine
+// stretches a correct candidate's wall time many times over, and a candidate that loops for ever
+// burns processor time all along. A call through CheckedCall (validation/ContractCall.h) that finds
+// the register contract broken arrives the same way, named.
+//
+// The jump point carries a check value. A fault that finds it damaged (the candidate wrote over
+// the guard's frame) ends the program with a message on standard error: jumping through a
+// damaged jump point would restore garbage.
 //
 // The body must not rely on destructors of its own locals running when a fault ends it.
 #pragma once
@@ -16,11 +28,22 @@
 class EProcessorFault : public std::runtime_error {
 public:
     EProcessorFault(int Signal, const void* Address, bool Write);
+    // A fault whose message the guard found itself (a time limit, a broken register contract).
+    EProcessorFault(int Signal, const void* Address, const std::string& Message);
     int Signal;
     const void* Address; // data address for access faults, instruction address otherwise
     bool Write;          // an access fault caused by a write
     static std::string Describe(int Signal, const void* Address, bool Write);
 };
+
+// Seconds of the thread's processor time that a guarded region may take. Generous: the longest
+// region is Validate16, and no entry's whole suite took more than 8 s of processor time in
+// either build, even on a machine loaded many times over; a sub-benchmark repeat takes under a
+// second.
+constexpr unsigned DefaultGuardTimeLimit = 60;
+unsigned GuardTimeLimit();
+// Changes the limit for guards entered from now on (tests use a short one); 0 means none.
+void SetGuardTimeLimit(unsigned Seconds);
 
 void RunWithFaultGuard(void (*Body)(void*), void* Context);
 

@@ -22,7 +22,8 @@
  *   StrCopy_TQZ_MMX_1  270  as IA32_6; the guard's byte loop stands last, so the guard jump and
  *                           seven of the eight exits of the first single-byte run reach their
  *                           targets only as near jumps
- *   StrCopy_TQZ_IA32_9 132  as IA32_6; every step already in its shortest form
+ *   StrCopy_TQZ_IA32_9 127  as IA32_6, but inc for the byte loop's advance of D (as PAS_4),
+ *                           and the zero at D[2] stored by moving D on by 2 into the D[0] exit
  */
 #include "Placement.inc"
 
@@ -284,7 +285,7 @@
     jae 2f
 1:  movzx edx, byte ptr [eax + ecx + 4]
     mov [eax + 4], dl
-    add eax, 1
+    inc eax
     test dl, dl
     jnz 1b
     pop eax
@@ -315,10 +316,8 @@
     mov [eax], edx                      /* byte 3 is the terminator */
 9:  pop eax
     ret
+8:  add eax, 2                          /* the zero at D[2] leaves through the D[0] exit */
 7:  mov byte ptr [eax], 0
-    pop eax
-    ret
-8:  mov byte ptr [eax + 2], 0
     pop eax
     ret
     .endm

@@ -10,7 +10,7 @@ test=${2:-0}
 bin=build/perf/suite_run
 [ -x "$bin" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
 out=$(mktemp /tmp/suite_share.XXXXXX)
-args=("$entry")
+args=("$entry" --time-limit 0) # the guard's time limit is meant for native speed
 [ "$test" != 0 ] && args+=(--test "$test")
 valgrind --tool=callgrind --callgrind-out-file="$out" "$bin" "${args[@]}" >/dev/null 2>&1
 name=$("$bin" "$entry" --test 1 | cut -f2)

@@ -1,5 +1,7 @@
 #include "CpuIdentification.h"
 
+#include "FaultGuard.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -133,27 +135,32 @@ void VerifyOSSupportForXMMRegisters(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
 void GetCPUInfo(SysInfo::TCpuIdSource& Source, TCPU& Cpu) {
     Cpu = TCPU{};
     try {
-        if (!IsCPUID_Available(Source)) {
-            if (IsFPU_Available(Source))
-                Cpu.InstructionSupport.Include(isFPU);
-            return;
-        }
-        TRegisters r;
-        GetCPUID(Source, 0, r);
-        const std::uint32_t maxCpuId = r.EAX;
-        GetCPUVendor(Source, Cpu);
-        if (maxCpuId >= 1)
-            GetCPUFeatures(Source, Cpu);
-        if (maxCpuId >= 2)
-            GetProcessorCacheInfo(Source, Cpu);
-        GetCPUID(Source, 0x80000000, r);
-        const std::uint32_t maxExCpuId = r.EAX;
-        if (maxExCpuId >= 0x80000001)
-            GetCPUExtendedFeatures(Source, Cpu);
-        if (Cpu.InstructionSupport.Contains(isSSE))
-            VerifyOSSupportForXMMRegisters(Source, Cpu);
-        if (maxExCpuId >= 0x80000006)
-            GetExtendedProcessorCacheInfo(Source, Cpu);
+        // Under the fault guard, so that an instruction the system refuses (CPUID with CPUID
+        // faulting on) arrives as an exception here rather than ending the program; the steps
+        // write into Cpu as they go, so what was found before the fault stays.
+        GuardProcessorFaults([&] {
+            if (!IsCPUID_Available(Source)) {
+                if (IsFPU_Available(Source))
+                    Cpu.InstructionSupport.Include(isFPU);
+                return;
+            }
+            TRegisters r;
+            GetCPUID(Source, 0, r);
+            const std::uint32_t maxCpuId = r.EAX;
+            GetCPUVendor(Source, Cpu);
+            if (maxCpuId >= 1)
+                GetCPUFeatures(Source, Cpu);
+            if (maxCpuId >= 2)
+                GetProcessorCacheInfo(Source, Cpu);
+            GetCPUID(Source, 0x80000000, r);
+            const std::uint32_t maxExCpuId = r.EAX;
+            if (maxExCpuId >= 0x80000001)
+                GetCPUExtendedFeatures(Source, Cpu);
+            if (Cpu.InstructionSupport.Contains(isSSE))
+                VerifyOSSupportForXMMRegisters(Source, Cpu);
+            if (maxExCpuId >= 0x80000006)
+                GetExtendedProcessorCacheInfo(Source, Cpu);
+        });
     } catch (...) {
         // Identification is best effort: what was found so far stays, the rest stays zero.
     }

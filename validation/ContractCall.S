@@ -1,4 +1,6 @@
-/* ContractCall: calls a candidate with the register convention (Dest in EAX, Source in EDX)
+/* Calls of a candidate with its register contract checked (declarations in ContractCall.h).
+ *
+ * ContractCall: calls a candidate with the register convention (Dest in EAX, Source in EDX)
  * after planting sentinels in EBX, ESI, EDI and EBP, and records the machine state it returns
  * with: the four registers, ESP, EFLAGS and the x87 environment (its tag word says whether the
  * x87/MMX registers were left empty).
@@ -6,6 +8,8 @@
  * cdecl: char* ContractCall(TStrCopyFunction Routine, char* Dest, const char* Source,
  *                           TMachineState* State)
  */
+#include "ContractCall.h"
+
     .intel_syntax noprefix
     .text
     .globl ContractCall
@@ -47,4 +51,54 @@ ContractCall:
     pop ebp
     ret
     .size ContractCall, . - ContractCall
+/* CheckedCall: regparm(3) char* CheckedCall(char* Dest, const char* Source,
+ *                                           TStrCopyFunction Routine)
+ * Dest arrives in EAX and Source in EDX, where the candidate wants them, the routine in ECX.
+ * EBX, ESI, EDI and EBP go to the candidate as the stack pointer of the call XOR their keys; after
+ * the return all four must still be that, ESP must be back where it was and the direction flag
+ * clear. Otherwise the trap at CheckedCallTrap stops here with the registers as the candidate
+ * left them, for the fault handler to name; the guard's jump then restores the caller's. */
+    .globl CheckedCall
+    .type CheckedCall, @function
+    .p2align 4
+CheckedCall:
+    push ebp
+    push ebx
+    push esi
+    push edi
+    mov ebx, esp
+    xor ebx, CHECKED_CALL_EBX_KEY
+    mov esi, esp
+    xor esi, CHECKED_CALL_ESI_KEY
+    mov edi, esp
+    xor edi, CHECKED_CALL_EDI_KEY
+    mov ebp, esp
+    xor ebp, CHECKED_CALL_EBP_KEY
+    call ecx
+    mov ecx, esp
+    xor ecx, CHECKED_CALL_EBX_KEY
+    cmp ebx, ecx
+    jne CheckedCallTrap
+    xor ecx, CHECKED_CALL_EBX_KEY ^ CHECKED_CALL_ESI_KEY
+    cmp esi, ecx
+    jne CheckedCallTrap
+    xor ecx, CHECKED_CALL_ESI_KEY ^ CHECKED_CALL_EDI_KEY
+    cmp edi, ecx
+    jne CheckedCallTrap
+    xor ecx, CHECKED_CALL_EDI_KEY ^ CHECKED_CALL_EBP_KEY
+    cmp ebp, ecx
+    jne CheckedCallTrap
+    pushfd
+    pop ecx
+    test ecx, 0x400                     /* the direction flag */
+    jnz CheckedCallTrap
+    pop edi
+    pop esi
+    pop ebx
+    pop ebp
+    ret
+    .globl CheckedCallTrap
+CheckedCallTrap:
+    ud2
+    .size CheckedCall, . - CheckedCall
     .section .note.GNU-stack, "", @progbits

@@ -1,5 +1,6 @@
 #include "ValidationSuite.h"
 
+#include "ContractCall.h"
 #include "FaultGuard.h"
 #include "MemoryManager.h"
 #include "StrCopyContract.h"
@@ -14,6 +15,11 @@
 // The local buffers of each test lie in one storage block from a 16-byte-aligned base, at the
 // offsets that fix the low address bits of the pointers passed (source and destination modulo
 // 4), since the candidates' code paths depend on them.
+//
+// Every call of the candidate goes through CheckedStrCopy, and every call and every read of
+// memory that the candidate returned or wrote lies inside the fault guard: a routine that breaks
+// its register contract, returns a wild pointer, faults, traps or never returns ends its test
+// with an exception and so fails, instead of ending or corrupting the suite.
 
 namespace {
 
@@ -40,7 +46,7 @@ bool ExactFit(unsigned Length) {
             SrcArray[Length] = 0;
             for (unsigned i = 0; i < size; ++i)
                 DestArray[i] = 'x';
-            char* R = StrCopyFunction(DestArray, SrcArray);
+            char* R = CheckedStrCopy(DestArray, SrcArray);
             if (R != DestArray)
                 return false;
             for (unsigned i = 0; i < size; ++i)
@@ -63,7 +69,7 @@ bool EveryLengthFrom(unsigned N, unsigned Start, unsigned LastEnd, char* Storage
         std::memset(DestArray, 'Y', N);
         std::memset(DestCopyArray, 'Y', N);
         SrcArray[End] = 0;
-        char* R = StrCopyFunction(DestArray + Start, SrcArray + Start);
+        char* R = CheckedStrCopy(DestArray + Start, SrcArray + Start);
         if (*R != SrcArray[Start])
             return false;
         for (unsigned i = Start + 1; i <= End; ++i)
@@ -91,7 +97,7 @@ bool MiddleOfBuffer(bool WithWitness) {
         std::memset(DestArray, 'X', 11);
         std::memset(DestCopyArray, 'X', 11);
         SrcArray[7] = 0;
-        char* R = StrCopyFunction(DestArray + 4, SrcArray + 4);
+        char* R = CheckedStrCopy(DestArray + 4, SrcArray + 4);
         if (*R != SrcArray[4])
             return false;
         for (int i = 5; i <= 7; ++i)
@@ -118,7 +124,7 @@ bool EmptySource(char SrcBehind, char Dest0, char Dest1, bool CheckBehind) {
         SrcArray[1] = SrcBehind;
         DestArray[0] = Dest0;
         DestArray[1] = Dest1;
-        char* R = StrCopyFunction(DestArray, SrcArray);
+        char* R = CheckedStrCopy(DestArray, SrcArray);
         return R == DestArray && DestArray[0] == SrcArray[0] &&
                (!CheckBehind || DestArray[1] != SrcArray[1]);
     });
@@ -152,7 +158,7 @@ bool Validate3() {
     return Faulting([] {
         alignas(16) char DestArray[2];
         DestArray[0] = 'X';
-        char* R = StrCopyFunction(DestArray, ConstB);
+        char* R = CheckedStrCopy(DestArray, ConstB);
         return *R == 'B';
     });
 }
@@ -161,7 +167,7 @@ bool Validate4() {
     return Faulting([] {
         alignas(16) char DestArray[2];
         DestArray[0] = 'X';
-        StrCopyFunction(DestArray, ConstB);
+        CheckedStrCopy(DestArray, ConstB);
         return DestArray[0] == 'B';
     });
 }
@@ -177,7 +183,7 @@ bool Validate5() {
         SrcArray[10000] = 0;
         std::memset(DestArray, 'X', 10000);
         DestArray[10000] = 0;
-        char* R = StrCopyFunction(DestArray, SrcArray);
+        char* R = CheckedStrCopy(DestArray, SrcArray);
         return R == DestArray && StrComp(SrcArray, DestArray) == 0;
     });
 }
@@ -196,7 +202,7 @@ bool Validate6() {
             SrcArray[ArraySize - 1] = 0;
             std::memset(DestArray, 'X', ArraySize - 1);
             DestArray[ArraySize - 1] = 0;
-            StrCopyFunction(DestArray, SrcArray);
+            CheckedStrCopy(DestArray, SrcArray);
             if (StrComp(SrcArray, DestArray) != 0)
                 return false;
         }
@@ -249,8 +255,10 @@ bool Validate15() {
         try {
             F = StrNew(S);
             StrCopy(F, F + 1);
-            GuardProcessorFaults([&] { StrCopyFunction(P, P + 1); });
-            ok = StrComp(P, F) == 0;
+            GuardProcessorFaults([&] {
+                CheckedStrCopy(P, P + 1);
+                ok = StrComp(P, F) == 0;
+            });
         } catch (...) {
             error = std::current_exception();
         }
@@ -292,8 +300,8 @@ bool Validate16() {
                 for (unsigned K = 1; K <= StrSize; ++K) {
                     --TerminatorAdr;
                     *TerminatorAdr = 0;
-                    StrCopyFunction(StrStartAdr, StrStartAdr);
-                    StrCopyFunction(Page, StrStartAdr);
+                    CheckedStrCopy(StrStartAdr, StrStartAdr);
+                    CheckedStrCopy(Page, StrStartAdr);
                 }
             }
         });
@@ -316,8 +324,11 @@ bool Validate17() {
         while ((reinterpret_cast<std::uintptr_t>(P) & 9) != 9)
             ++P;
         StrPCopy(P, S);
-        GuardProcessorFaults([&] { P = StrCopyFunction(P, P + 1); });
-        ok = StrComp(P, " Classes,| Controls,| StdCtrls") == 0;
+        // The returned pointer may be anything: it is read under the guard.
+        GuardProcessorFaults([&] {
+            P = CheckedStrCopy(P, P + 1);
+            ok = StrComp(P, " Classes,| Controls,| StdCtrls") == 0;
+        });
     } catch (...) {
         error = std::current_exception();
     }
@@ -327,14 +338,14 @@ bool Validate17() {
     return ok;
 }
 
+const std::array<TValidationTest, 17> ValidationTests = {
+    Validate1,  Validate2,  Validate3,  Validate4,  Validate5,  Validate6,
+    Validate7,  Validate8,  Validate9,  Validate10, Validate11, Validate12,
+    Validate13, Validate14, Validate15, Validate16, Validate17};
+
 bool ValidateComplete() {
-    using TTest = bool (*)();
-    static const TTest Tests[] = {Validate1,  Validate2,  Validate3,  Validate4,  Validate5,
-                                  Validate6,  Validate7,  Validate8,  Validate9,  Validate10,
-                                  Validate11, Validate12, Validate13, Validate14, Validate15,
-                                  Validate16, Validate17};
     try {
-        for (TTest test : Tests)
+        for (TValidationTest test : ValidationTests)
             if (!test())
                 return false;
         return true;

@@ -5,7 +5,13 @@
 // leave the test; tests 11 to 14 turn any exception into false; test 16 marks itself failed and
 // passes the exception on. ValidateComplete runs them in order, stops at the first failure and
 // turns any exception into the verdict false.
+//
+// The tests call the candidate through CheckedStrCopy (ContractCall.h) under the fault guard: a
+// routine that damages EBX, ESI, EDI, EBP or ESP, leaves the direction flag set, traps, returns a
+// wild pointer or does not return within GuardTimeLimit() seconds fails the test that met it.
 #pragma once
+
+#include <array>
 
 constexpr unsigned MAXSTRSIZE = 4095;
 
@@ -26,5 +32,10 @@ bool Validate14();
 bool Validate15();
 bool Validate16();
 bool Validate17();
+
+using TValidationTest = bool (*)();
+
+// Validate1 ... Validate17, in the order ValidateComplete runs them.
+extern const std::array<TValidationTest, 17> ValidationTests;
 
 bool ValidateComplete();

@@ -3,6 +3,7 @@
 
 #include "BenchmarkMeasurement.h"
 #include "Catalogue.h"
+#include "FaultyRoutines.h"
 
 namespace {
 
@@ -67,6 +68,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeasurementFailure,
                                                         &FaultingInSubBenchmark3StrCopy, false},
                                            TFailureCase{"Counter_wrapped", &StrCopy, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TContractCase {
+    const char* Name;
+    TStrCopyFunction Candidate;
+};
+
+void PrintTo(const TContractCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class MeasurementContract : public TBenchTest,
+                            public ::testing::WithParamInterface<TContractCase> {};
+
+// A candidate that breaks its register contract (each fixture for one string length of the
+// benchmark data), traps or does not return gets the failed result from the check before the
+// measurement: the counter is never read, so it was not timed. The next candidate is measured.
+TEST_P(MeasurementContract, FailsUntimedAndTheNextMeasurementWorks) {
+    StrCopyFunction = GetParam().Candidate;
+    TScriptedCounter::Install(10000000, {312500});
+    SetGuardTimeLimit(2);
+    const TBenchmarkResult failed = MeasureCurrentCandidate();
+    SetGuardTimeLimit(DefaultGuardTimeLimit);
+    EXPECT_TRUE(failed.Failed);
+    EXPECT_EQ(TScriptedCounter::FrequencyReads + TScriptedCounter::Reads, 0);
+
+    StrCopyFunction = &StrCopy;
+    const TBenchmarkResult next = MeasureCurrentCandidate();
+    EXPECT_FALSE(next.Failed);
+    EXPECT_EQ(next.Sub1, 78u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasurementContract,
+    ::testing::Values(TContractCase{"DamagesEbx", Faulty_DamagesEbx},
+                      TContractCase{"DamagesEsi", Faulty_DamagesEsi},
+                      TContractCase{"DamagesEdi", Faulty_DamagesEdi},
+                      TContractCase{"DamagesEbp", Faulty_DamagesEbp},
+                      TContractCase{"DamagesEsp", Faulty_DamagesEsp},
+                      TContractCase{"LeavesDirectionFlagSet", Faulty_LeavesDirectionFlagSet},
+                      TContractCase{"Breakpoint", Faulty_Breakpoint},
+                      TContractCase{"EndlessLoopOnOneLength", Faulty_EndlessLoopOnOneLength}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(BenchmarkLine, FieldsJoinedBySingleTabs) {
     struct TCase {

@@ -141,6 +141,24 @@ TEST_F(SubBenchmarks, ThreeLeavesBothBuffersAsItsLastStep) {
     EXPECT_EQ(reports, 0);
 }
 
+// Without the data a sub-benchmark would read through null pointers, which would look like a
+// fault of the candidate; it says what is missing instead, before it reads the counter.
+TEST_F(SubBenchmarks, BeforeTheDataIsCreatedRaiseBenchmarkDataNotCreated) {
+    ReleaseBenchmarkData();
+    TScriptedCounter::Install(10000000, {100});
+    for (auto subBenchmark : {&SubBenchmark1, &SubBenchmark2, &SubBenchmark3}) {
+        try {
+            subBenchmark();
+            ADD_FAILURE() << "no exception";
+        } catch (const EBenchmarkFailure& e) {
+            EXPECT_STREQ(e.what(), "Benchmark data not created");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "raised " << e.what();
+        }
+    }
+    EXPECT_EQ(TScriptedCounter::FrequencyReads + TScriptedCounter::Reads, 0);
+}
+
 TEST_F(SubBenchmarks, ProcessorFaultLeavesAsException) {
     StrCopyFunction = &FaultingStrCopy;
     for (auto subBenchmark : {&SubBenchmark1, &SubBenchmark2, &SubBenchmark3})

@@ -121,4 +121,93 @@ FIXTURE Faulty_LeavesMmxState
     pop eax
     ret
 
+/* Correct copy that returns NULL when Source = Dest + 1 and the string has 5 or more
+ * characters: the overlap test must compare the returned pointer under the fault guard. */
+FIXTURE Faulty_ReturnsNullOnOverlap
+    push eax
+    push edx
+    COPY_BYTES
+    pop ecx                             /* Source */
+    sub edx, ecx                        /* length + 1 */
+    mov eax, [esp]
+    add eax, 1
+    cmp eax, ecx
+    jne 1f
+    cmp edx, 6
+    jb 1f
+    pop eax
+    xor eax, eax
+    ret
+1:  pop eax
+    ret
+
+/* A breakpoint left in the code, reached on every call. */
+FIXTURE Faulty_Breakpoint
+    int3
+    push eax
+    COPY_BYTES
+    pop eax
+    ret
+
+/* Sets the trap flag: the processor traps after the next instruction. */
+FIXTURE Faulty_SetsTrapFlag
+    pushfd
+    or dword ptr [esp], 0x100
+    popfd
+    push eax
+    COPY_BYTES
+    pop eax
+    ret
+
+/* Correct copy that never returns for a string of 37 characters. */
+FIXTURE Faulty_EndlessLoopOnOneLength
+    push eax
+    push edx
+    COPY_BYTES
+    pop ecx
+    sub edx, ecx
+    cmp edx, 38
+    jne 1f
+2:  jmp 2b
+1:  pop eax
+    ret
+
+/* Correct copy that leaves the named register changed for a string of 7 characters. */
+    .macro DAMAGES reg
+    push eax
+    push edx
+    COPY_BYTES
+    pop ecx
+    sub edx, ecx
+    cmp edx, 8
+    jne 1f
+    xor \reg, 0x5A5A5A5A
+1:  pop eax
+    ret
+    .endm
+
+FIXTURE Faulty_DamagesEbx
+    DAMAGES ebx
+FIXTURE Faulty_DamagesEsi
+    DAMAGES esi
+FIXTURE Faulty_DamagesEdi
+    DAMAGES edi
+FIXTURE Faulty_DamagesEbp
+    DAMAGES ebp
+
+/* Correct copy that returns with RET 4, leaving ESP 4 bytes too high. */
+FIXTURE Faulty_DamagesEsp
+    push eax
+    COPY_BYTES
+    pop eax
+    ret 4
+
+/* Correct copy that returns with the direction flag set. */
+FIXTURE Faulty_LeavesDirectionFlagSet
+    push eax
+    COPY_BYTES
+    std
+    pop eax
+    ret
+
     .section .note.GNU-stack, "", @progbits

@@ -13,4 +13,14 @@ STRCOPY_ROUTINE Faulty_ReadsWordsAcrossPage(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_CopiesBackwards(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_ClobbersRegisters(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_LeavesMmxState(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_ReturnsNullOnOverlap(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_Breakpoint(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_SetsTrapFlag(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_EndlessLoopOnOneLength(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_DamagesEbx(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_DamagesEsi(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_DamagesEdi(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_DamagesEbp(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_DamagesEsp(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_LeavesDirectionFlagSet(char* Dest, const char* Source);
 }

@@ -1,5 +1,6 @@
 // The suite against the reference routine and against faulty fixtures, each failing where the
 // suite is built to catch it.
+#include "FaultGuard.h"
 #include "FaultyRoutines.h"
 #include "StrCopyContract.h"
 #include "ValidationSuite.h"
@@ -11,15 +12,10 @@
 
 namespace {
 
-using TTest = bool (*)();
-const TTest Tests[17] = {Validate1,  Validate2,  Validate3,  Validate4,  Validate5,  Validate6,
-                         Validate7,  Validate8,  Validate9,  Validate10, Validate11, Validate12,
-                         Validate13, Validate14, Validate15, Validate16, Validate17};
-
 // Runs test number n (1-based); an exception that leaves it counts as failed.
 bool Passes(int n) {
     try {
-        return Tests[n - 1]();
+        return ValidationTests[n - 1]();
     } catch (...) {
         return false;
     }
@@ -37,7 +33,7 @@ private:
 TEST(Suite, ReferenceRoutinePassesEveryTest) {
     SelectRoutine use(&StrCopy);
     for (int n = 1; n <= 17; ++n)
-        EXPECT_TRUE(Tests[n - 1]()) << "Validate" << n;
+        EXPECT_TRUE(ValidationTests[n - 1]()) << "Validate" << n;
     EXPECT_TRUE(ValidateComplete());
 }
 
@@ -72,7 +68,44 @@ INSTANTIATE_TEST_SUITE_P(
         TFixtureCase{"CopiesBehindTerminator", Faulty_CopiesBehindTerminator, 1, {7, 8, 9, 10}},
         TFixtureCase{"WritesBehindTerminator", Faulty_WritesBehindTerminator, 8, {9, 10}},
         TFixtureCase{"ReadsWordsAcrossPage", Faulty_ReadsWordsAcrossPage, 16, {}},
-        TFixtureCase{"CopiesBackwards", Faulty_CopiesBackwards, 15, {17}}),
+        TFixtureCase{"CopiesBackwards", Faulty_CopiesBackwards, 15, {17}},
+        TFixtureCase{"ReturnsNullOnOverlap", Faulty_ReturnsNullOnOverlap, 17, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Routines that fault, trap, never return or break the register contract: each is rejected, and
+// the process goes on to validate the reference routine as passed.
+struct TSurvivalCase {
+    const char* Name;
+    TStrCopyFunction Routine;
+};
+
+// The routine runs under a short time limit (the endless loop would otherwise take the full
+// one), the reference routine under the normal limit.
+class SuiteSurvives : public ::testing::TestWithParam<TSurvivalCase> {};
+
+TEST_P(SuiteSurvives, RejectsTheRoutineAndPassesTheReferenceAfterwards) {
+    {
+        SelectRoutine use(GetParam().Routine);
+        SetGuardTimeLimit(3);
+        EXPECT_FALSE(ValidateComplete());
+        SetGuardTimeLimit(DefaultGuardTimeLimit);
+    }
+    SelectRoutine use(&StrCopy);
+    EXPECT_TRUE(ValidateComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SuiteSurvives,
+    ::testing::Values(TSurvivalCase{"ReturnsNullOnOverlap", Faulty_ReturnsNullOnOverlap},
+                      TSurvivalCase{"Breakpoint", Faulty_Breakpoint},
+                      TSurvivalCase{"SetsTrapFlag", Faulty_SetsTrapFlag},
+                      TSurvivalCase{"EndlessLoopOnOneLength", Faulty_EndlessLoopOnOneLength},
+                      TSurvivalCase{"DamagesEbx", Faulty_DamagesEbx},
+                      TSurvivalCase{"DamagesEsi", Faulty_DamagesEsi},
+                      TSurvivalCase{"DamagesEdi", Faulty_DamagesEdi},
+                      TSurvivalCase{"DamagesEbp", Faulty_DamagesEbp},
+                      TSurvivalCase{"DamagesEsp", Faulty_DamagesEsp},
+                      TSurvivalCase{"LeavesDirectionFlagSet", Faulty_LeavesDirectionFlagSet}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Counts the no-access mappings of the process: a protection left behind splits a mapping.
