@@ -27,9 +27,8 @@ std::vector<std::string> Fields(const std::string& Line) {
 
 // The line Benchmark writes for entry Index when measurement k gives Sub1 = 1000 - k.
 std::string LineOf(int Index, std::uint32_t Sub1) {
-    return std::string(CatalogueEntry(Index).Name) + '\t' +
-           AlignmentDigit(CatalogueEntry(Index).Routine) + '\t' + std::to_string(Sub1) +
-           "\t2000\t3000\t" + std::to_string(Sub1 + 5000);
+    return EntryNameAndDigit(Index) + '\t' + std::to_string(Sub1) + "\t2000\t3000\t" +
+           std::to_string(Sub1 + 5000);
 }
 
 } // namespace

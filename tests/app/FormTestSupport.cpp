@@ -64,9 +64,15 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string>
 
 std::vector<int> AllEntries() {
     std::vector<int> all;
-    for (int i = 0; i < CatalogueCount; ++i)
-        all.push_back(i);
+    for (const TSpecEntry& entry : SpecEntries())
+        all.push_back(entry.Index);
     return all;
+}
+
+std::string EntryNameAndDigit(int Index) {
+    const TSpecEntry& entry = SpecEntries().at(Index);
+    return std::string(entry.Name) + '\t' +
+           "0123456789ABCDEF"[SpecEntryOffset(entry, MERIDIAN_GUARDED_BUILD != 0)];
 }
 
 TShownExceptions::TShownExceptions() : FMessages(std::make_shared<std::vector<std::string>>()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MainUnit.h"
+#include "SpecCatalogue.h"
 
 #include <QTemporaryDir>
 
@@ -43,8 +44,12 @@ struct THookLog {
 // passes, measurement k (from 0) gives Sub1 = 1000 - k, Sub2 = 2000, Sub3 = 3000.
 std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments = {});
 
-// Every catalogue index, in order.
+// Every catalogue index, in order, from the fixed catalogue table.
 std::vector<int> AllEntries();
+
+// The first two fields of a report line for entry Index: its displayed name, a tab and its
+// alignment digit in this build, both from the fixed catalogue table.
+std::string EntryNameAndDigit(int Index);
 
 // Records every exception shown by the default display while it lives.
 class TShownExceptions {

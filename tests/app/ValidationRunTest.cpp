@@ -15,8 +15,7 @@ namespace {
 std::vector<std::string> ExpectedValidationLines(char FailedDigitMark = 0) {
     std::vector<std::string> lines;
     for (int i : AllEntries())
-        lines.push_back(std::string(CatalogueEntry(i).Name) + '\t' +
-                        AlignmentDigit(CatalogueEntry(i).Routine) + '\t' +
+        lines.push_back(EntryNameAndDigit(i) + '\t' +
                         (FailedDigitMark != 0 && i == 0 ? "Failed" : "Passed"));
     return lines;
 }
