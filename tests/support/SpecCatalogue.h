@@ -9,9 +9,9 @@
 
 struct TSpecEntry {
     int Index;
-    const char* Name;      // displayed name
-    const char* Family;    // name without the copy letter; "StrCopy" for the reference routine
-    unsigned EntryOffset;  // entry address modulo 16 (entry 0: in the plain build)
+    const char* Name;     // displayed name
+    const char* Family;   // name without the copy letter; "StrCopy" for the reference routine
+    unsigned EntryOffset; // entry address modulo 16 (entry 0: in the plain build)
 };
 
 struct TSpecFamily {

@@ -5,11 +5,11 @@
 //
 // The file must hold exactly one block, every line ended by CR LF: the run header naming
 // PROGRAM, the version 3.8.0 and the delivered settings "R- Q- O+", the machine header, one line
-// per catalogue entry, and one empty line. Validation: each entry in catalogue order, its alignment digit, "Passed".
-// Benchmark: each entry once, six fields, Bench = Sub1 + Sub2 + Sub3, sorted ascending by Bench.
-// The names, their order and the alignment digits come from the fixed catalogue table; the
-// checker links the same core as PROGRAM only to tell the plain build from the guarded one (the
-// reference routine's digit) and to name the files.
+// per catalogue entry, and one empty line. Validation: each entry in catalogue order, its alignment
+// digit, "Passed". Benchmark: each entry once, six fields, Bench = Sub1 + Sub2 + Sub3, sorted
+// ascending by Bench. The names, their order and the alignment digits come from the fixed catalogue
+// table; the checker links the same core as PROGRAM only to tell the plain build from the guarded
+// one (the reference routine's digit) and to name the files.
 #include "SpecCatalogue.h"
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
@@ -104,7 +104,8 @@ void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Pr
     int passed = 0;
     for (std::size_t k = 0; k < Entries.size() && k < Present.Indexes.size(); ++k) {
         const TSpecEntry& entry = SpecEntries().at(Present.Indexes[k]);
-        const std::string expected = std::string(entry.Name) + '\t' + ExpectedDigit(entry) + "\tPassed";
+        const std::string expected =
+            std::string(entry.Name) + '\t' + ExpectedDigit(entry) + "\tPassed";
         if (Entries[k] == expected)
             ++passed;
         else
