@@ -58,6 +58,7 @@ private slots:
         QCOMPARE(form->ReportLines().Lines(), pane);
         QCOMPARE(log.PriorityRaises, 1);
         QCOMPARE(log.Sleeps, std::vector<unsigned>(n, 1000));
+        QCOMPARE(captions.size(), present.size());
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         QCOMPARE(form->BenchmarkAllButton->text(), QStringLiteral("Benchmark All"));

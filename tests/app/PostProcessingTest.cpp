@@ -147,11 +147,11 @@ private slots:
             QCoreApplication::sendPostedEvents(form.get());
             echoed = capture.Text();
         }
+        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
         std::string expected;
         for (const std::string& line : form->ReportLines().Lines())
             expected += line + "\n";
         QCOMPARE(echoed, expected);
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
 
         // Interactive runs afterwards write nothing to standard output.
         TStandardOutputCapture capture;

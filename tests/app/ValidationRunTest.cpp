@@ -68,6 +68,7 @@ private slots:
         const std::vector<std::string> pane = ExpectedValidationLines('F');
         QCOMPARE(form->ReportLines().Lines(), pane);
         QCOMPARE(calls, static_cast<int>(AllEntries().size()));
+        QCOMPARE(captions.size(), AllEntries().size());
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         QCOMPARE(form->ValidateAllButton->text(), QStringLiteral("Validate All"));
