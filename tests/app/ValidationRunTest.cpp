@@ -105,9 +105,11 @@ private slots:
         QCOMPARE(log.Validations, 0); // nothing validated in the window's process
         const std::vector<std::string> pane = ExpectedValidationLines('F');
         QCOMPARE(form->ReportLines().Lines(), pane);
+        QCOMPARE(captions.size(), AllEntries().size());
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         // The selection follows the lines: entry k is selected when line k is added.
+        QCOMPARE(selectedBeforeEachLine.size(), AllEntries().size());
         for (std::size_t k = 1; k < selectedBeforeEachLine.size(); ++k)
             QCOMPARE(selectedBeforeEachLine[k], static_cast<int>(k) - 1);
         QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
