@@ -65,15 +65,15 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string>
 
 std::vector<int> AllEntries() {
     std::vector<int> all;
-    for (const TSpecEntry& entry : SpecEntries())
+    for (const TFixedEntry& entry : FixedEntries())
         all.push_back(entry.Index);
     return all;
 }
 
 std::string EntryNameAndDigit(int Index) {
-    const TSpecEntry& entry = SpecEntries().at(Index);
+    const TFixedEntry& entry = FixedEntries().at(Index);
     return std::string(entry.Name) + '\t' +
-           "0123456789ABCDEF"[SpecEntryOffset(entry, MERIDIAN_GUARDED_BUILD != 0)];
+           "0123456789ABCDEF"[FixedEntryOffset(entry, MERIDIAN_GUARDED_BUILD != 0)];
 }
 
 TShownExceptions::TShownExceptions() : FMessages(std::make_shared<std::vector<std::string>>()) {

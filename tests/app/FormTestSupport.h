@@ -3,7 +3,7 @@
 #pragma once
 
 #include "MainUnit.h"
-#include "SpecCatalogue.h"
+#include "FixedCatalogue.h"
 
 #include <QTemporaryDir>
 

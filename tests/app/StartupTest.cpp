@@ -98,7 +98,7 @@ private slots:
         TRadioGroup* group = form->FunctionSelectionRadioGroup;
         QCOMPARE(group->title(), QStringLiteral("Function Selection"));
         QCOMPARE(group->ItemCount(), 75);
-        for (const TSpecEntry& entry : SpecEntries())
+        for (const TFixedEntry& entry : FixedEntries())
             QCOMPARE(group->ItemText(entry.Index), QString::fromLatin1(entry.Name));
         QCOMPARE(group->ItemIndex(), 0);
         QVERIFY(group->ItemButton(0)->isChecked());

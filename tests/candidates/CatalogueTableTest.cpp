@@ -3,7 +3,7 @@
 // code length.
 #include "Catalogue.h"
 #include "ElfSymbols.h"
-#include "SpecCatalogue.h"
+#include "FixedCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ std::uintptr_t Address(TStrCopyFunction Routine) {
 }
 
 TEST(CatalogueTable, HoldsEveryNameInTheFixedOrder) {
-    ASSERT_EQ(SpecEntries().size(), std::size_t(SpecEntryCount));
-    ASSERT_EQ(CatalogueCount, SpecEntryCount);
-    for (int i = 0; i < SpecEntryCount; ++i) {
-        const TSpecEntry& expected = SpecEntries()[i];
+    ASSERT_EQ(FixedEntries().size(), std::size_t(FixedEntryCount));
+    ASSERT_EQ(CatalogueCount, FixedEntryCount);
+    for (int i = 0; i < FixedEntryCount; ++i) {
+        const TFixedEntry& expected = FixedEntries()[i];
         ASSERT_EQ(expected.Index, i);
         EXPECT_EQ(CatalogueEntry(i).Index, i);
         EXPECT_EQ(std::string(CatalogueEntry(i).Name), expected.Name) << "entry " << i;
@@ -37,9 +37,9 @@ TEST(CatalogueTable, EachEntryRunsTheRoutineOfItsName) {
     const auto reference = Symbols().find("StrCopy");
     ASSERT_NE(reference, Symbols().end());
     const std::uintptr_t bias = Address(&StrCopy) - reference->second.Value;
-    ASSERT_EQ(CatalogueCount, SpecEntryCount);
-    for (const TSpecEntry& expected : SpecEntries()) {
-        const std::string symbol = SpecSymbolName(expected);
+    ASSERT_EQ(CatalogueCount, FixedEntryCount);
+    for (const TFixedEntry& expected : FixedEntries()) {
+        const std::string symbol = FixedSymbolName(expected);
         const auto found = Symbols().find(symbol);
         ASSERT_NE(found, Symbols().end()) << symbol;
         EXPECT_EQ(Address(CatalogueEntry(expected.Index).Routine) - bias, found->second.Value)
@@ -48,15 +48,15 @@ TEST(CatalogueTable, EachEntryRunsTheRoutineOfItsName) {
 }
 
 TEST(CatalogueTable, EntryOffsetsAndCodeLengthsAreTheTables) {
-    ASSERT_EQ(CatalogueCount, SpecEntryCount);
-    for (const TSpecEntry& expected : SpecEntries()) {
+    ASSERT_EQ(CatalogueCount, FixedEntryCount);
+    for (const TFixedEntry& expected : FixedEntries()) {
         const TCatalogueEntry& entry = CatalogueEntry(expected.Index);
-        const unsigned offset = SpecEntryOffset(expected, MERIDIAN_GUARDED_BUILD != 0);
+        const unsigned offset = FixedEntryOffset(expected, MERIDIAN_GUARDED_BUILD != 0);
         EXPECT_EQ(Address(entry.Routine) % 16, offset) << expected.Name;
         EXPECT_EQ(AlignmentDigit(entry.Routine), "0123456789ABCDEF"[offset]) << expected.Name;
-        const auto found = Symbols().find(SpecSymbolName(expected));
+        const auto found = Symbols().find(FixedSymbolName(expected));
         ASSERT_NE(found, Symbols().end()) << expected.Name;
-        EXPECT_EQ(found->second.Size, SpecFamily(expected.Family).CodeLength) << expected.Name;
+        EXPECT_EQ(found->second.Size, FixedFamily(expected.Family).CodeLength) << expected.Name;
     }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Catalogue.h"
-#include "SpecCatalogue.h"
+#include "FixedCatalogue.h"
 
 #include <stdexcept>
 #include <string>
@@ -11,7 +11,7 @@
 
 inline std::vector<int> AllEntries() {
     std::vector<int> all;
-    for (const TSpecEntry& entry : SpecEntries())
+    for (const TFixedEntry& entry : FixedEntries())
         all.push_back(entry.Index);
     return all;
 }
@@ -28,6 +28,6 @@ inline TStrCopyFunction RoutineNamed(const std::string& Name) {
 
 struct EntryName {
     template <class P> std::string operator()(const P& info) const {
-        return SpecEntries().at(info.param).Name;
+        return FixedEntries().at(info.param).Name;
     }
 };

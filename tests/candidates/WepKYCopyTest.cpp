@@ -44,7 +44,7 @@ class FamilyCopy : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         // The entries come from the fixed table; the core must hold the same one there.
-        ASSERT_EQ(std::string(CatalogueEntry(GetParam()).Name), SpecEntries().at(GetParam()).Name);
+        ASSERT_EQ(std::string(CatalogueEntry(GetParam()).Name), FixedEntries().at(GetParam()).Name);
     }
 
     TStrCopyFunction Routine() const { return CatalogueEntry(GetParam()).Routine; }
@@ -135,8 +135,8 @@ TEST_P(FamilyCopy, SourceFurtherOnInTheSameBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wep, FamilyCopy,
-                         ::testing::ValuesIn(SpecEntriesWithPrefix("StrCopy_Wep_")), EntryName());
-INSTANTIATE_TEST_SUITE_P(KY, FamilyCopy, ::testing::ValuesIn(SpecEntriesWithPrefix("StrCopy_KY_")),
+                         ::testing::ValuesIn(FixedEntriesWithPrefix("StrCopy_Wep_")), EntryName());
+INSTANTIATE_TEST_SUITE_P(KY, FamilyCopy, ::testing::ValuesIn(FixedEntriesWithPrefix("StrCopy_KY_")),
                          EntryName());
 
 } // namespace

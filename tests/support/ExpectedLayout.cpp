@@ -1,6 +1,6 @@
 #include "ExpectedLayout.h"
 
-#include "SpecCatalogue.h"
+#include "FixedCatalogue.h"
 
 #include <cstdio>
 
@@ -9,9 +9,9 @@
 const std::vector<TFamilyLayout>& ExpectedLayout() {
     static const std::vector<TFamilyLayout> layout = [] {
         std::vector<TFamilyLayout> families;
-        for (const TSpecFamily& family : SpecFamilies()) {
+        for (const TFixedFamily& family : FixedFamilies()) {
             TFamilyLayout row{family.Name, family.CodeLength, {}, family.TwinOf};
-            for (const TSpecEntry& entry : SpecEntries())
+            for (const TFixedEntry& entry : FixedEntries())
                 if (std::string(entry.Family) == family.Name)
                     row.Offsets.push_back(entry.EntryOffset);
             families.push_back(row);

@@ -10,7 +10,7 @@
 // ascending by Bench. The names, their order and the alignment digits come from the fixed catalogue
 // table; the checker links the same core as PROGRAM only to tell the plain build from the guarded
 // one (the reference routine's digit) and to name the files.
-#include "SpecCatalogue.h"
+#include "FixedCatalogue.h"
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
 
@@ -87,13 +87,13 @@ struct TPresent {
     std::map<std::string, char> Digits;
 };
 
-char ExpectedDigit(const TSpecEntry& Entry) {
-    return "0123456789ABCDEF"[SpecEntryOffset(Entry, MERIDIAN_GUARDED_BUILD != 0)];
+char ExpectedDigit(const TFixedEntry& Entry) {
+    return "0123456789ABCDEF"[FixedEntryOffset(Entry, MERIDIAN_GUARDED_BUILD != 0)];
 }
 
 TPresent PresentEntries() {
     TPresent present;
-    for (const TSpecEntry& entry : SpecEntries()) {
+    for (const TFixedEntry& entry : FixedEntries()) {
         present.Indexes.push_back(entry.Index);
         present.Digits[entry.Name] = ExpectedDigit(entry);
     }
@@ -103,7 +103,7 @@ TPresent PresentEntries() {
 void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Present) {
     int passed = 0;
     for (std::size_t k = 0; k < Entries.size() && k < Present.Indexes.size(); ++k) {
-        const TSpecEntry& entry = SpecEntries().at(Present.Indexes[k]);
+        const TFixedEntry& entry = FixedEntries().at(Present.Indexes[k]);
         const std::string expected =
             std::string(entry.Name) + '\t' + ExpectedDigit(entry) + "\tPassed";
         if (Entries[k] == expected)
@@ -113,7 +113,7 @@ void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Pr
                  "\", expected \"" + expected + "\"");
     }
     std::printf("validation: %d of %zu present entries Passed (%d entries in the catalogue)\n",
-                passed, Present.Indexes.size(), SpecEntryCount);
+                passed, Present.Indexes.size(), FixedEntryCount);
 }
 
 void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Present) {
@@ -147,7 +147,7 @@ void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Pre
         ++good;
     }
     std::printf("benchmark: %d lines for %zu present entries (%d entries in the catalogue)\n", good,
-                Present.Indexes.size(), SpecEntryCount);
+                Present.Indexes.size(), FixedEntryCount);
 }
 
 } // namespace

@@ -7,39 +7,39 @@
 #include <string>
 #include <vector>
 
-struct TSpecEntry {
+struct TFixedEntry {
     int Index;
     const char* Name;     // displayed name
     const char* Family;   // name without the copy letter; "StrCopy" for the reference routine
     unsigned EntryOffset; // entry address modulo 16 (entry 0: in the plain build)
 };
 
-struct TSpecFamily {
+struct TFixedFamily {
     const char* Name;
     unsigned CodeLength; // bytes
     const char* TwinOf;  // family whose instruction bytes this one repeats exactly, or nullptr
 };
 
-constexpr int SpecEntryCount = 75;
+constexpr int FixedEntryCount = 75;
 
 // The reference routine's entry offset in the guarded build; every other entry has the same
 // offset in both builds.
-constexpr unsigned SpecGuardedReferenceOffset = 8;
+constexpr unsigned FixedGuardedReferenceOffset = 8;
 
 // All 75 entries in catalogue order.
-const std::vector<TSpecEntry>& SpecEntries();
+const std::vector<TFixedEntry>& FixedEntries();
 
 // Every family once, the reference routine ("StrCopy") first.
-const std::vector<TSpecFamily>& SpecFamilies();
+const std::vector<TFixedFamily>& FixedFamilies();
 
 // The family row of that name; raises std::out_of_range for an unknown name.
-const TSpecFamily& SpecFamily(const std::string& Name);
+const TFixedFamily& FixedFamily(const std::string& Name);
 
 // The entry offset of Entry in the plain (Guarded false) or guarded build.
-unsigned SpecEntryOffset(const TSpecEntry& Entry, bool Guarded);
+unsigned FixedEntryOffset(const TFixedEntry& Entry, bool Guarded);
 
 // The symbol of an entry's routine: "StrCopy" for entry 0, otherwise its displayed name.
-std::string SpecSymbolName(const TSpecEntry& Entry);
+std::string FixedSymbolName(const TFixedEntry& Entry);
 
 // The indexes of the entries whose family starts with Prefix, in catalogue order.
-std::vector<int> SpecEntriesWithPrefix(const std::string& Prefix);
+std::vector<int> FixedEntriesWithPrefix(const std::string& Prefix);

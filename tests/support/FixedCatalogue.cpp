@@ -1,9 +1,9 @@
-#include "SpecCatalogue.h"
+#include "FixedCatalogue.h"
 
 #include <stdexcept>
 
-const std::vector<TSpecEntry>& SpecEntries() {
-    static const std::vector<TSpecEntry> entries = {
+const std::vector<TFixedEntry>& FixedEntries() {
+    static const std::vector<TFixedEntry> entries = {
         {0, "StrCopy_RTL_IA32", "StrCopy", 0x0},
         {1, "StrCopy_RVM_IA32_1_a", "StrCopy_RVM_IA32_1", 0xC},
         {2, "StrCopy_RVM_IA32_1_b", "StrCopy_RVM_IA32_1", 0x0},
@@ -83,8 +83,8 @@ const std::vector<TSpecEntry>& SpecEntries() {
     return entries;
 }
 
-const std::vector<TSpecFamily>& SpecFamilies() {
-    static const std::vector<TSpecFamily> families = {
+const std::vector<TFixedFamily>& FixedFamilies() {
+    static const std::vector<TFixedFamily> families = {
         {"StrCopy", 53, nullptr},
         {"StrCopy_RVM_Pas_13", 110, nullptr},
         {"StrCopy_RVM_IA32_1", 17, nullptr},
@@ -109,24 +109,24 @@ const std::vector<TSpecFamily>& SpecFamilies() {
     return families;
 }
 
-const TSpecFamily& SpecFamily(const std::string& Name) {
-    for (const TSpecFamily& family : SpecFamilies())
+const TFixedFamily& FixedFamily(const std::string& Name) {
+    for (const TFixedFamily& family : FixedFamilies())
         if (Name == family.Name)
             return family;
     throw std::out_of_range("no family " + Name);
 }
 
-unsigned SpecEntryOffset(const TSpecEntry& Entry, bool Guarded) {
-    return Entry.Index == 0 && Guarded ? SpecGuardedReferenceOffset : Entry.EntryOffset;
+unsigned FixedEntryOffset(const TFixedEntry& Entry, bool Guarded) {
+    return Entry.Index == 0 && Guarded ? FixedGuardedReferenceOffset : Entry.EntryOffset;
 }
 
-std::string SpecSymbolName(const TSpecEntry& Entry) {
+std::string FixedSymbolName(const TFixedEntry& Entry) {
     return Entry.Index == 0 ? std::string("StrCopy") : std::string(Entry.Name);
 }
 
-std::vector<int> SpecEntriesWithPrefix(const std::string& Prefix) {
+std::vector<int> FixedEntriesWithPrefix(const std::string& Prefix) {
     std::vector<int> indexes;
-    for (const TSpecEntry& entry : SpecEntries())
+    for (const TFixedEntry& entry : FixedEntries())
         if (std::string(entry.Family).compare(0, Prefix.size(), Prefix) == 0)
             indexes.push_back(entry.Index);
     return indexes;
