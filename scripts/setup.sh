@@ -12,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   g++-multilib cmake make git file ninja-build pkg-config
   qt6-base-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
-  xvfb xauth imagemagick valgrind
+  xvfb xauth x11-utils imagemagick valgrind
   locales python3
   qt6-charts-dev:i386 libqt6opengl6-dev:i386 qt6-svg-dev:i386 xdotool
   nlohmann-json3-dev libcli11-dev

@@ -73,9 +73,15 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string>
 
 std::vector<int> AllEntries() {
     std::vector<int> all;
-    for (int i = 0; i < CatalogueCount; ++i)
-        all.push_back(i);
+    for (const TFixedEntry& entry : FixedEntries())
+        all.push_back(entry.Index);
     return all;
+}
+
+std::string EntryNameAndDigit(int Index) {
+    const TFixedEntry& entry = FixedEntries().at(Index);
+    return std::string(entry.Name) + '\t' +
+           "0123456789ABCDEF"[FixedEntryOffset(entry, MERIDIAN_GUARDED_BUILD != 0)];
 }
 
 TShownExceptions::TShownExceptions() : FMessages(std::make_shared<std::vector<std::string>>()) {
@@ -137,19 +143,16 @@ std::vector<std::string> ExpectedBlock(const char* RunKind, const std::vector<st
 }
 
 std::string ValidationLineOf(int Index, bool Passed) {
-    return std::string(CatalogueEntry(Index).Name) + '\t' +
-           AlignmentDigit(CatalogueEntry(Index).Routine) + '\t' + (Passed ? "Passed" : "Failed");
+    return EntryNameAndDigit(Index) + '\t' + (Passed ? "Passed" : "Failed");
 }
 
 std::string BenchmarkLineOf(int Index, std::uint32_t Sub1) {
-    return std::string(CatalogueEntry(Index).Name) + '\t' +
-           AlignmentDigit(CatalogueEntry(Index).Routine) + '\t' + std::to_string(Sub1) +
-           "\t2000\t3000\t" + std::to_string(Sub1 + 5000);
+    return EntryNameAndDigit(Index) + '\t' + std::to_string(Sub1) + "\t2000\t3000\t" +
+           std::to_string(Sub1 + 5000);
 }
 
 std::string FailedBenchmarkLineOf(int Index) {
-    return std::string(CatalogueEntry(Index).Name) + '\t' +
-           AlignmentDigit(CatalogueEntry(Index).Routine) + "\tFailed\t99999\t99999\t99999";
+    return EntryNameAndDigit(Index) + "\tFailed\t99999\t99999\t99999";
 }
 
 void PrepareTestProcess() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MainUnit.h"
+#include "FixedCatalogue.h"
 
 #include <QTemporaryDir>
 
@@ -46,8 +47,12 @@ struct THookLog {
 // its window (as on the offscreen platform the tests run on), and its program end is recorded.
 std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string> Arguments = {});
 
-// Every catalogue index, in order.
+// Every catalogue index, in order, from the fixed catalogue table.
 std::vector<int> AllEntries();
+
+// The first two fields of a report line for entry Index: its displayed name, a tab and its
+// alignment digit in this build, both from the fixed catalogue table.
+std::string EntryNameAndDigit(int Index);
 
 // Records every exception shown by the default display while it lives.
 class TShownExceptions {

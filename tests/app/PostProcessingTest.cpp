@@ -275,12 +275,12 @@ private slots:
             QCoreApplication::sendPostedEvents(form.get());
             echoed = capture.Text();
         }
+        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
         std::string expected;
         for (const std::string& line : form->ReportLines().Lines())
             expected += line + "\n";
         expected += "75 entries: 75 Passed, 0 Failed\n"; // the summary follows the lines
         QCOMPARE(echoed, expected);
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
 
         // Interactive runs afterwards write nothing to standard output.
         TStandardOutputCapture capture;

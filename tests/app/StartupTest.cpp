@@ -101,8 +101,8 @@ private slots:
         TRadioGroup* group = controls.FunctionSelectionRadioGroup;
         QCOMPARE(group->title(), QStringLiteral("Function Selection"));
         QCOMPARE(group->ItemCount(), 75);
-        for (int i = 0; i < CatalogueCount; ++i)
-            QCOMPARE(group->ItemText(i), QString::fromLatin1(CatalogueEntry(i).Name));
+        for (const TFixedEntry& entry : FixedEntries())
+            QCOMPARE(group->ItemText(entry.Index), QString::fromLatin1(entry.Name));
         QCOMPARE(group->ItemIndex(), 0);
         QVERIFY(group->ItemButton(0)->isChecked());
         QVERIFY(StrCopyFunction == &StrCopy);

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -61,8 +67,34 @@ TEST_F(ThreadPriority, AnyOtherRefusalRaisesTheFixedMessage) {
     }
 }
 
+int CallingThreadNice() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    EXPECT_EQ(errno, 0);
+    return nice;
+}
+
+// On a thread of its own, so the test process keeps its priority. Either the thread's nice value
+// is two below where it started (at most -20), or it is unchanged and one line on standard error
+// says that the raise was not allowed.
 TEST_F(ThreadPriority, ThePlatformCallsRaiseOrReportLackOfPrivilege) {
-    EXPECT_NO_THROW(RaiseThreadPriority());
+    int before = 0, after = 0;
+    std::string said;
+    std::thread([&] {
+        before = CallingThreadNice();
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(RaiseThreadPriority());
+        said = testing::internal::GetCapturedStderr();
+        after = CallingThreadNice();
+    }).join();
+    if (said.empty()) {
+        EXPECT_EQ(after, std::max(-20, before - 2));
+    } else {
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.back(), '\n') << said;
+        EXPECT_NE(said.find("may not raise the thread priority"), std::string::npos) << said;
+        EXPECT_EQ(after, before);
+    }
 }
 
 } // namespace

@@ -75,9 +75,11 @@ private slots:
         for (int i : AllEntries())
             pane.push_back(ValidationLineOf(i, i != 0));
         QCOMPARE(form->ReportLines().Lines(), pane);
+        QCOMPARE(captions.size(), AllEntries().size());
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
         // The selection follows the lines: entry k is selected when line k is added.
+        QCOMPARE(selectedBeforeEachLine.size(), AllEntries().size());
         for (std::size_t k = 1; k < selectedBeforeEachLine.size(); ++k)
             QCOMPARE(selectedBeforeEachLine[k], static_cast<int>(k) - 1);
         QCOMPARE(controls.FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());

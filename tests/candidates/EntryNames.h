@@ -1,7 +1,9 @@
-// Test-parameter helpers over the catalogue entries.
+// Test-parameter helpers over the catalogue entries. The indexes and the test names come from
+// the fixed table, so a missing or moved entry fails its test instead of dropping out of the list.
 #pragma once
 
 #include "Catalogue.h"
+#include "FixedCatalogue.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,8 +11,8 @@
 
 inline std::vector<int> AllEntries() {
     std::vector<int> all;
-    for (int i = 0; i < CatalogueCount; ++i)
-        all.push_back(i);
+    for (const TFixedEntry& entry : FixedEntries())
+        all.push_back(entry.Index);
     return all;
 }
 
@@ -26,6 +28,6 @@ inline TStrCopyFunction RoutineNamed(const std::string& Name) {
 
 struct EntryName {
     template <class P> std::string operator()(const P& info) const {
-        return CatalogueEntry(info.param).Name;
+        return FixedEntries().at(info.param).Name;
     }
 };

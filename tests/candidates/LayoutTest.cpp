@@ -14,7 +14,7 @@ const std::map<std::string, TElfSymbol>& Symbols() {
 }
 
 TEST(Layout, SizesAndEntryOffsetsMatchTheTable) {
-    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0, false);
+    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0, true);
     std::string all;
     for (const auto& f : failures)
         all += f + "\n";
@@ -39,8 +39,7 @@ TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
     };
     for (const TFamilyLayout& family : ExpectedLayout()) {
         std::string first = CopyName(family, 0);
-        if (!byName.count(first))
-            continue;
+        ASSERT_TRUE(byName.count(first)) << first << " is in no catalogue entry";
         for (unsigned c = 0; c < family.Offsets.size(); ++c) {
             std::string name = CopyName(family, c);
             ASSERT_TRUE(byName.count(name)) << name;
@@ -50,9 +49,14 @@ TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
                 << name;
             EXPECT_EQ(std::memcmp(code(first), code(name), family.CodeLength), 0) << name;
         }
-        if (family.TwinOf != nullptr && byName.count(family.TwinOf)) {
-            EXPECT_EQ(std::memcmp(code(first), code(family.TwinOf), family.CodeLength), 0)
-                << first << " differs from " << family.TwinOf;
+        if (family.TwinOf != nullptr) {
+            // The twin family's first copy (the reference routine has a single symbol).
+            const std::string twin = std::string(family.TwinOf) == "StrCopy"
+                                         ? std::string("StrCopy")
+                                         : std::string(family.TwinOf) + "_a";
+            ASSERT_TRUE(byName.count(twin)) << twin;
+            EXPECT_EQ(std::memcmp(code(first), code(twin), family.CodeLength), 0)
+                << first << " differs from " << twin;
         }
     }
 }

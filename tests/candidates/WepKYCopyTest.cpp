@@ -33,14 +33,6 @@ void FillString(char* Source, unsigned Length, unsigned Pattern) {
     Source[Length] = 0;
 }
 
-std::vector<int> EntriesOf(const char* Prefix) {
-    std::vector<int> entries;
-    for (int i : AllEntries())
-        if (std::strncmp(CatalogueEntry(i).Name, Prefix, std::strlen(Prefix)) == 0)
-            entries.push_back(i);
-    return entries;
-}
-
 std::string Join(const TFailures& Failures) {
     std::string all;
     for (const auto& f : Failures)
@@ -50,6 +42,11 @@ std::string Join(const TFailures& Failures) {
 
 class FamilyCopy : public ::testing::TestWithParam<int> {
 protected:
+    void SetUp() override {
+        // The entries come from the fixed table; the core must hold the same one there.
+        ASSERT_EQ(std::string(CatalogueEntry(GetParam()).Name), FixedEntries().at(GetParam()).Name);
+    }
+
     TStrCopyFunction Routine() const { return CatalogueEntry(GetParam()).Routine; }
 
     // Calls the routine with Dest inside a canary-filled window [Window, Window + Span) and
@@ -137,10 +134,9 @@ TEST_P(FamilyCopy, SourceFurtherOnInTheSameBuffer) {
             }
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FamilyCopy);
-INSTANTIATE_TEST_SUITE_P(Wep, FamilyCopy, ::testing::ValuesIn(EntriesOf("StrCopy_Wep_")),
-                         EntryName());
-INSTANTIATE_TEST_SUITE_P(KY, FamilyCopy, ::testing::ValuesIn(EntriesOf("StrCopy_KY_")),
+INSTANTIATE_TEST_SUITE_P(Wep, FamilyCopy,
+                         ::testing::ValuesIn(FixedEntriesWithPrefix("StrCopy_Wep_")), EntryName());
+INSTANTIATE_TEST_SUITE_P(KY, FamilyCopy, ::testing::ValuesIn(FixedEntriesWithPrefix("StrCopy_KY_")),
                          EntryName());
 
 } // namespace

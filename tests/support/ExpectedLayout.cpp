@@ -1,30 +1,23 @@
 #include "ExpectedLayout.h"
 
+#include "FixedCatalogue.h"
+
 #include <cstdio>
 
+// Built from the fixed catalogue table: each family's code length and the entry offsets of its
+// copies in copy-letter order (the reference routine with its plain-build offset).
 const std::vector<TFamilyLayout>& ExpectedLayout() {
-    static const std::vector<TFamilyLayout> layout = {
-        {"StrCopy", 53, {0}, nullptr},
-        {"StrCopy_RVM_Pas_13", 110, {0xC, 0xC}, nullptr},
-        {"StrCopy_RVM_IA32_1", 17, {0xC, 0x0, 0x4, 0x8}, nullptr},
-        {"StrCopy_RVM_IA32_2", 33, {0xC, 0x0, 0x4, 0x8}, nullptr},
-        {"StrCopy_RVM_IA32_3", 33, {0xC, 0x0, 0x4, 0x8}, "StrCopy_RVM_IA32_2"},
-        {"StrCopy_RVM_IA32_4", 48, {0xC, 0x0, 0x4, 0x8}, nullptr},
-        {"StrCopy_RVM_IA32_5", 38, {0x8, 0x0, 0xC, 0x4}, nullptr},
-        {"StrCopy_TQZ_PAS_4", 83, {0xC, 0x0, 0x4, 0x8}, nullptr},
-        {"StrCopy_TQZ_IA32_6", 109, {0xC, 0x0, 0x4, 0x8}, nullptr},
-        {"StrCopy_TQZ_IA32_7", 147, {0x8, 0xC, 0x0, 0x4}, nullptr},
-        {"StrCopy_TQZ_IA32_8", 144, {0x8, 0xC, 0x0, 0x4}, nullptr},
-        {"StrCopy_TQZ_MMX_1", 270, {0x4, 0x8, 0xC, 0x0}, nullptr},
-        {"StrCopy_TQZ_IA32_9", 127, {0x0, 0x0, 0x0, 0x0}, nullptr},
-        {"StrCopy_Wep_Pas_1", 484, {0x0, 0x4, 0x8, 0xC}, nullptr},
-        {"StrCopy_Wep_IA32_2", 478, {0x0, 0x4, 0x8, 0xC}, nullptr},
-        {"StrCopy_Wep_IA32_3", 308, {0xC, 0x0, 0x4, 0x8}, nullptr},
-        {"StrCopy_Wep_IA32_4", 53, {0xC, 0x8, 0x4, 0x0}, "StrCopy"},
-        {"StrCopy_Nux_IA32_1", 18, {0x8, 0xC, 0x0, 0x4}, nullptr},
-        {"StrCopy_KY_IA32_5", 397, {0x8, 0xC, 0x0, 0x4}, nullptr},
-        {"StrCopy_KY_IA32_6", 413, {0x4, 0x8, 0xC, 0x0}, nullptr},
-    };
+    static const std::vector<TFamilyLayout> layout = [] {
+        std::vector<TFamilyLayout> families;
+        for (const TFixedFamily& family : FixedFamilies()) {
+            TFamilyLayout row{family.Name, family.CodeLength, {}, family.TwinOf};
+            for (const TFixedEntry& entry : FixedEntries())
+                if (std::string(entry.Family) == family.Name)
+                    row.Offsets.push_back(entry.EntryOffset);
+            families.push_back(row);
+        }
+        return families;
+    }();
     return layout;
 }
 

@@ -4,11 +4,13 @@
 //   ResultFileCheck names      (prints the validation, benchmark and results file names)
 //
 // The file must hold exactly one block, every line ended by CR LF: the run header naming
-// PROGRAM, the machine header, one line per catalogue entry built into this program, and one
-// empty line. Validation: each entry in catalogue order, its alignment digit, "Passed".
-// Benchmark: each entry once, six fields, Bench = Sub1 + Sub2 + Sub3, sorted ascending by Bench.
-// This checker links the same core as PROGRAM, so the alignment digits it expects are PROGRAM's.
-#include "Catalogue.h"
+// PROGRAM, the version 3.8.0 and the delivered settings "R- Q- O+", the machine header, one line
+// per catalogue entry, and one empty line. Validation: each entry in catalogue order, its alignment
+// digit, "Passed". Benchmark: each entry once, six fields, Bench = Sub1 + Sub2 + Sub3, sorted
+// ascending by Bench. The names, their order and the alignment digits come from the fixed catalogue
+// table; the checker links the same core as PROGRAM only to tell the plain build from the guarded
+// one (the reference routine's digit) and to name the files.
+#include "FixedCatalogue.h"
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
 
@@ -72,8 +74,7 @@ std::vector<std::string> CrLfLines(const std::string& Bytes) {
 void CheckHeaders(const std::vector<std::string>& Lines, const std::string& Kind,
                   const std::string& Program) {
     const std::regex run("^\\[[^ \\]]+ [^\\]]+\\] Running \"" + Program + "\" " + Kind +
-                         " version [0-9]+\\.[0-9]+\\.[0-9]+ with compiler settings: \"R[-+] "
-                         "Q[-+] O[-+]\"\\.$");
+                         " version 3\\.8\\.0 with compiler settings: \"R- Q- O\\+\"\\.$");
     const std::regex machine("^OS: \".*\"\\. CPU :\".+ / .+\"\\.$");
     if (!std::regex_match(Lines[0], run))
         Fail("run header: " + Lines[0]);
@@ -86,12 +87,15 @@ struct TPresent {
     std::map<std::string, char> Digits;
 };
 
+char ExpectedDigit(const TFixedEntry& Entry) {
+    return "0123456789ABCDEF"[FixedEntryOffset(Entry, MERIDIAN_GUARDED_BUILD != 0)];
+}
+
 TPresent PresentEntries() {
     TPresent present;
-    for (int i = 0; i < CatalogueCount; ++i) {
-        const TCatalogueEntry& entry = CatalogueEntry(i);
-        present.Indexes.push_back(i);
-        present.Digits[entry.Name] = AlignmentDigit(entry.Routine);
+    for (const TFixedEntry& entry : FixedEntries()) {
+        present.Indexes.push_back(entry.Index);
+        present.Digits[entry.Name] = ExpectedDigit(entry);
     }
     return present;
 }
@@ -99,9 +103,9 @@ TPresent PresentEntries() {
 void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Present) {
     int passed = 0;
     for (std::size_t k = 0; k < Entries.size() && k < Present.Indexes.size(); ++k) {
-        const TCatalogueEntry& entry = CatalogueEntry(Present.Indexes[k]);
+        const TFixedEntry& entry = FixedEntries().at(Present.Indexes[k]);
         const std::string expected =
-            std::string(entry.Name) + '\t' + AlignmentDigit(entry.Routine) + "\tPassed";
+            std::string(entry.Name) + '\t' + ExpectedDigit(entry) + "\tPassed";
         if (Entries[k] == expected)
             ++passed;
         else
@@ -109,7 +113,7 @@ void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Pr
                  "\", expected \"" + expected + "\"");
     }
     std::printf("validation: %d of %zu present entries Passed (%d entries in the catalogue)\n",
-                passed, Present.Indexes.size(), CatalogueCount);
+                passed, Present.Indexes.size(), FixedEntryCount);
 }
 
 void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Present) {
@@ -143,7 +147,7 @@ void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Pre
         ++good;
     }
     std::printf("benchmark: %d lines for %zu present entries (%d entries in the catalogue)\n", good,
-                Present.Indexes.size(), CatalogueCount);
+                Present.Indexes.size(), FixedEntryCount);
 }
 
 } // namespace
