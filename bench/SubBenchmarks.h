@@ -21,13 +21,3 @@ public:
 std::uint32_t SubBenchmark1(); // strings of 1 .. 30 characters, copied there and back
 std::uint32_t SubBenchmark2(); // strings of 31 .. 100 characters, copied there and back
 std::uint32_t SubBenchmark3(); // odd lengths 49 .. 11 at offsets 0 .. 19, source to destination
-
-// Passes over the data in one timed repeat: NOOFRUNS, unless a test shortens the measurement.
-std::uint32_t NoOfRuns();
-void SetNoOfRuns(std::uint32_t Runs);
-
-// The workloads themselves, for a second harness that times them: the untimed preparation before
-// a repeat and the timed body of one repeat (Runs passes over the data) of sub-benchmark 1, 2
-// or 3, the very code the sub-benchmarks above time.
-void PrepareSubBenchmarkRepeat(int SubBenchmark);
-void RunSubBenchmarkBody(int SubBenchmark, std::uint32_t Runs);

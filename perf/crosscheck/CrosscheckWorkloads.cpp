@@ -1,21 +1,14 @@
 #include "CrosscheckWorkloads.h"
 
 #include "BenchmarkData.h"
-#include "SubBenchmarks.h"
+#include "SubBenchmarkWorkloads.h"
 
 double CallsPerRepeat(int SubBenchmark) {
-    switch (SubBenchmark) {
-    case 1:
-        return double(NOOFRUNS) * CROSSOVERLENGTH * 2;
-    case 2:
-        return double(NOOFRUNS) * (MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH) * 2;
-    default:
-        return double(NOOFRUNS) * 20;
-    }
+    return SubBenchmarkDescriptor(SubBenchmark).CallsPerRepeat(NOOFRUNS);
 }
 
 std::uint32_t ScoreScale(int SubBenchmark) {
-    return SubBenchmark == 1 ? SUBBENCH1SCALE : SubBenchmark == 2 ? SUBBENCH2SCALE : SUBBENCH3SCALE;
+    return SubBenchmarkDescriptor(SubBenchmark).Scale;
 }
 
 void PrepareRepeat(int SubBenchmark) {
