@@ -1,4 +1,4 @@
-#include "ClockCounter.h"
+#include "SystemInfoProbes.h"
 
 #include "OSError.h"
 #include "PerformanceCounter.h"
@@ -9,7 +9,7 @@ namespace SysInfo {
 namespace {
 
 // The platform counter reports a failure by its result and leaves errno set.
-class TPlatformCounter final : public TPerformanceCounter {
+class TPlatformCounter final : public TClockCounter {
 public:
     std::int64_t Frequency() override {
         std::int64_t frequency;
@@ -26,17 +26,17 @@ public:
 };
 
 constinit TPlatformCounter System;
-constinit std::atomic<TPerformanceCounter*> Current{nullptr};
+constinit std::atomic<TClockCounter*> Current{nullptr};
 
 } // namespace
 
-TPerformanceCounter& CurrentPerformanceCounter() {
-    TPerformanceCounter* counter = Current.load();
+TClockCounter& CurrentClockCounter() {
+    TClockCounter* counter = Current.load();
     return counter != nullptr ? *counter : System;
 }
 
-TPerformanceCounter* ReplacePerformanceCounter(TPerformanceCounter* Counter) {
-    TPerformanceCounter* previous = Current.exchange(Counter);
+TClockCounter* ReplaceClockCounter(TClockCounter* Counter) {
+    TClockCounter* previous = Current.exchange(Counter);
     return previous != nullptr ? previous : &System;
 }
 

@@ -1,4 +1,4 @@
-#include "ProcessorSet.h"
+#include "SystemInfoProbes.h"
 
 #include "OSError.h"
 

@@ -1,8 +1,8 @@
 // Identification and the CPU texts over register dumps of real processors.
-#include "CpuDetailsText.h"
 #include "Identify.h"
 #include "RecordedMachine.h"
 #include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The shapes of the CPU text and of the CPU details text.
-#include "CpuDetailsText.h"
 #include "Identify.h"
 #include "RecordedMachine.h"
 #include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
 
 #include <gtest/gtest.h>
 
