@@ -1,7 +1,7 @@
 // Placement of the routines in this program: code lengths, entry offsets, byte-identical copies.
-#include "ElfSymbols.h"
-#include "EntryNames.h"
+#include "ElfFile.h"
 #include "ExpectedLayout.h"
+#include "TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,11 +14,8 @@ const std::map<std::string, TElfSymbol>& Symbols() {
 }
 
 TEST(Layout, SizesAndEntryOffsetsMatchTheTable) {
-    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0, false);
-    std::string all;
-    for (const auto& f : failures)
-        all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << all;
+    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0);
+    EXPECT_TRUE(failures.empty()) << JoinFailures(failures);
 }
 
 TEST(Layout, ReferenceRoutineIsPlacedForThisBuild) {
@@ -28,19 +25,18 @@ TEST(Layout, ReferenceRoutineIsPlacedForThisBuild) {
     EXPECT_EQ(AlignmentDigit(&StrCopy), MERIDIAN_GUARDED_BUILD ? '8' : '0');
 }
 
-// Every present entry runs the routine its name says, and all copies of a family (and the
+// Every entry runs the routine its name says, and all copies of a family (and the
 // twins) are the same bytes.
 TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
     std::map<std::string, TStrCopyFunction> byName;
-    for (int i : AllEntries())
-        byName[i == 0 ? "StrCopy" : CatalogueEntry(i).Name] = CatalogueEntry(i).Routine;
+    for (const TCatalogueEntry& entry : Catalogue())
+        byName[entry.Index == 0 ? "StrCopy" : entry.Name] = entry.Routine;
     auto code = [&](const std::string& name) {
         return reinterpret_cast<const unsigned char*>(byName.at(name));
     };
     for (const TFamilyLayout& family : ExpectedLayout()) {
         std::string first = CopyName(family, 0);
-        if (!byName.count(first))
-            continue;
+        ASSERT_TRUE(byName.count(first)) << first;
         for (unsigned c = 0; c < family.Offsets.size(); ++c) {
             std::string name = CopyName(family, c);
             ASSERT_TRUE(byName.count(name)) << name;
@@ -50,7 +46,8 @@ TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
                 << name;
             EXPECT_EQ(std::memcmp(code(first), code(name), family.CodeLength), 0) << name;
         }
-        if (family.TwinOf != nullptr && byName.count(family.TwinOf)) {
+        if (family.TwinOf != nullptr) {
+            ASSERT_TRUE(byName.count(family.TwinOf)) << family.TwinOf;
             EXPECT_EQ(std::memcmp(code(first), code(family.TwinOf), family.CodeLength), 0)
                 << first << " differs from " << family.TwinOf;
         }

@@ -6,8 +6,8 @@
 // no-access pages so that a read past the terminator or before Source, or a write past Dest[n],
 // faults.
 #include "ContractHarness.h"
-#include "EntryNames.h"
 #include "FaultGuard.h"
+#include "TestSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr unsigned char Canary = 0xCC;
 constexpr unsigned Lengths[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 1000};
 constexpr unsigned MaxLength = 1000;
 constexpr unsigned Margin = 16; // canary bytes checked on each side of Dest
@@ -35,17 +34,10 @@ void FillString(char* Source, unsigned Length, unsigned Pattern) {
 
 std::vector<int> EntriesOf(const char* Prefix) {
     std::vector<int> entries;
-    for (int i : AllEntries())
-        if (std::strncmp(CatalogueEntry(i).Name, Prefix, std::strlen(Prefix)) == 0)
-            entries.push_back(i);
+    for (const TCatalogueEntry& entry : Catalogue())
+        if (std::strncmp(entry.Name, Prefix, std::strlen(Prefix)) == 0)
+            entries.push_back(entry.Index);
     return entries;
-}
-
-std::string Join(const TFailures& Failures) {
-    std::string all;
-    for (const auto& f : Failures)
-        all += f + "\n";
-    return all;
 }
 
 class FamilyCopy : public ::testing::TestWithParam<int> {
@@ -58,7 +50,7 @@ protected:
                       const char* Source, unsigned Length) {
         if (Failures.size() >= MaxFailures)
             return;
-        std::memset(Window, Canary, Span);
+        std::memset(Window, CanaryByte, Span);
         std::string expected(Window, Span);
         std::memcpy(&expected[Dest - Window], Source, Length + 1);
         for (const auto& f : CheckMachineState(Routine(), Dest, Source))
@@ -111,7 +103,7 @@ TEST_P(FamilyCopy, LengthsAroundTheLoopEndsAtEveryDestAlignment) {
     } catch (const EProcessorFault& e) {
         Failures.push_back(std::string(what) + ": " + e.what());
     }
-    EXPECT_TRUE(Failures.empty()) << Join(Failures);
+    EXPECT_TRUE(Failures.empty()) << JoinFailures(Failures);
 }
 
 // Source = Dest + k with k up to beyond an iteration: the steps copy forward, so the string
@@ -124,13 +116,13 @@ TEST_P(FamilyCopy, SourceFurtherOnInTheSameBuffer) {
     for (unsigned k : Distances)
         for (unsigned length : OverlapLengths)
             for (unsigned offset = 0; offset < 4; ++offset) {
-                std::memset(buffer, Canary, sizeof buffer);
+                std::memset(buffer, CanaryByte, sizeof buffer);
                 char* d = buffer + Margin + offset;
                 FillString(d + k, length, 0);
                 std::memcpy(expected, buffer, sizeof buffer);
                 std::memmove(expected + (d - buffer), d + k, length + 1);
                 TFailures m = CheckMachineState(Routine(), d, d + k);
-                EXPECT_TRUE(m.empty()) << Join(m);
+                EXPECT_TRUE(m.empty()) << JoinFailures(m);
                 EXPECT_EQ(std::memcmp(buffer, expected, sizeof buffer), 0)
                     << "Source = Dest + " << k << ", length " << length << ", Dest offset "
                     << offset;
