@@ -1,9 +1,8 @@
+#include "Replaceable.h"
 #include "SystemInfoProbes.h"
 
 #include "OSError.h"
 #include "PerformanceCounter.h"
-
-#include <atomic>
 
 namespace SysInfo {
 namespace {
@@ -26,18 +25,16 @@ public:
 };
 
 constinit TPlatformCounter System;
-constinit std::atomic<TClockCounter*> Current{nullptr};
+constinit TReplaceable<TClockCounter> InUse{System};
 
 } // namespace
 
 TClockCounter& CurrentClockCounter() {
-    TClockCounter* counter = Current.load();
-    return counter != nullptr ? *counter : System;
+    return InUse.Current();
 }
 
 TClockCounter* ReplaceClockCounter(TClockCounter* Counter) {
-    TClockCounter* previous = Current.exchange(Counter);
-    return previous != nullptr ? previous : &System;
+    return InUse.Replace(Counter);
 }
 
 } // namespace SysInfo
