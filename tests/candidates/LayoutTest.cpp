@@ -3,6 +3,7 @@
 #include "ExpectedLayout.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -47,9 +48,15 @@ TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
             EXPECT_EQ(std::memcmp(code(first), code(name), family.CodeLength), 0) << name;
         }
         if (family.TwinOf != nullptr) {
-            ASSERT_TRUE(byName.count(family.TwinOf)) << family.TwinOf;
-            EXPECT_EQ(std::memcmp(code(first), code(family.TwinOf), family.CodeLength), 0)
-                << first << " differs from " << family.TwinOf;
+            // TwinOf names a family; its first copy stands for all of them.
+            const auto twin = std::find_if(
+                ExpectedLayout().begin(), ExpectedLayout().end(),
+                [&](const TFamilyLayout& f) { return std::string(f.Family) == family.TwinOf; });
+            ASSERT_NE(twin, ExpectedLayout().end()) << family.TwinOf;
+            const std::string twinName = CopyName(*twin, 0);
+            ASSERT_TRUE(byName.count(twinName)) << twinName;
+            EXPECT_EQ(std::memcmp(code(first), code(twinName), family.CodeLength), 0)
+                << first << " differs from " << twinName;
         }
     }
 }
