@@ -8,6 +8,7 @@
 
 #include "BenchmarkData.h"
 #include "Catalogue.h"
+#include "ParallelValidation.h"
 #include "ValidationSuite.h"
 
 #include <QApplication>
@@ -47,6 +48,13 @@ constexpr const char* SaveDialogFilter = "Text files (*.txt)|*.TXT";
 TMainFormHooks TMainFormHooks::System() {
     TMainFormHooks hooks;
     hooks.ValidateComplete = [] { return ::ValidateComplete(); };
+    hooks.ValidateInWorkers = [](const std::vector<int>& Indices, unsigned Jobs,
+                                 const std::function<void(int Index, bool Passed)>& InOrder) {
+        ::ValidateInWorkers(
+            SelfWorkerCommand(), Indices, Jobs, DefaultEntryLimit,
+            [&](const TWorkerVerdict& Verdict) { InOrder(Verdict.Index, Verdict.Passed); });
+    };
+    hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
     hooks.MeasureCurrentCandidate = [] { return ::MeasureCurrentCandidate(); };
     hooks.Sleep = [](unsigned Milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));

@@ -35,6 +35,13 @@ extern const char* const MainFormCaption;
 // milliseconds, answer the save dialog and see the end of an unattended run.
 struct TMainFormHooks {
     std::function<bool()> ValidateComplete;
+    // Validates several entries side by side in worker processes, handing each verdict over in
+    // the order of Indices. Empty: every entry is validated in this process through
+    // ValidateComplete. ValidationJobs says how many workers a run of Entries entries gets.
+    std::function<void(const std::vector<int>& Indices, unsigned Jobs,
+                       const std::function<void(int Index, bool Passed)>& InOrder)>
+        ValidateInWorkers;
+    std::function<unsigned(unsigned Entries)> ValidationJobs;
     std::function<TBenchmarkResult()> MeasureCurrentCandidate;
     std::function<void(unsigned Milliseconds)> Sleep;
     std::function<void()> RaiseThreadPriority;
@@ -136,6 +143,7 @@ private:
 
     std::string SelectedName() const;
     void AppendValidationLine();
+    void AppendValidationLine(bool Passed);
     void AnalyseAfterBenchmark(bool WithAlignmentTest);
     // Loads the file if it exists (else starts from an empty list), appends the block of a
     // full run and saves the file.

@@ -6,6 +6,7 @@
 #include "Switches.h"
 
 #include "BenchmarkData.h"
+#include "ParallelValidation.h"
 
 #include <clocale>
 #include <cstdio>
@@ -24,6 +25,10 @@ void AtProgramEnd() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A validation worker of a "Validate All" run: no window, no platform, only the suite.
+    if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch)
+        return RunValidationWorker(&ValidateCatalogueEntry);
+
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
     case pcAsGiven:

@@ -49,6 +49,7 @@ std::unique_ptr<TMainForm> MakeQuickForm(THookLog& Log, std::vector<std::string>
         ++Log.Validations;
         return true;
     };
+    form->Hooks.ValidateInWorkers = nullptr; // every entry through the hook above, in process
     form->Hooks.MeasureCurrentCandidate = [&Log] {
         const std::uint32_t k = static_cast<std::uint32_t>(Log.Measurements++);
         const std::uint32_t sub1 = 1000 - k;

@@ -79,6 +79,43 @@ private slots:
         QCOMPARE(form->ResultList(), Block("validation", pane));
     }
 
+    void validateAllInWorkersShowsTheVerdictsInCatalogueOrderAndWritesTheSameBlock() {
+        TWorkingDirectory cwd;
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        std::vector<int> asked;
+        unsigned askedJobs = 0;
+        std::vector<QString> captions;
+        std::vector<int> selectedBeforeEachLine;
+        form->Hooks.ValidationJobs = [](unsigned Entries) { return std::min(Entries, 4u); };
+        form->Hooks.ValidateInWorkers = [&](const std::vector<int>& Indices, unsigned Jobs,
+                                            const std::function<void(int, bool)>& InOrder) {
+            asked = Indices;
+            askedJobs = Jobs;
+            for (int i : Indices) {
+                captions.push_back(form->ValidateAllButton->text());
+                selectedBeforeEachLine.push_back(form->FunctionSelectionRadioGroup->ItemIndex());
+                InOrder(i, i != 0); // entry 0 fails
+            }
+        };
+        form->ValidateAllButton->click();
+
+        QCOMPARE(asked, AllEntries());
+        QCOMPARE(askedJobs, 4u);
+        QCOMPARE(log.Validations, 0); // nothing validated in the window's process
+        const std::vector<std::string> pane = ExpectedValidationLines('F');
+        QCOMPARE(form->ReportLines().Lines(), pane);
+        for (const QString& caption : captions)
+            QCOMPARE(caption, QStringLiteral("Running"));
+        // The selection follows the lines: entry k is selected when line k is added.
+        for (std::size_t k = 1; k < selectedBeforeEachLine.size(); ++k)
+            QCOMPARE(selectedBeforeEachLine[k], static_cast<int>(k) - 1);
+        QCOMPARE(form->FunctionSelectionRadioGroup->ItemIndex(), AllEntries().back());
+        QVERIFY(StrCopyFunction == CatalogueEntry(AllEntries().back()).Routine);
+        QCOMPARE(form->ValidateAllButton->text(), QStringLiteral("Validate All"));
+        QCOMPARE(FileLines(form->ValidationFileName()), Block("validation", pane));
+    }
+
     void aSecondRunAppendsABlockWithTheWholePane() {
         TWorkingDirectory cwd;
         THookLog log;

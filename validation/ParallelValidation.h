@@ -1,0 +1,67 @@
+// Validation of several entries side by side, in worker processes.
+//
+// The suite's verdicts do not depend on timing and the entries share nothing, so a run over
+// many entries hands them to workers: processes of the same program, started for the purpose
+// (never a fork of a window process), each with its own memory manager. A worker reads entry
+// indices, one a line, on its standard input and answers each with one line on its standard
+// output. Verdicts arrive in any order; the caller receives them in the order it asked for, each
+// as soon as every verdict before it is known.
+//
+// A worker that dies costs only the entry it was validating, which fails; a worker that does not
+// answer within the entry limit is killed and its entry fails. Either way a new worker takes
+// over the remaining entries. What a worker writes on standard error is passed on whole, one
+// entry's output after another, so reports from several workers never interleave.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The first argument that makes a program a validation worker.
+extern const char* const ValidationWorkerSwitch;
+
+struct TWorkerVerdict {
+    int Index = 0;
+    bool Passed = false;
+    int FailedTest = 0;  // 1 .. 17 where the worker says which test failed, else 0
+    std::string Message; // why it failed (one line), empty when it passed
+};
+
+// How a worker is started: the program and its arguments (ValidationWorkerSwitch first, then
+// whatever the worker needs to build the same list of entries, such as loaded own routines).
+struct TWorkerCommand {
+    std::string Program;
+    std::vector<std::string> Arguments;
+};
+
+// The command that starts the running program as a worker: /proc/self/exe, which stays the
+// program that is running even when its file is replaced during the run.
+TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments = {});
+
+// How many workers to use for Entries entries: MERIDIAN_JOBS when it is set to a positive
+// number, else the number of CPUs of the process's affinity set; never more than Entries and
+// never less than 1. 1 means: validate in this process, one entry after another.
+unsigned ValidationJobs(unsigned Entries);
+// The same with a number given by the caller (0 = not given, as if MERIDIAN_JOBS were unset).
+unsigned ValidationJobs(unsigned Entries, unsigned Requested);
+
+// How long a worker may take for one entry before it is ended.
+constexpr std::chrono::seconds DefaultEntryLimit{300};
+
+// Validates the entries Indices in Jobs workers started by Command. InOrder receives one
+// verdict per index, in the order of Indices. Idle, when given, is called about every 100 ms
+// while the run waits for its workers (a window repaints there).
+void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& Indices,
+                       unsigned Jobs, std::chrono::milliseconds EntryLimit,
+                       const std::function<void(const TWorkerVerdict&)>& InOrder,
+                       const std::function<void()>& Idle = {});
+
+// The worker's side. Reads indices from standard input until it ends, validates each with
+// Validate and answers on the program's original standard output; while it runs, standard
+// output is redirected to standard error, so nothing the suite or a candidate prints can be
+// taken for an answer. Returns the program's exit code.
+int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate);
+
+// A worker's validation of catalogue entry Index: selects it and runs the whole suite.
+TWorkerVerdict ValidateCatalogueEntry(int Index);
