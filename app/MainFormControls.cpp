@@ -6,6 +6,7 @@
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
+#include "OwnRoutines.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -140,8 +141,8 @@ void TMainForm::CreateControls() {
     FunctionSelectionRadioGroup->setObjectName(QStringLiteral("FunctionSelectionRadioGroup"));
     FunctionSelectionRadioGroup->setGeometry(456, 60, 185, 553);
     std::vector<QString> names;
-    for (int i = 0; i < CatalogueCount; ++i)
-        names.push_back(QString::fromLatin1(CatalogueEntry(i).Name));
+    for (int i = 0; i < EntryCount(); ++i)
+        names.push_back(QString::fromLatin1(EntryName(i).c_str()));
     FunctionSelectionRadioGroup->SetItems(names);
     FunctionSelectionRadioGroup->SetItemIndex(0); // as designed; no handler is bound yet
     FunctionSelectionRadioGroup->OnClick = [this] { FunctionSelectionRadioGroupClick(); };

@@ -8,6 +8,7 @@
 
 #include "BenchmarkData.h"
 #include "Catalogue.h"
+#include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "ValidationSuite.h"
 
@@ -51,7 +52,7 @@ TMainFormHooks TMainFormHooks::System() {
     hooks.ValidateInWorkers = [](const std::vector<int>& Indices, unsigned Jobs,
                                  const std::function<void(int Index, bool Passed)>& InOrder) {
         ::ValidateInWorkers(
-            SelfWorkerCommand(), Indices, Jobs, DefaultEntryLimit,
+            SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, DefaultEntryLimit,
             [&](const TWorkerVerdict& Verdict) { InOrder(Verdict.Index, Verdict.Passed); });
     };
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
@@ -133,7 +134,7 @@ void TMainForm::SetTabs() {
 }
 
 void TMainForm::FunctionSelectionRadioGroupClick() {
-    SelectStrCopyFunction(FunctionSelectionRadioGroup->ItemIndex());
+    SelectEntry(FunctionSelectionRadioGroup->ItemIndex());
 }
 
 void TMainForm::ClearButtonClick() {

@@ -6,6 +6,7 @@
 #include "Switches.h"
 
 #include "BenchmarkData.h"
+#include "OwnRoutines.h"
 #include "ParallelValidation.h"
 
 #include <clocale>
@@ -25,11 +26,20 @@ void AtProgramEnd() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. A
+    // validation worker is started with the same arguments, so its list is the window's.
+    try {
+        for (const std::string& candidate : TakeCandidateArguments(arguments))
+            LoadOwnRoutine(candidate);
+    } catch (const EOwnRoutineError& e) {
+        std::fprintf(stderr, "%s: --candidate %s\n", argc > 0 ? argv[0] : "meridian", e.what());
+        return 2;
+    }
     // A validation worker of a "Validate All" run: no window, no platform, only the suite.
-    if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch)
+    if (!arguments.empty() && arguments[0] == ValidationWorkerSwitch)
         return RunValidationWorker(&ValidateCatalogueEntry);
 
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     switch (ChoosePlatform(CurrentPlatformEnvironment(), ParseSwitches(arguments))) {
     case pcAsGiven:
         break;

@@ -1,6 +1,7 @@
 #include "ParallelValidation.h"
 
 #include "Catalogue.h"
+#include "OwnRoutines.h"
 #include "ValidationSuite.h"
 
 #include <algorithm>
@@ -406,7 +407,7 @@ TWorkerVerdict ValidateCatalogueEntry(int Index) {
     TWorkerVerdict verdict;
     verdict.Index = Index;
     try {
-        SelectStrCopyFunction(Index);
+        SelectEntry(Index);
         verdict.Passed = ValidateComplete();
     } catch (const std::exception& e) {
         verdict.Message = e.what();

@@ -1,6 +1,6 @@
 // Every catalogue routine held to the whole contract, and the harness shown to catch each kind
 // of breach with a faulty fixture.
-#include "ContractHarness.h"
+#include "ContractCheck.h"
 #include "FaultyRoutines.h"
 #include "TestSupport.h"
 

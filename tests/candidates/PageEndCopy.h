@@ -3,7 +3,7 @@
 // past the terminator or a write past Dest[n] faults, a write before Dest shows in the canaries.
 #pragma once
 
-#include "ContractHarness.h"
+#include "ContractCheck.h"
 #include "FaultGuard.h"
 #include "TestSupport.h"
 

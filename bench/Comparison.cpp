@@ -1,0 +1,410 @@
+#include "Comparison.h"
+
+#include "BenchmarkData.h"
+#include "FaultGuard.h"
+#include "PerformanceCounter.h"
+#include "SubBenchmarkFrame.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <utility>
+
+double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes) {
+    return SubBenchmarkDescriptor(SubBenchmark).CallsPerRepeat(Passes);
+}
+
+std::uint32_t SubBenchmarkScale(int SubBenchmark) {
+    return SubBenchmarkDescriptor(SubBenchmark).Scale;
+}
+
+TTurnOrder::TTurnOrder(int Count, std::uint64_t Seed) : Order(Count), Random(Seed) {
+    for (int i = 0; i < Count; ++i)
+        Order[i] = i;
+}
+
+const std::vector<int>& TTurnOrder::NextRound() {
+    std::shuffle(Order.begin(), Order.end(), Random);
+    return Order;
+}
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point Start) {
+    return std::chrono::duration<double>(TClock::now() - Start).count();
+}
+
+// Where the thread stands with the scheduler: its processor and its context switches so far
+// (one vDSO call and one system call, about a microsecond against a repeat of milliseconds).
+struct TSchedulingMark {
+    int Cpu;
+    long Switches;
+    bool operator==(const TSchedulingMark&) const = default;
+};
+
+TSchedulingMark SchedulingMark() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return {::sched_getcpu(), usage.ru_nvcsw + usage.ru_nivcsw};
+}
+
+// Every worker sees at least this many rounds per sub-benchmark, whatever the budget: fewer
+// would leave the interval to a handful of repeats.
+constexpr int MinimumRounds = 5;
+
+struct TWorkerPlan {
+    int Worker;
+    double SecondsPerSubBenchmark;
+    const std::uint32_t* Passes; // per sub-benchmark
+    std::uint64_t Seed;
+};
+
+// Takes the worker's turns of all three sub-benchmarks; Turn receives each as it is taken.
+template <class TTurnSink>
+void TakeTurns(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurnSink&& Turn) {
+    const TPerformanceCounter counter = CurrentPerformanceCounter();
+    const int count = static_cast<int>(Request.Entries.size());
+    int current = -1;
+    // Made outside the guard: a fault ends its body without running the body's destructors.
+    std::vector<TTurnOrder> orders;
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+        orders.emplace_back(count, Plan.Seed * 31 + static_cast<std::uint64_t>(sub));
+    try {
+        GuardProcessorFaults([&] {
+            for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+                TTurnOrder& order = orders[static_cast<std::size_t>(sub - 1)];
+                const TClock::time_point start = TClock::now();
+                for (int round = 0;
+                     round < MinimumRounds || SecondsSince(start) < Plan.SecondsPerSubBenchmark;
+                     ++round) {
+                    const std::vector<int>& entries = order.NextRound();
+                    for (int position = 0; position < count; ++position) {
+                        current = entries[position];
+                        StrCopyFunction = Request.Entries[current].Routine;
+                        PrepareSubBenchmarkRepeat(sub);
+                        std::int64_t startCount, endCount;
+                        const TSchedulingMark before = SchedulingMark();
+                        if (!counter.QueryCounter(&startCount))
+                            throw EBenchmarkFailure("QueryPerformanceCounter failed");
+                        RunSubBenchmarkBody(sub, Plan.Passes[sub - 1]);
+                        if (!counter.QueryCounter(&endCount))
+                            throw EBenchmarkFailure("QueryPerformanceCounter failed");
+                        const TSchedulingMark after = SchedulingMark();
+                        const auto ticks =
+                            static_cast<std::int64_t>(static_cast<std::uint64_t>(endCount) -
+                                                      static_cast<std::uint64_t>(startCount));
+                        if (ticks < 0)
+                            throw EBenchmarkFailure("Tick counter wrapped around");
+                        Turn(sub, TComparisonTurn{Plan.Worker, round, position, current, ticks,
+                                                  !(before == after)});
+                    }
+                }
+            }
+        });
+    } catch (const EProcessorFault& Fault) {
+        throw EComparisonFailure(Request.Entries[current].Name + ": " + Fault.what());
+    }
+}
+
+// What a worker process sends back through its pipe: turns, then one closing record.
+struct TWireRecord {
+    std::int32_t Kind; // 0 a turn, 1 done, 2 failed (message of Length bytes follows), 3 counter
+    std::int32_t SubBenchmark;
+    TComparisonTurn Turn;
+    std::int32_t Length;
+};
+
+// Moves exactly Size bytes through Transfer (read or write), going on after interruptions;
+// false at end of file or on an error.
+template <class TTransfer> bool TransferAll(TTransfer Transfer, char* Data, std::size_t Size) {
+    while (Size > 0) {
+        const ssize_t n = Transfer(Data, Size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        Data += n;
+        Size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+    return TransferAll([Fd](char* p, std::size_t n) { return ::write(Fd, p, n); },
+                       const_cast<char*>(static_cast<const char*>(Data)), Size);
+}
+
+bool ReadAll(int Fd, void* Data, std::size_t Size) {
+    return TransferAll([Fd](char* p, std::size_t n) { return ::read(Fd, p, n); },
+                       static_cast<char*>(Data), Size);
+}
+
+[[noreturn]] void RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan,
+                                 int Fd) {
+    // The parent may be gone; a failed write then ends the child instead of a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<TWireRecord> records;
+    TWireRecord closing{1, 0, {}, 0};
+    std::string message;
+    try {
+        TakeTurns(Request, Plan, [&](int Sub, const TComparisonTurn& Turn) {
+            records.push_back(TWireRecord{0, Sub, Turn, 0});
+        });
+    } catch (const EBenchmarkFailure& Failure) {
+        closing.Kind = 3;
+        message = Failure.what();
+    } catch (const std::exception& Failure) {
+        closing.Kind = 2;
+        message = Failure.what();
+    }
+    closing.Length = static_cast<std::int32_t>(message.size());
+    // Sent only after the last turn, so the pipe's reader never competes with the timing.
+    const bool sent = WriteAll(Fd, records.data(), records.size() * sizeof(TWireRecord)) &&
+                      WriteAll(Fd, &closing, sizeof closing) &&
+                      WriteAll(Fd, message.data(), message.size());
+    ::_exit(sent ? 0 : 1);
+}
+
+void RunWorkerProcess(const TComparisonRequest& Request, const TWorkerPlan& Plan,
+                      TComparisonResult& Result) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw EComparisonFailure(std::string("Cannot create a worker pipe: ") +
+                                 std::strerror(errno));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw EComparisonFailure(std::string("Cannot start a worker process: ") +
+                                 std::strerror(error));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        RunWorkerChild(Request, Plan, fds[1]);
+    }
+    ::close(fds[1]);
+    TWireRecord record;
+    int closingKind = -1;
+    std::string message;
+    while (ReadAll(fds[0], &record, sizeof record)) {
+        if (record.Kind == 0) {
+            Result.Turns[record.SubBenchmark - 1].push_back(record.Turn);
+            continue;
+        }
+        closingKind = record.Kind;
+        message.resize(static_cast<std::size_t>(std::max(record.Length, 0)));
+        if (!ReadAll(fds[0], message.data(), message.size()))
+            message = "(message lost)";
+        break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (closingKind == 3)
+        throw EBenchmarkFailure(message);
+    if (closingKind == 2)
+        throw EComparisonFailure(message);
+    if (closingKind != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw EComparisonFailure(
+            "Worker process " + std::to_string(Plan.Worker + 1) + " ended without its results" +
+            (WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")" : ""));
+}
+
+void CheckRequest(const TComparisonRequest& Request) {
+    if (Request.Entries.empty())
+        throw std::invalid_argument("A comparison needs at least one entry");
+    if (Request.Baseline < 0 || Request.Baseline >= static_cast<int>(Request.Entries.size()))
+        throw std::invalid_argument("The baseline is not one of the entries");
+    for (const TComparisonEntry& e : Request.Entries)
+        if (e.Routine == nullptr)
+            throw std::invalid_argument("Entry " + e.Name + " has no routine");
+    if (!(Request.BudgetSeconds > 0))
+        throw std::invalid_argument("The budget must be a positive number of seconds");
+    if (Request.Workers < 1)
+        throw std::invalid_argument("A comparison needs at least one worker");
+    if (!(Request.RepeatMilliseconds > 0))
+        throw std::invalid_argument("The short repeat must last a positive time");
+}
+
+} // namespace
+
+TComparisonResult RunComparison(const TComparisonRequest& Request) {
+    CheckRequest(Request);
+    TComparisonResult result;
+    result.Entries = Request.Entries;
+    result.Baseline = Request.Baseline;
+    result.Workers = Request.Workers;
+    result.Estimator = Request.Estimator;
+    result.Tolerance = Request.Tolerance;
+    result.NoiseLimit = Request.NoiseLimit;
+    if (!CurrentPerformanceCounter().QueryFrequency(&result.Frequency))
+        throw EBenchmarkFailure("QueryPerformanceFrequency failed");
+
+    const double perWorker = Request.BudgetSeconds * static_cast<double>(Request.Entries.size()) /
+                             static_cast<double>(Request.Workers);
+    const TStrCopyFunction saved = StrCopyFunction;
+    const TClock::time_point start = TClock::now();
+    try {
+        const TComparisonEntry& baseline = Request.Entries[std::size_t(Request.Baseline)];
+        for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+            try {
+                result.PassesPerRepeat[sub - 1] =
+                    CalibratePasses(sub, baseline.Routine, Request.RepeatMilliseconds);
+            } catch (const EProcessorFault& Fault) {
+                throw EComparisonFailure(baseline.Name + ": " + Fault.what());
+            }
+            result.CallsPerRepeat[sub - 1] =
+                SubBenchmarkCalls(sub, result.PassesPerRepeat[sub - 1]);
+        }
+        for (int worker = 0; worker < Request.Workers; ++worker) {
+            const TWorkerPlan plan{worker, perWorker, result.PassesPerRepeat,
+                                   Request.Seed * 1000003 + static_cast<std::uint64_t>(worker)};
+            if (Request.Workers == 1)
+                TakeTurns(Request, plan, [&](int Sub, const TComparisonTurn& Turn) {
+                    result.Turns[Sub - 1].push_back(Turn);
+                });
+            else
+                RunWorkerProcess(Request, plan, result);
+            if (Request.Progress)
+                Request.Progress(
+                    TComparisonProgress{worker + 1, Request.Workers, SecondsSince(start),
+                                        perWorker * ComparisonSubBenchmarks * Request.Workers});
+        }
+    } catch (...) {
+        StrCopyFunction = saved;
+        throw;
+    }
+    StrCopyFunction = saved;
+    result.ElapsedSeconds = SecondsSince(start);
+    EvaluateComparison(result, Request.Resamples, Request.Seed);
+    return result;
+}
+
+std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double Milliseconds) {
+    const TPerformanceCounter counter = CurrentPerformanceCounter();
+    std::int64_t frequency;
+    if (!counter.QueryFrequency(&frequency))
+        throw EBenchmarkFailure("QueryPerformanceFrequency failed");
+    const double target = Milliseconds * 1e-3 * static_cast<double>(frequency);
+    const TStrCopyFunction saved = StrCopyFunction;
+    StrCopyFunction = Routine;
+    std::uint32_t passes = 1;
+    double ticks = 0;
+    try {
+        GuardProcessorFaults([&] {
+            // Doubling until a trial lasts a quarter of the target keeps the estimate clear of
+            // the counter's resolution and of the first calls' cold caches.
+            const auto trial = [&] {
+                PrepareSubBenchmarkRepeat(SubBenchmark);
+                std::int64_t startCount, endCount;
+                if (!counter.QueryCounter(&startCount))
+                    throw EBenchmarkFailure("QueryPerformanceCounter failed");
+                RunSubBenchmarkBody(SubBenchmark, passes);
+                if (!counter.QueryCounter(&endCount))
+                    throw EBenchmarkFailure("QueryPerformanceCounter failed");
+                return static_cast<double>(endCount - startCount);
+            };
+            while (true) {
+                ticks = trial();
+                if (ticks * 4 >= target || passes >= NoOfRuns())
+                    break;
+                passes = std::min<std::uint32_t>(passes * 2, NoOfRuns());
+            }
+            // A trial the scheduler interrupted would make the repeats far too short on a busy
+            // machine: the fastest of a few more at the same count is the machine's own pace.
+            for (int extra = 0; extra < 4; ++extra)
+                ticks = std::min(ticks, trial());
+        });
+    } catch (const EProcessorFault&) {
+        StrCopyFunction = saved;
+        throw;
+    }
+    StrCopyFunction = saved;
+    const double perPass = std::max(ticks, 1.0) / passes;
+    return static_cast<std::uint32_t>(
+        std::clamp(std::llround(target / perPass), 1LL, static_cast<long long>(NoOfRuns())));
+}
+
+void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed) {
+    const int count = static_cast<int>(Result.Entries.size());
+    Result.Outcomes.assign(static_cast<std::size_t>(count) * ComparisonSubBenchmarks, {});
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        const double nsPerTick = 1e9 / static_cast<double>(Result.Frequency);
+        const double calls = Result.CallsPerRepeat[sub - 1];
+        // Rounds are identified by worker and round number; each holds one turn per entry.
+        const std::vector<TComparisonTurn>& turns = Result.Turns[sub - 1];
+        std::map<std::pair<int, int>, bool> disturbed;
+        for (const TComparisonTurn& t : turns)
+            disturbed[{t.Worker, t.Round}] |= t.Disturbed;
+        std::size_t clean = 0;
+        for (const auto& [key, d] : disturbed)
+            clean += !d;
+        // On a machine so busy that hardly a round ran undisturbed, all rounds count: a wide
+        // interval then says what the machine allows.
+        const bool useAll = clean < std::size_t(MinimumRounds);
+        std::map<std::pair<int, int>, std::vector<double>> rounds;
+        for (const TComparisonTurn& t : turns) {
+            if (!useAll && disturbed[{t.Worker, t.Round}])
+                continue;
+            std::vector<double>& round = rounds[{t.Worker, t.Round}];
+            round.resize(static_cast<std::size_t>(count), -1);
+            round[static_cast<std::size_t>(t.Entry)] =
+                static_cast<double>(t.Ticks) * nsPerTick / calls;
+        }
+        for (int e = 0; e < count; ++e) {
+            TEntryOutcome& o =
+                Result.Outcomes[static_cast<std::size_t>(e) * ComparisonSubBenchmarks +
+                                static_cast<std::size_t>(sub - 1)];
+            o.Entry = e;
+            o.SubBenchmark = sub;
+            std::vector<TPairedRepeat> pairs;
+            o.Disturbed = 0;
+            for (const TComparisonTurn& t : turns)
+                if (t.Entry == e) {
+                    if (!useAll && disturbed[{t.Worker, t.Round}])
+                        ++o.Disturbed;
+                    else
+                        o.Times.push_back(static_cast<double>(t.Ticks) * nsPerTick / calls);
+                }
+            for (const auto& [key, round] : rounds) {
+                const double entry = round[static_cast<std::size_t>(e)];
+                const double baseline = round[static_cast<std::size_t>(Result.Baseline)];
+                if (entry >= 0 && baseline > 0)
+                    pairs.push_back(TPairedRepeat{key.first, entry, baseline});
+            }
+            o.Summary = Summarise(o.Times);
+            o.TimePerCall = Result.Estimator == TRatioEstimator::MinimumRatio ? o.Summary.Minimum
+                                                                              : o.Summary.Median;
+            const double fullRepeatTicks =
+                o.TimePerCall * SubBenchmarkCalls(sub, NoOfRuns()) / nsPerTick;
+            o.Score = SubBenchmarkScore(SubBenchmarkScale(sub), std::llround(fullRepeatTicks),
+                                        Result.Frequency);
+            o.Noisy = false;
+            if (e == Result.Baseline) {
+                o.Ratio = TRatioInterval{};
+                o.Verdict = TVerdict::Baseline;
+                o.Noisy = o.Summary.RobustCv > Result.NoiseLimit;
+            } else if (pairs.empty()) {
+                o.Ratio = TRatioInterval{};
+                o.Verdict = TVerdict::Unclear;
+            } else {
+                o.Ratio = BootstrapRatio(pairs, Result.Estimator, Resamples,
+                                         Seed * 7919 + static_cast<std::uint64_t>(e * 3 + sub));
+                o.Verdict = DecideVerdict(o.Ratio.Low, o.Ratio.High, Result.Tolerance);
+            }
+        }
+    }
+}

@@ -1,0 +1,152 @@
+// Comparing candidates against a baseline by interleaved short repeats.
+//
+// For each sub-benchmark the entries take turns, one short repeat each, in a fresh random order
+// every round, until the budget is spent. A short repeat is the sub-benchmark's own timed body
+// (RunSubBenchmarkBody, the very calls the scores time) over a fraction of its passes (as many
+// as the baseline needs for about RepeatMilliseconds), with the same untimed preparation before
+// it. Turns close together in time see the same machine, so the per-round ratio cancels the
+// drift that spoils long repeats taken one entry after another. Rounds in which a turn was
+// switched out or moved to another processor are left out (see TComparisonTurn::Disturbed).
+//
+// The turns are taken in several worker processes, forked one after another (each meets the
+// machine afresh: its own data pages once it writes them, wherever the scheduler puts it). The
+// same code can be faster or slower in one process than in the next; pooling processes, with
+// the bootstrap resampling them, turns that into a wider interval rather than a confident wrong
+// answer. Fork from a single-threaded moment of the caller; the workers end with _exit, so the
+// caller's buffered output is never written twice.
+//
+// Use from a program (the benchmark data must exist, see CreateBenchmarkData):
+//
+//   TComparisonRequest request;
+//   request.Entries = {{"StrCopy_RTL_IA32", &StrCopy, AlignmentDigit(&StrCopy)}, ...};
+//   request.Baseline = 0;          // index into Entries
+//   request.BudgetSeconds = 2;     // per entry and sub-benchmark: the whole comparison takes
+//                                  // about 3 x entries x budget seconds
+//   request.Seed = 1;              // the turn orders and the bootstrap follow from it
+//   request.Progress = [](const TComparisonProgress& p) { ... };   // optional; called in the
+//                                  // calling process as each worker's turns arrive
+//   TComparisonResult result = RunComparison(request);
+//   std::cout << ComparisonText(result);   // or ComparisonCsv, ComparisonBenchmarksJson
+//
+// RunComparison raises std::invalid_argument for a request it cannot run (no entry, baseline
+// out of range, a null routine, budget or repeat length not positive, workers < 1),
+// EBenchmarkFailure for a failing counter, and EComparisonFailure when a candidate faults (the
+// message starts with the entry's name, then the fault) or a worker dies. It leaves
+// StrCopyFunction as it found it. Rendering: ComparisonOutput.h.
+#pragma once
+
+#include "ComparisonStatistics.h"
+#include "StrCopyContract.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+constexpr int ComparisonSubBenchmarks = 3;
+
+struct TComparisonEntry {
+    std::string Name;
+    TStrCopyFunction Routine = nullptr;
+    char Alignment = '0'; // alignment digit of the entry address, shown beside the name
+};
+
+struct TComparisonProgress {
+    int Worker; // 1 .. Workers, the worker whose turns have just arrived
+    int Workers;
+    double ElapsedSeconds;
+    double TotalSeconds; // the planned total
+};
+
+struct TComparisonRequest {
+    std::vector<TComparisonEntry> Entries;
+    int Baseline = 0;
+    double BudgetSeconds = 2; // per entry and sub-benchmark, all workers together
+    std::uint64_t Seed = 1;
+    int Workers = 32; // processes the budget is shared among; 1 runs in this process
+    // A short repeat is the whole number of passes that the baseline takes about this long for,
+    // measured before the turns start (at least one pass, at most NoOfRuns()).
+    double RepeatMilliseconds = 2;
+    TRatioEstimator Estimator = TRatioEstimator::PairedMedian;
+    double Tolerance = 0.01;  // the band around 1 that counts as the same speed
+    double NoiseLimit = 0.10; // the baseline's robust cv above which the result warns
+    int Resamples = 2000;     // bootstrap resamples per interval
+    std::function<void(const TComparisonProgress&)> Progress;
+};
+
+// One short repeat as it was taken.
+struct TComparisonTurn {
+    int Worker;   // 0 .. Workers - 1
+    int Round;    // within the worker and sub-benchmark, from 0
+    int Position; // place in the round's order, from 0
+    int Entry;    // index into the request's entries
+    std::int64_t Ticks;
+    // The thread was switched out or moved to another processor during the repeat: its time
+    // holds someone else's work. Rounds with such a turn are left out of the statistics.
+    bool Disturbed = false;
+};
+
+struct TEntryOutcome {
+    int Entry;
+    int SubBenchmark;          // 1 .. 3
+    std::vector<double> Times; // ns per call of the repeats in the rounds used, in order taken
+    std::size_t Disturbed;     // this entry's turns in rounds left out (see TComparisonTurn)
+    TSampleSummary Summary;
+    double TimePerCall;   // the statistic the verdict's estimator is built on (ns)
+    std::uint32_t Score;  // scale x the seconds a full repeat would take at TimePerCall
+    TRatioInterval Ratio; // entry / baseline; 1 for the baseline itself
+    TVerdict Verdict;
+    bool Noisy; // only on the baseline: its repeats spread beyond NoiseLimit
+};
+
+struct TComparisonResult {
+    std::vector<TComparisonEntry> Entries;
+    int Baseline = 0;
+    int Workers = 0;
+    std::uint32_t PassesPerRepeat[ComparisonSubBenchmarks] = {};
+    double CallsPerRepeat[ComparisonSubBenchmarks] = {};
+    TRatioEstimator Estimator = TRatioEstimator::PairedMedian;
+    double Tolerance = 0.01;
+    double NoiseLimit = 0.10;
+    double ElapsedSeconds = 0;
+    std::int64_t Frequency = 1; // counter ticks per second
+    std::vector<TComparisonTurn> Turns[ComparisonSubBenchmarks];
+    // Entry-major: Outcomes[Entry * 3 + SubBenchmark - 1].
+    std::vector<TEntryOutcome> Outcomes;
+    const TEntryOutcome& Outcome(int Entry, int SubBenchmark) const {
+        return Outcomes[static_cast<std::size_t>(Entry) * ComparisonSubBenchmarks +
+                        static_cast<std::size_t>(SubBenchmark - 1)];
+    }
+};
+
+class EComparisonFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+TComparisonResult RunComparison(const TComparisonRequest& Request);
+
+// The candidate calls in one repeat of Passes passes of sub-benchmark 1, 2 or 3.
+double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes);
+std::uint32_t SubBenchmarkScale(int SubBenchmark);
+
+// The passes of sub-benchmark SubBenchmark that Routine takes about Milliseconds for, from
+// doubling trial runs (at least 1, at most NoOfRuns()).
+std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double Milliseconds);
+
+// Rebuilds the outcomes (statistics, ratios, verdicts) from Result's entries and turns, with
+// Result's estimator, tolerance and noise limit. RunComparison ends with it; a caller that
+// changes the estimator or pools turns of several runs calls it again.
+void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed);
+
+// The order of the entries in each round: a fresh uniform permutation of 0 .. Count - 1 per call.
+class TTurnOrder {
+public:
+    TTurnOrder(int Count, std::uint64_t Seed);
+    const std::vector<int>& NextRound();
+
+private:
+    std::vector<int> Order;
+    std::mt19937_64 Random;
+};

@@ -1,0 +1,182 @@
+#include "ComparisonOutput.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string RunName(const TComparisonResult& Result, const TEntryOutcome& Outcome) {
+    return Result.Entries[static_cast<std::size_t>(Outcome.Entry)].Name + "/Sub" +
+           std::to_string(Outcome.SubBenchmark);
+}
+
+nlohmann::json Aggregate(const TComparisonResult& Result, const TEntryOutcome& o,
+                         const char* AggregateName, double Value) {
+    const std::string runName = RunName(Result, o);
+    const bool cv = std::string(AggregateName) == "cv";
+    nlohmann::json row = {
+        {"name", runName + "_" + AggregateName},
+        {"run_name", runName},
+        {"run_type", "aggregate"},
+        {"repetitions", o.Times.size()},
+        {"threads", 1},
+        {"aggregate_name", AggregateName},
+        {"aggregate_unit", cv ? "percentage" : "time"},
+        {"iterations", o.Times.size()},
+        {"real_time", Value},
+        {"cpu_time", Value},
+        {"time_unit", "ns"},
+        {"score", o.Score},
+        {"ratio", o.Ratio.Ratio},
+        {"ratio_low", o.Ratio.Low},
+        {"ratio_high", o.Ratio.High},
+        {"verdict", VerdictName(o.Verdict)},
+        {"baseline", Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name},
+        {"alignment", std::string(1, Result.Entries[static_cast<std::size_t>(o.Entry)].Alignment)},
+    };
+    return row;
+}
+
+std::string Fixed(double Value, int Decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", Decimals, Value);
+    return buffer;
+}
+
+} // namespace
+
+nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (std::size_t k = 0; k < Result.Outcomes.size(); ++k) {
+        const TEntryOutcome& o = Result.Outcomes[k];
+        const std::string runName = RunName(Result, o);
+        const double calls = Result.CallsPerRepeat[o.SubBenchmark - 1];
+        for (std::size_t i = 0; i < o.Times.size(); ++i)
+            rows.push_back({
+                {"name", runName},
+                {"family_index", k / ComparisonSubBenchmarks},
+                {"per_family_instance_index", k % ComparisonSubBenchmarks},
+                {"run_name", runName},
+                {"run_type", "iteration"},
+                {"repetitions", o.Times.size()},
+                {"repetition_index", i},
+                {"threads", 1},
+                {"iterations", static_cast<std::uint64_t>(calls)},
+                {"real_time", o.Times[i]},
+                {"cpu_time", o.Times[i]},
+                {"time_unit", "ns"},
+            });
+        rows.push_back(Aggregate(Result, o, "mean", o.Summary.Mean));
+        rows.push_back(Aggregate(Result, o, "median", o.Summary.Median));
+        rows.push_back(Aggregate(Result, o, "stddev", o.Summary.StdDev));
+        rows.push_back(Aggregate(Result, o, "cv", o.Summary.Cv));
+    }
+    return rows;
+}
+
+namespace {
+
+struct TColumn {
+    const char* Header;
+    std::string (*Cell)(const TComparisonResult&, const TEntryOutcome&);
+};
+
+// The columns both renderings share, in order.
+const TColumn Columns[] = {
+    {"entry", [](const TComparisonResult& r,
+                 const TEntryOutcome& o) { return r.Entries[std::size_t(o.Entry)].Name; }},
+    {"alignment",
+     [](const TComparisonResult& r, const TEntryOutcome& o) {
+         return std::string(1, r.Entries[std::size_t(o.Entry)].Alignment);
+     }},
+    {"sub", [](const TComparisonResult&,
+               const TEntryOutcome& o) { return "Sub" + std::to_string(o.SubBenchmark); }},
+    {"repeats", [](const TComparisonResult&,
+                   const TEntryOutcome& o) { return std::to_string(o.Times.size()); }},
+    {"ns_per_call",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.TimePerCall, 4); }},
+    {"min",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Summary.Minimum, 4); }},
+    {"p10", [](const TComparisonResult&,
+               const TEntryOutcome& o) { return Fixed(o.Summary.Percentile10, 4); }},
+    {"median",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Summary.Median, 4); }},
+    {"mad",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Summary.Mad, 4); }},
+    {"stddev",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Summary.StdDev, 4); }},
+    {"cv", [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Summary.Cv, 4); }},
+    {"score",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return std::to_string(o.Score); }},
+    {"ratio",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Ratio.Ratio, 4); }},
+    {"ratio_low",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Ratio.Low, 4); }},
+    {"ratio_high",
+     [](const TComparisonResult&, const TEntryOutcome& o) { return Fixed(o.Ratio.High, 4); }},
+    {"verdict", [](const TComparisonResult&,
+                   const TEntryOutcome& o) { return std::string(VerdictName(o.Verdict)); }},
+};
+
+} // namespace
+
+std::string ComparisonText(const TComparisonResult& Result) {
+    std::vector<std::vector<std::string>> table;
+    table.emplace_back();
+    for (const TColumn& c : Columns)
+        table.back().push_back(c.Header);
+    bool unclear = false;
+    std::vector<int> noisy;
+    for (const TEntryOutcome& o : Result.Outcomes) {
+        table.emplace_back();
+        for (const TColumn& c : Columns)
+            table.back().push_back(c.Cell(Result, o));
+        unclear = unclear || o.Verdict == TVerdict::Unclear;
+        if (o.Noisy)
+            noisy.push_back(o.SubBenchmark);
+    }
+    std::vector<std::size_t> widths(std::size(Columns), 0);
+    for (const auto& row : table)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    std::ostringstream out;
+    for (const auto& row : table) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            // Names and words to the left, figures to the right.
+            const bool left = i == 0 || i == 2 || i + 1 == row.size();
+            const std::string pad(widths[i] - row[i].size(), ' ');
+            line += (i ? "  " : "") + (left ? row[i] + pad : pad + row[i]);
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out << line << '\n';
+    }
+    out << "Ratios are entry / baseline ("
+        << Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name << ") with 95 % "
+        << "intervals, " << RatioEstimatorName(Result.Estimator) << " over " << Result.Workers
+        << " worker process(es); same = within +-" << Fixed(Result.Tolerance * 100, 1) << " %.\n";
+    for (int sub : noisy)
+        out << "Warning: the machine is noisy on Sub" << sub << " (the baseline's repeats spread "
+            << "beyond " << Fixed(Result.NoiseLimit * 100, 1) << " %); intervals are wider.\n";
+    if (unclear)
+        out << "Unclear verdicts: the interval reaches across the +-"
+            << Fixed(Result.Tolerance * 100, 1) << " % band; a larger budget may decide them.\n";
+    return out.str();
+}
+
+std::string ComparisonCsv(const TComparisonResult& Result) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < std::size(Columns); ++i)
+        out << (i ? "," : "") << Columns[i].Header;
+    out << ",baseline,noisy\n";
+    const std::string baseline = Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name;
+    for (const TEntryOutcome& o : Result.Outcomes) {
+        for (std::size_t i = 0; i < std::size(Columns); ++i)
+            out << (i ? "," : "") << Columns[i].Cell(Result, o);
+        out << ',' << baseline << ',' << (o.Noisy ? "yes" : "no") << '\n';
+    }
+    return out.str();
+}

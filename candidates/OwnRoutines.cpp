@@ -1,0 +1,171 @@
+#include "OwnRoutines.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
+
+const char* const DefaultOwnSymbol = "StrCopy";
+
+namespace {
+
+// A deque keeps the references LoadOwnRoutine hands out valid while more are loaded.
+std::deque<TOwnRoutine>& Loaded() {
+    static std::deque<TOwnRoutine> loaded;
+    return loaded;
+}
+
+// Splits "FILE[:SYMBOL]" at its last colon, unless what follows it looks like a path (a folder
+// name may hold a colon).
+void SplitArgument(const std::string& Argument, std::string& File, std::string& Symbol) {
+    const std::size_t colon = Argument.rfind(':');
+    if (colon == std::string::npos || Argument.find('/', colon) != std::string::npos) {
+        File = Argument;
+        Symbol = DefaultOwnSymbol;
+        return;
+    }
+    File = Argument.substr(0, colon);
+    Symbol = Argument.substr(colon + 1);
+    if (Symbol.empty())
+        throw EOwnRoutineError(Argument + ": no symbol name after ':'");
+}
+
+// Reads the ELF identification before dlopen runs any of the file's code, so that a 64-bit or
+// foreign object gets a message of its own rather than the loader's.
+void CheckElfHeader(const std::string& File) {
+    const int fd = open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EOwnRoutineError(File + ": " + std::strerror(errno));
+    unsigned char header[EI_NIDENT + 4] = {};
+    const ssize_t got = read(fd, header, sizeof header);
+    close(fd);
+    if (got < static_cast<ssize_t>(sizeof header) || std::memcmp(header, ELFMAG, SELFMAG) != 0)
+        throw EOwnRoutineError(File + ": not an ELF shared object");
+    if (header[EI_CLASS] == ELFCLASS64)
+        throw EOwnRoutineError(File + ": a 64-bit object; a candidate is 32-bit x86 code "
+                                      "(assemble and link it with -m32)");
+    const unsigned machine = header[EI_NIDENT + 2] | header[EI_NIDENT + 3] << 8;
+    if (header[EI_CLASS] != ELFCLASS32 || header[EI_DATA] != ELFDATA2LSB || machine != EM_386)
+        throw EOwnRoutineError(File + ": not 32-bit x86 (i386) code");
+    if (header[EI_NIDENT] != ET_DYN)
+        throw EOwnRoutineError(File + ": not a shared object (link it with -shared)");
+}
+
+bool NameTaken(const std::string& Name) {
+    for (int i = 0; i < EntryCount(); ++i)
+        if (EntryName(i) == Name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
+    std::string file, symbol;
+    SplitArgument(Argument, file, symbol);
+    CheckElfHeader(file);
+    // A name without a slash would be searched for along the library path; the user means the
+    // file in the working directory.
+    const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw EOwnRoutineError(file + ": " + dlerror());
+    dlerror();
+    void* address = dlsym(handle, symbol.c_str());
+    if (address == nullptr) {
+        dlclose(handle);
+        throw EOwnRoutineError(file + ": no symbol " + symbol);
+    }
+    if (NameTaken(symbol)) {
+        dlclose(handle);
+        throw EOwnRoutineError(file + ": an entry named " + symbol +
+                               " is already present; name the routine with :SYMBOL");
+    }
+    // The object stays loaded for the rest of the program: the routine may run until its end.
+    TOwnRoutine routine{symbol, file, reinterpret_cast<TStrCopyFunction>(address)};
+    Loaded().push_back(routine);
+    return Loaded().back();
+}
+
+const std::deque<TOwnRoutine>& OwnRoutines() {
+    return Loaded();
+}
+
+std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Arguments) {
+    static const std::string option = "--candidate";
+    std::vector<std::string> values, rest;
+    for (std::size_t i = 0; i < Arguments.size(); ++i) {
+        const std::string& a = Arguments[i];
+        if (a == option) {
+            if (i + 1 == Arguments.size())
+                throw EOwnRoutineError(option + ": a shared object FILE[:SYMBOL] must follow");
+            values.push_back(Arguments[++i]);
+        } else if (a.compare(0, option.size() + 1, option + "=") == 0) {
+            values.push_back(a.substr(option.size() + 1));
+        } else {
+            rest.push_back(a);
+        }
+    }
+    Arguments = rest;
+    return values;
+}
+
+std::vector<std::string> OwnRoutineArguments() {
+    std::vector<std::string> arguments;
+    for (const TOwnRoutine& own : OwnRoutines()) {
+        arguments.push_back("--candidate");
+        arguments.push_back(own.File + ":" + own.Name);
+    }
+    return arguments;
+}
+
+int EntryCount() {
+    return CatalogueCount + static_cast<int>(OwnRoutines().size());
+}
+
+bool IsOwnRoutine(int Index) {
+    return Index >= CatalogueCount && Index < EntryCount();
+}
+
+std::string EntryName(int Index) {
+    if (IsOwnRoutine(Index))
+        return OwnRoutines()[Index - CatalogueCount].Name;
+    return CatalogueEntry(Index).Name;
+}
+
+TStrCopyFunction EntryRoutine(int Index) {
+    if (IsOwnRoutine(Index))
+        return OwnRoutines()[Index - CatalogueCount].Routine;
+    return CatalogueEntry(Index).Routine;
+}
+
+std::uint32_t EntryCodeLength(int Index) {
+    Dl_info info;
+    ElfW(Sym)* symbol = nullptr;
+    void* address = reinterpret_cast<void*>(EntryRoutine(Index));
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) == 0 ||
+        symbol == nullptr || info.dli_saddr != address)
+        return 0;
+    return symbol->st_size;
+}
+
+std::string EntryFamily(int Index) {
+    if (IsOwnRoutine(Index))
+        return OwnRoutines()[Index - CatalogueCount].File;
+    if (Index == 0)
+        return "StrCopy"; // the reference routine's own symbol
+    const std::string name = CatalogueEntry(Index).Name;
+    return name.substr(0, name.rfind('_'));
+}
+
+void SelectEntry(int Index) {
+    if (IsOwnRoutine(Index)) {
+        StrCopyFunction = EntryRoutine(Index);
+        return;
+    }
+    SelectStrCopyFunction(Index);
+}

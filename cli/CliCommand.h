@@ -1,0 +1,65 @@
+// The subcommands of meridian_cli and what they share: the common options, the exit codes and
+// the list every subcommand is registered in (Subcommands.cpp; one entry adds a subcommand).
+#pragma once
+
+#include "CliReport.h"
+
+#include <CLI/CLI.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum TExitCode {
+    ecPassed = 0,      // every entry passed
+    ecEntryFailed = 1, // an entry failed its validation, contract or measurement
+    ecUsage = 2,       // wrong usage; the message names the wrong argument
+    ecIncomplete = 3   // the run could not complete, for example its output could not be written
+};
+
+// Wrong usage found after the command line was parsed (a filter that is no regular expression,
+// an own routine that cannot be loaded): exit code 2.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TCommonOptions {
+    std::string Filter;                  // ECMAScript regular expression searched in the names
+    std::vector<std::string> Candidates; // FILE.so[:SYMBOL], in order
+    std::string Format = "text";
+    std::string Out;          // empty: standard output
+    bool ResultFiles = false; // also append the block to this machine's result file
+    bool Progress = false;    // progress on standard error also when it is no terminal
+};
+
+// Reports entry k of n on standard error: its name, the time elapsed and the time remaining
+// estimated from the entries done so far.
+class TProgress;
+
+struct TRun {
+    const TCommonOptions& Options;
+    std::vector<int> Entries; // indexes over the catalogue and the own routines
+    TProgress& Progress;
+    TReport Report;
+};
+
+struct TSubcommand {
+    const char* Name;
+    const char* Description;
+    // The pattern of the result file --result-files appends to and the run kind of its header
+    // ("validation", "benchmark"); null when the subcommand writes no result file.
+    const char* const* ResultFilePattern;
+    const char* RunKind;
+    // Options of this subcommand alone, beside the common ones; may be null.
+    void (*AddOptions)(CLI::App& Subcommand);
+    // Fills Run.Report for Run.Entries; returns true when every entry passed.
+    bool (*Execute)(TRun& Run);
+};
+
+const std::vector<TSubcommand>& Subcommands();
+
+// The subcommands in Subcommands.cpp's list.
+extern const TSubcommand ListSubcommand;
+extern const TSubcommand ValidateSubcommand;
+extern const TSubcommand ContractSubcommand;
+extern const TSubcommand BenchmarkSubcommand;

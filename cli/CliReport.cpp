@@ -1,0 +1,89 @@
+#include "CliReport.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+TReportFormat ParseReportFormat(const std::string& Name) {
+    if (Name == "text")
+        return rfText;
+    if (Name == "json")
+        return rfJson;
+    if (Name == "csv")
+        return rfCsv;
+    throw std::invalid_argument("unknown format " + Name);
+}
+
+std::string CsvField(const TJson& Value) {
+    if (Value.is_null())
+        return std::string();
+    const std::string text = Value.is_string() ? Value.get<std::string>() : Value.dump();
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+namespace {
+
+TTextLines SplitLines(const std::string& Text) {
+    TTextLines lines;
+    std::istringstream in(Text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TTextLines CsvLines(const std::vector<TJson>& Records) {
+    TTextLines lines;
+    if (Records.empty())
+        return lines;
+    // Every field any record has, in the order first seen: a failed measurement has no times,
+    // and its line leaves those fields empty.
+    std::vector<std::string> fields;
+    for (const TJson& record : Records)
+        for (const auto& field : record.items())
+            if (std::find(fields.begin(), fields.end(), field.key()) == fields.end())
+                fields.push_back(field.key());
+    std::string header;
+    for (const std::string& field : fields) {
+        if (!header.empty())
+            header += ',';
+        header += CsvField(field);
+    }
+    lines.push_back(header);
+    for (const TJson& record : Records) {
+        std::string line;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const auto value = record.find(fields[i]);
+            if (i != 0)
+                line += ',';
+            line += CsvField(value == record.end() ? TJson() : *value);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+TTextLines FormatReport(const TReport& Report, TReportFormat Format,
+                        const std::function<TJson()>& Context) {
+    switch (Format) {
+    case rfText:
+        return Report.TextLines;
+    case rfCsv:
+        return CsvLines(Report.Records);
+    case rfJson:
+        break;
+    }
+    TJson document;
+    document["context"] = Context();
+    document[Report.ArrayName] = Report.Records;
+    return SplitLines(document.dump(2));
+}

@@ -1,0 +1,7 @@
+// The "context" block of the JSON reports: Google Benchmark's fields (date, host name,
+// executable, CPUs, clock, caches, build type) and Meridian's own texts about the machine.
+#pragma once
+
+#include "CliReport.h"
+
+TJson MachineContext();

@@ -1,0 +1,11 @@
+#include "CliCommand.h"
+
+const std::vector<TSubcommand>& Subcommands() {
+    static const std::vector<TSubcommand> all = {
+        ListSubcommand,
+        ValidateSubcommand,
+        ContractSubcommand,
+        BenchmarkSubcommand,
+    };
+    return all;
+}

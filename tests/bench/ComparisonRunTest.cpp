@@ -1,0 +1,226 @@
+// Taking the turns of a comparison: the order of each round, the pairing, worker processes, the
+// measurement's figures from fixed turns and the requests it refuses.
+#include "BenchTestSupport.h"
+#include "Comparison.h"
+#include "ComparisonTestSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+TEST(TurnOrder, EveryRoundIsAFreshUniformPermutation) {
+    TTurnOrder order(4, 77);
+    std::map<std::vector<int>, int> seen;
+    const int rounds = 4800; // 200 of each of the 24 orders expected
+    std::vector<int> previous;
+    int repeatsOfPrevious = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const std::vector<int> round = order.NextRound();
+        std::vector<int> sorted = round;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, (std::vector<int>{0, 1, 2, 3})) << "round " << r;
+        repeatsOfPrevious += round == previous;
+        previous = round;
+        ++seen[round];
+    }
+    EXPECT_EQ(seen.size(), 24u);
+    for (const auto& [permutation, count] : seen) {
+        EXPECT_GT(count, 140); // 200 +- more than 4 standard deviations (13.9)
+        EXPECT_LT(count, 260);
+    }
+    // A fresh draw repeats the last order 1 time in 24, not every time.
+    EXPECT_GT(repeatsOfPrevious, 100);
+    EXPECT_LT(repeatsOfPrevious, 300);
+}
+
+TEST(TurnOrder, SeedDecidesTheSequence) {
+    TTurnOrder a(5, 1), b(5, 1), c(5, 2);
+    bool differs = false;
+    for (int r = 0; r < 20; ++r) {
+        const std::vector<int> ra = a.NextRound();
+        EXPECT_EQ(ra, b.NextRound());
+        differs = differs || ra != c.NextRound();
+    }
+    EXPECT_TRUE(differs);
+}
+
+class ComparisonRun : public TBenchTest, public ::testing::WithParamInterface<int> {};
+
+// Run in this process (1 worker) and in forked workers: the same shape of turns.
+TEST_P(ComparisonRun, EachRoundGivesEveryEntryOneTurnInAShuffledOrder) {
+    TComparisonRequest request;
+    request.Entries = {Entry("a", &StrCopy), Entry("b", &StrCopy), Entry("c", &StrCopy)};
+    request.Baseline = 1;
+    request.BudgetSeconds = 0.02;
+    request.Workers = GetParam();
+    request.Resamples = 50;
+    std::vector<int> progress;
+    request.Progress = [&](const TComparisonProgress& p) {
+        EXPECT_EQ(p.Workers, GetParam());
+        progress.push_back(p.Worker);
+    };
+    StrCopyFunction = &RecordingStrCopy;
+    const TComparisonResult result = RunComparison(request);
+    EXPECT_EQ(StrCopyFunction, &RecordingStrCopy);
+    std::vector<int> workers(static_cast<std::size_t>(GetParam()));
+    for (int w = 0; w < GetParam(); ++w)
+        workers[static_cast<std::size_t>(w)] = w + 1;
+    EXPECT_EQ(progress, workers);
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        // Passes are clamped to the test's shortened NoOfRuns.
+        EXPECT_GE(result.PassesPerRepeat[sub - 1], 1u);
+        EXPECT_LE(result.PassesPerRepeat[sub - 1], NoOfRuns());
+        std::map<std::pair<int, int>, std::vector<int>> rounds;
+        for (const TComparisonTurn& t : result.Turns[sub - 1]) {
+            std::vector<int>& r = rounds[{t.Worker, t.Round}];
+            EXPECT_EQ(t.Position, static_cast<int>(r.size()));
+            r.push_back(t.Entry);
+            EXPECT_GT(t.Ticks, 0);
+        }
+        std::set<std::vector<int>> orders;
+        std::set<int> seenWorkers;
+        std::map<int, int> roundsPerWorker;
+        for (const auto& [key, order] : rounds) {
+            std::vector<int> sorted = order;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
+            orders.insert(order);
+            seenWorkers.insert(key.first);
+            ++roundsPerWorker[key.first];
+        }
+        EXPECT_EQ(static_cast<int>(seenWorkers.size()), GetParam());
+        for (const auto& [worker, count] : roundsPerWorker)
+            EXPECT_GE(count, 5) << "worker " << worker; // the floor on rounds
+        EXPECT_GT(orders.size(), 1u);
+        const TEntryOutcome& baseline = result.Outcome(1, sub);
+        EXPECT_EQ(baseline.Verdict, TVerdict::Baseline);
+        EXPECT_EQ(baseline.Ratio.Ratio, 1);
+        for (int e = 0; e < 3; ++e)
+            EXPECT_EQ(result.Outcome(e, sub).Times.size() + result.Outcome(e, sub).Disturbed,
+                      rounds.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ComparisonRun, ::testing::Values(1, 3));
+
+class ComparisonFault : public TBenchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ComparisonFault, NamesTheFaultingEntry) {
+    for (int baseline : {0, 1}) {
+        TComparisonRequest request;
+        request.Entries = {Entry("good", &StrCopy), Entry("bad", &FaultingStrCopy)};
+        request.Baseline = baseline;
+        request.BudgetSeconds = 0.01;
+        request.Workers = GetParam();
+        try {
+            RunComparison(request);
+            ADD_FAILURE() << "no failure with baseline " << baseline;
+        } catch (const EComparisonFailure& Failure) {
+            EXPECT_EQ(std::string(Failure.what()).rfind("bad: ", 0), 0u) << Failure.what();
+            EXPECT_NE(std::string(Failure.what()).find("ccess violation"), std::string::npos)
+                << Failure.what();
+        }
+        EXPECT_EQ(StrCopyFunction, &StrCopy);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ComparisonFault, ::testing::Values(1, 2));
+
+TEST_F(TBenchTest, ComparisonRefusesRequestsItCannotRun) {
+    const TComparisonEntry good = Entry("good", &StrCopy);
+    const std::vector<std::pair<const char*, void (*)(TComparisonRequest&)>> cases = {
+        {"no entries", [](TComparisonRequest& r) { r.Entries.clear(); }},
+        {"baseline -1", [](TComparisonRequest& r) { r.Baseline = -1; }},
+        {"baseline past the end", [](TComparisonRequest& r) { r.Baseline = 2; }},
+        {"null routine", [](TComparisonRequest& r) { r.Entries[1].Routine = nullptr; }},
+        {"zero budget", [](TComparisonRequest& r) { r.BudgetSeconds = 0; }},
+        {"no workers", [](TComparisonRequest& r) { r.Workers = 0; }},
+        {"zero repeat", [](TComparisonRequest& r) { r.RepeatMilliseconds = 0; }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        TComparisonRequest request;
+        request.Entries = {good, good};
+        request.BudgetSeconds = 0.01;
+        request.Workers = 1;
+        spoil(request);
+        EXPECT_THROW(RunComparison(request), std::invalid_argument) << name;
+    }
+}
+
+TEST_F(TBenchTest, CalibrationAimsTheRepeatAtItsDuration) {
+    SetNoOfRuns(1000);
+    // Every timed stretch lasts 1 ms of a 1 GHz counter, whatever its passes: the first trial
+    // (1 pass) is already past a quarter of 2 ms, and 1 ms per pass asks for 2 passes.
+    TScriptedCounter::Install(1000000000, {1000000});
+    EXPECT_EQ(CalibratePasses(1, &StrCopy, 2), 2u);
+    // 1 us per stretch: the trials double up to the cap of 1000 passes and the estimate
+    // (1 ns per pass) asks for far more than the cap allows.
+    TScriptedCounter::Install(1000000000, {1000});
+    EXPECT_EQ(CalibratePasses(2, &StrCopy, 2), 1000u);
+    // 500 us for 1 pass is exactly a quarter of 2 ms, enough to stop; 4 passes fill 2 ms.
+    TScriptedCounter::Install(1000000000, {500000});
+    EXPECT_EQ(CalibratePasses(3, &StrCopy, 2), 4u);
+}
+
+TEST_F(TBenchTest, EvaluationTurnsTicksIntoTimesScoresAndVerdicts) {
+    SetNoOfRuns(NOOFRUNS);
+    // The other entry takes twice the baseline's time in every round, while the machine slows.
+    TComparisonResult r = FixedTurns({{600000, 1200000},
+                                      {660000, 1320000},
+                                      {690000, 1380000},
+                                      {660000, 1320000},
+                                      {630000, 1260000}});
+    EvaluateComparison(r, 200, 1);
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        const TEntryOutcome& base = r.Outcome(0, sub);
+        const TEntryOutcome& other = r.Outcome(1, sub);
+        const double calls = SubBenchmarkCalls(sub, 10);
+        EXPECT_DOUBLE_EQ(base.Summary.Median, 660000 / calls);
+        EXPECT_DOUBLE_EQ(base.Summary.Minimum, 600000 / calls);
+        EXPECT_DOUBLE_EQ(base.TimePerCall, base.Summary.Median);
+        // A full repeat has NOOFRUNS / 10 times the passes: the score is scale x seconds.
+        const double seconds = 660000e-9 * NOOFRUNS / 10;
+        EXPECT_EQ(base.Score,
+                  static_cast<std::uint32_t>(std::llround(SubBenchmarkScale(sub) * seconds)));
+        EXPECT_DOUBLE_EQ(other.Ratio.Ratio, 2);
+        EXPECT_DOUBLE_EQ(other.Ratio.Low, 2);
+        EXPECT_DOUBLE_EQ(other.Ratio.High, 2);
+        EXPECT_EQ(other.Verdict, TVerdict::Slower);
+        EXPECT_EQ(base.Verdict, TVerdict::Baseline);
+        EXPECT_FALSE(base.Noisy); // robust cv 1.4826 x 30000 / 660000 = 6.7 %, below 10 %
+    }
+    r.NoiseLimit = 0.05;
+    EvaluateComparison(r, 200, 1);
+    EXPECT_TRUE(r.Outcome(0, 1).Noisy);
+    EXPECT_FALSE(r.Outcome(1, 1).Noisy); // only the baseline's spread warns
+}
+
+TEST_F(TBenchTest, EvaluationLeavesOutRoundsWithADisturbedTurn) {
+    std::vector<std::vector<std::int64_t>> rounds(8, {1000, 1000});
+    rounds[3] = {1000, 9000};
+    TComparisonResult r = FixedTurns(rounds);
+    for (TComparisonTurn& t : r.Turns[0])
+        t.Disturbed = t.Round == 3 && t.Entry == 1;
+    EvaluateComparison(r, 100, 1);
+    EXPECT_EQ(r.Outcome(0, 1).Disturbed, 1u); // the baseline's turn goes with its round
+    EXPECT_EQ(r.Outcome(1, 1).Disturbed, 1u);
+    EXPECT_EQ(r.Outcome(1, 1).Times.size(), 7u);
+    EXPECT_EQ(r.Outcome(1, 1).Summary.StdDev, 0); // the slow turn is gone with its round
+    EXPECT_EQ(r.Outcome(1, 1).Ratio.Ratio, 1);
+    EXPECT_EQ(r.Outcome(1, 2).Times.size(), 8u); // other sub-benchmarks keep theirs
+    EXPECT_GT(r.Outcome(1, 2).Summary.StdDev, 0);
+}
+
+TEST_F(TBenchTest, EvaluationKeepsAllRoundsWhenTooFewAreClean) {
+    TComparisonResult r = FixedTurns(std::vector<std::vector<std::int64_t>>(6, {1000, 1100}));
+    for (TComparisonTurn& t : r.Turns[0])
+        t.Disturbed = t.Round < 2;
+    EvaluateComparison(r, 100, 1);
+    EXPECT_EQ(r.Outcome(1, 1).Times.size(), 6u);
+    EXPECT_EQ(r.Outcome(1, 1).Disturbed, 0u);
+    EXPECT_NEAR(r.Outcome(1, 1).Ratio.Ratio, 1.1, 1e-12);
+}
+
+} // namespace

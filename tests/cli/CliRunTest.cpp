@@ -1,0 +1,358 @@
+// meridian_cli run as a script runs it: its output, its files and its exit codes.
+#include "CliReport.h"
+#include "FastestRepeats.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TOutcome {
+    int ExitCode;
+    std::string Out, Err;
+};
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& Text, const char* End = "\n") {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::size_t step = std::strlen(End);
+    for (std::size_t at; (at = Text.find(End, start)) != std::string::npos; start = at + step)
+        lines.push_back(Text.substr(start, at - start));
+    if (start < Text.size())
+        lines.push_back(Text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& Line, char Separator = '\t') {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(Line);
+    while (std::getline(in, field, Separator))
+        fields.push_back(field);
+    return fields;
+}
+
+// Each test runs its programs in a folder of its own, which goes when the test ends.
+class CliRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/meridian_cli_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    TOutcome Run(const std::vector<std::string>& Argv) {
+        const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(Dir.c_str()) != 0)
+                _exit(126);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, STDOUT_FILENO);
+            dup2(e, STDERR_FILENO);
+            std::vector<char*> args;
+            for (const std::string& a : Argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        TOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                         ReadFile(out), ReadFile(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return outcome;
+    }
+
+    TOutcome Cli(std::vector<std::string> Arguments, const char* Program = MERIDIAN_CLI) {
+        Arguments.insert(Arguments.begin(), Program);
+        return Run(Arguments);
+    }
+
+    fs::path Dir;
+};
+
+class CliProgram : public CliRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliProgram, ListPrintsEveryCatalogueEntry) {
+    const TOutcome r = Cli({"list"}, GetParam());
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 75u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 5u) << lines[i];
+        EXPECT_EQ(f[0], std::to_string(i));
+        EXPECT_EQ(f[1].rfind("StrCopy_", 0), 0u) << lines[i];
+        EXPECT_TRUE(std::regex_match(f[2], std::regex("[0-9A-F]"))) << lines[i];
+        EXPECT_GT(std::stoi(f[3]), 0) << lines[i];
+    }
+    // Entry 0 is the reference routine: 53 bytes, at offset 8 in the guarded build, 0 otherwise.
+    const bool guarded = std::string(GetParam()) == MERIDIAN_CLI_GUARDED;
+    EXPECT_EQ(lines[0],
+              std::string("0\tStrCopy_RTL_IA32\t") + (guarded ? "8" : "0") + "\t53\tStrCopy");
+    EXPECT_EQ(Fields(lines[74])[4], "StrCopy_TQZ_IA32_9");
+}
+
+TEST_P(CliProgram, ValidateAsCsvGivesAHeaderAndOneLinePerEntry) {
+    const TOutcome r =
+        Cli({"validate", "--filter", "^StrCopy_TQZ_IA32_8_", "--format", "csv"}, GetParam());
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 5u) << r.Out;
+    EXPECT_EQ(lines[0], "index,name,alignment,verdict,first_failing_test,message");
+    const char letters[] = "abcd";
+    for (int i = 0; i < 4; ++i) {
+        const auto f = Fields(lines[i + 1], ',');
+        ASSERT_GE(f.size(), 5u) << lines[i + 1];
+        EXPECT_EQ(f[1], std::string("StrCopy_TQZ_IA32_8_") + letters[i]);
+        EXPECT_EQ(f[3], "Passed");
+        EXPECT_EQ(lines[i + 1].substr(lines[i + 1].size() - 2), ",,"); // no failing test
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, CliProgram, ::testing::Values(MERIDIAN_CLI, MERIDIAN_CLI_GUARDED),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "Plain" : "Guarded");
+                         });
+
+struct TUsageCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Named; // what the message must name
+};
+
+class WrongUsage : public CliRun, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(WrongUsage, ExitsWithTwoNamingTheArgument) {
+    const TOutcome r = Cli(GetParam().Arguments);
+    EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find(GetParam().Named), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WrongUsage,
+    ::testing::Values(
+        TUsageCase{"UnknownOption", {"list", "--bogus"}, "--bogus"},
+        TUsageCase{"UnknownSubcommand", {"rank"}, "rank"},
+        TUsageCase{"NoSubcommand", {}, "subcommand"},
+        TUsageCase{"UnknownFormat", {"list", "--format", "xml"}, "xml"},
+        TUsageCase{"BadRegex", {"list", "--filter", "(StrCopy"}, "--filter (StrCopy"},
+        TUsageCase{"FilterMatchesNothing", {"list", "--filter", "^Nothing$"}, "^Nothing$"},
+        TUsageCase{"ResultFilesOfList", {"list", "--result-files"}, "--result-files"},
+        TUsageCase{"MissingObject", {"validate", "--candidate", "missing.so"}, "missing.so"},
+        TUsageCase{"MissingSymbol",
+                   {"contract", "--candidate", std::string(FAULTY_OWN_ROUTINE) + ":Nope"},
+                   "no symbol Nope"},
+        TUsageCase{"SixtyFourBit", {"validate", "--candidate", X86_64_OWN_ROUTINE}, "64-bit"},
+        TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
+        TUsageCase{
+            "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
+        TUsageCase{"HelpOfNothing", {"help", "rank"}, "rank"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliRun, HelpListsEverySubcommandAndOption) {
+    const TOutcome r = Cli({"--help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    for (const char* word :
+         {"list", "validate", "contract", "benchmark", "help", "--filter", "--candidate",
+          "--format", "--out", "--result-files", "--progress", "--help", "--version", "Exit codes"})
+        EXPECT_NE(r.Out.find(word), std::string::npos) << word << "\n" << r.Out;
+    const TOutcome sub = Cli({"help", "benchmark"});
+    EXPECT_EQ(sub.ExitCode, 0);
+    EXPECT_NE(sub.Out.find("--runs"), std::string::npos) << sub.Out;
+    EXPECT_NE(sub.Out.find("--result-files"), std::string::npos) << sub.Out;
+}
+
+TEST_F(CliRun, VersionIsTheProgramVersion) {
+    const TOutcome r = Cli({"--version"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out.rfind("meridian_cli 3.8.0.1 (R- Q- O+)", 0), 0u) << r.Out;
+}
+
+TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
+    const std::string faulty = FAULTY_OWN_ROUTINE;
+    const TOutcome v =
+        Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$", "--format", "csv"});
+    EXPECT_EQ(v.ExitCode, 1) << v.Err;
+    const auto lines = Lines(v.Out);
+    ASSERT_EQ(lines.size(), 2u) << v.Out;
+    EXPECT_EQ(lines[1].rfind("75,StrCopy,", 0), 0u) << lines[1];
+    // The message holds commas, so its field is quoted.
+    EXPECT_NE(lines[1].find(",Failed,1,\"Validate1 failed: "), std::string::npos) << lines[1];
+
+    const TOutcome c = Cli({"contract", "--candidate", faulty, "--filter", "^StrCopy$"});
+    EXPECT_EQ(c.ExitCode, 1) << c.Err;
+    EXPECT_TRUE(std::regex_match(
+        c.Out, std::regex("StrCopy\t[0-9A-F]\tlength 0, source offset 0, dest offset 0: byte 1 "
+                          "of Dest is 51, expected CC\n")))
+        << c.Out;
+
+    const TOutcome j = Cli({"contract", "--candidate", faulty, "--filter", "StrCopy(_RTL_IA32)?$",
+                            "--format", "json"});
+    EXPECT_EQ(j.ExitCode, 1) << j.Err;
+    const TJson parsed = TJson::parse(j.Out);
+    ASSERT_EQ(parsed["entries"].size(), 2u);
+    EXPECT_EQ(parsed["entries"][0]["verdict"], "OK");
+    EXPECT_TRUE(parsed["entries"][0]["message"].is_null());
+    EXPECT_EQ(parsed["entries"][1]["verdict"], "Failed");
+    EXPECT_EQ(parsed["entries"][1]["first_failing_test"], "copies");
+    EXPECT_EQ(parsed["entries"][1]["index"], 75);
+}
+
+TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
+    for (const char* file : {"a.json", "b.json"}) {
+        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--runs", "2000",
+                                "--format", "json", "--out", file});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
+    const std::string text = ReadFile(Dir / "a.json");
+    const TJson parsed = TJson::parse(text);
+    for (const char* key :
+         {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "caches",
+          "library_build_type", "cpu_text", "cpu_tag", "code_target", "os_text", "version"})
+        EXPECT_TRUE(parsed["context"].contains(key)) << key;
+    EXPECT_EQ(parsed["context"]["version"], "3.8.0");
+    const TJson& runs = parsed["benchmarks"];
+    ASSERT_EQ(runs.size(), 3u);
+    for (int sub = 1; sub <= 3; ++sub) {
+        const TJson& run = runs[sub - 1];
+        EXPECT_EQ(run["name"], "StrCopy_RTL_IA32/Sub" + std::to_string(sub));
+        EXPECT_EQ(run["run_type"], "iteration");
+        EXPECT_EQ(run["iterations"], CallsPerRepeat(sub, 2000));
+        EXPECT_GT(run["real_time"].get<double>(), 0.0);
+        EXPECT_EQ(run["cpu_time"], run["real_time"]);
+        EXPECT_EQ(run["time_unit"], "ns");
+        EXPECT_TRUE(run["score"].is_number_unsigned());
+        EXPECT_EQ(run["alignment"], "0");
+    }
+
+    const TOutcome compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
+    EXPECT_EQ(compare.ExitCode, 0) << compare.Err;
+    for (const char* name : {"StrCopy_RTL_IA32/Sub1", "StrCopy_RTL_IA32/Sub2",
+                             "StrCopy_RTL_IA32/Sub3", "OVERALL_GEOMEAN"})
+        EXPECT_NE(compare.Out.find(name), std::string::npos) << name << "\n" << compare.Out;
+}
+
+TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {
+    const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_b$", "--runs", "500"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const auto f = Fields(Lines(r.Out).at(0));
+    ASSERT_EQ(f.size(), 6u) << r.Out;
+    EXPECT_EQ(f[0], "StrCopy_RVM_IA32_1_b");
+    EXPECT_EQ(f[1], "0");
+    EXPECT_EQ(std::stoul(f[2]) + std::stoul(f[3]) + std::stoul(f[4]), std::stoul(f[5]));
+}
+
+// The block's lines in the file, CR LF ended: the two header lines, the run's lines, an empty
+// line; the file name from the version and the machine's CPU tag.
+TEST_F(CliRun, ResultFilesGainABlockPerRunAsTheWindowWritesThem) {
+    const TOutcome context = Cli({"list", "--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
+    ASSERT_EQ(context.ExitCode, 0) << context.Err;
+    const std::string tag = TJson::parse(context.Out)["context"]["cpu_tag"];
+    const fs::path file = Dir / ("StrCopy_3.8.0_Validation_" + tag + ".txt");
+
+    const std::vector<std::string> validate = {"validate", "--filter", "^StrCopy_RVM_IA32_1_[ab]$",
+                                               "--result-files"};
+    const TOutcome first = Cli(validate);
+    ASSERT_EQ(first.ExitCode, 0) << first.Err;
+    const std::string afterFirst = ReadFile(file);
+    const TOutcome second = Cli(validate);
+    ASSERT_EQ(second.ExitCode, 0) << second.Err;
+    const std::string afterSecond = ReadFile(file);
+    ASSERT_EQ(afterSecond.rfind(afterFirst, 0), 0u) << "the first block must stay unchanged";
+
+    const auto lines = Lines(afterSecond, "\r\n");
+    ASSERT_EQ(lines.size(), 10u) << afterSecond;
+    const std::regex runHeader(R"(\[.+ .+\] Running "meridian_cli" validation version 3\.8\.0 )"
+                               R"(with compiler settings: "R- Q- O\+"\.)");
+    const std::regex machineHeader(R"(OS: ".+"\. CPU :".+ / .+"\.)");
+    for (int block = 0; block < 2; ++block) {
+        const int at = block * 5;
+        EXPECT_TRUE(std::regex_match(lines[at], runHeader)) << lines[at];
+        EXPECT_TRUE(std::regex_match(lines[at + 1], machineHeader)) << lines[at + 1];
+        EXPECT_EQ(lines[at + 2], "StrCopy_RVM_IA32_1_a\tC\tPassed");
+        EXPECT_EQ(lines[at + 3], "StrCopy_RVM_IA32_1_b\t0\tPassed");
+        EXPECT_EQ(lines[at + 4], "");
+    }
+    // Nothing else appeared in the folder: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CliRun, OutReplacesTheFileAndAFailedWriteExitsWithThree) {
+    const TOutcome toStdout = Cli({"list", "--filter", "_KY_"});
+    ASSERT_EQ(toStdout.ExitCode, 0);
+    std::ofstream(Dir / "list.txt") << "old content\n";
+    const TOutcome toFile = Cli({"list", "--filter", "_KY_", "--out", "list.txt"});
+    ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err;
+    EXPECT_EQ(toFile.Out, "");
+    EXPECT_EQ(Lines(ReadFile(Dir / "list.txt"), "\r\n"), Lines(toStdout.Out));
+
+    const TOutcome failed = Cli({"list", "--out", "no_such_folder/list.txt"});
+    EXPECT_EQ(failed.ExitCode, 3);
+    EXPECT_NE(failed.Err.find("no_such_folder/list.txt"), std::string::npos) << failed.Err;
+}
+
+TEST_F(CliRun, ProgressOnlyWhenAskedOffATerminal) {
+    const TOutcome quiet = Cli({"contract", "--filter", "^StrCopy_RVM_IA32_1_"});
+    EXPECT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Err, "");
+    const TOutcome shown = Cli({"contract", "--filter", "^StrCopy_RVM_IA32_1_", "--progress"});
+    EXPECT_EQ(shown.ExitCode, 0);
+    const auto lines = Lines(shown.Err);
+    ASSERT_EQ(lines.size(), 4u) << shown.Err;
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(\[1/4\] StrCopy_RVM_IA32_1_a  elapsed 0:\d\d  remaining \?)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(
+        lines[3],
+        std::regex(R"(\[4/4\] StrCopy_RVM_IA32_1_d  elapsed \d+:\d\d  remaining \d+:\d\d)")))
+        << lines[3];
+    EXPECT_EQ(shown.Out, quiet.Out);
+}
+
+TEST_F(CliRun, ExampleRoutineIsValidatedAndRanked) {
+    const TOutcome r =
+        Run({"/bin/bash", VALIDATE_AND_RANK, MERIDIAN_CLI, EXAMPLE_OWN_ROUTINE, "--filter",
+             "^(StrCopy_RTL_IA32|StrCopy_RVM_IA32_1_a|MyStrCopy)$", "--runs", "2000"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 4u) << r.Out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("MyStrCopy\t[0-9A-F]\tPassed"))) << lines[0];
+    unsigned long previous = 0;
+    bool ranked = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 6u) << lines[i];
+        EXPECT_GE(std::stoul(f[5]), previous) << "ranked by Bench, lowest first";
+        previous = std::stoul(f[5]);
+        ranked |= f[0] == "MyStrCopy";
+    }
+    EXPECT_TRUE(ranked) << r.Out;
+}
+
+} // namespace
