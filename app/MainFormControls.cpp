@@ -2,6 +2,7 @@
 // of the client area).
 #include "MainUnit.h"
 
+#include "ChartWindow.h"
 #include "ExceptionDisplay.h"
 #include "RadioGroup.h"
 
@@ -117,6 +118,7 @@ void TMainForm::CreateControls() {
     SaveSpeedButton->setToolTip(QStringLiteral("Save the report"));
     connect(SaveSpeedButton, &QToolButton::clicked, this,
             [this] { Guarded([&] { SaveSpeedButtonClick(); }); });
+    ChartSpeedButton = AddChartSpeedButton(*this);
 
     struct THeading {
         const char* Text;

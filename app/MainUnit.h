@@ -65,6 +65,7 @@ public:
     // Controls, in the designed order.
     QFrame* TopPanel;
     QToolButton* SaveSpeedButton;
+    QToolButton* ChartSpeedButton; // opens the chart window (ChartWindow.h)
     std::vector<QLabel*> ColumnHeadings;
     TReportView* ReportRichEdit;
     TRadioGroup* FunctionSelectionRadioGroup;

@@ -63,3 +63,4 @@ extern const TSubcommand ListSubcommand;
 extern const TSubcommand ValidateSubcommand;
 extern const TSubcommand ContractSubcommand;
 extern const TSubcommand BenchmarkSubcommand;
+extern const TSubcommand CompareSubcommand;

@@ -3,6 +3,8 @@
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "MachineContext.h"
+#include "OwnRoutines.h"
+#include "ParallelValidation.h"
 #include "Progress.h"
 #include "ResultBlock.h"
 
@@ -115,6 +117,20 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     std::setlocale(LC_ALL, "");
+
+    // A validation worker of a validate run (ParallelValidation.h): the same own routines as
+    // the run that started it, then entry indices on standard input.
+    if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch) {
+        std::vector<std::string> arguments(argv + 2, argv + argc);
+        try {
+            for (const std::string& candidate : TakeCandidateArguments(arguments))
+                LoadOwnRoutine(candidate);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: --candidate %s\n", ProgramName, e.what());
+            return ecUsage;
+        }
+        return RunValidationWorker(&ValidateCatalogueEntry);
+    }
 
     CLI::App app{"Validates, checks and benchmarks the 75 StrCopy entries and own routines loaded "
                  "from shared objects.",

@@ -78,7 +78,7 @@ TTextLines FormatReport(const TReport& Report, TReportFormat Format,
     case rfText:
         return Report.TextLines;
     case rfCsv:
-        return CsvLines(Report.Records);
+        return Report.Csv.empty() ? CsvLines(Report.Records) : Report.Csv;
     case rfJson:
         break;
     }

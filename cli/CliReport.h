@@ -19,6 +19,10 @@ struct TReport {
     std::string ArrayName = "entries"; // "benchmarks" for Google Benchmark's format
     TTextLines TextLines;
     std::vector<TJson> Records;
+    // The CSV form as it stands, for a report whose records are not one line each (compare's
+    // records are every short repeat; its CSV is one line per entry and sub-benchmark). Empty:
+    // the CSV is made from the records.
+    TTextLines Csv;
 };
 
 enum TReportFormat { rfText, rfJson, rfCsv };

@@ -6,6 +6,7 @@ const std::vector<TSubcommand>& Subcommands() {
         ValidateSubcommand,
         ContractSubcommand,
         BenchmarkSubcommand,
+        CompareSubcommand,
     };
     return all;
 }

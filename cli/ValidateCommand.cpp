@@ -1,22 +1,52 @@
 // validate: the suite's verdict per entry, as the validation file's lines; JSON and CSV also
-// give the first failing test and its message.
+// give the first failing test and its message. Several entries are validated side by side in
+// worker processes of this program (--jobs, MERIDIAN_JOBS; 1 = one after another in process).
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "OwnRoutines.h"
+#include "ParallelValidation.h"
+#include "Progress.h"
 #include "ResultTexts.h"
 #include "SuiteVerdict.h"
 
 namespace {
 
+unsigned RequestedJobs = 0; // 0: MERIDIAN_JOBS, else the CPUs of the affinity set
+
+void AddVerdictOf(TRun& Run, int Index, bool Passed, int FailedTest, const std::string& Message) {
+    const char* text = Passed ? "Passed" : "Failed";
+    AddVerdict(Run.Report, Index, Passed, text, text, FailedTest, Message);
+}
+
 bool ExecuteValidate(TRun& Run) {
-    return ForEachEntry(Run, [&](int Index, int) {
-        SelectEntry(Index);
-        const TSuiteVerdict verdict = ValidateWithReason();
-        const char* text = verdict.Passed ? "Passed" : "Failed";
-        AddVerdict(Run.Report, Index, verdict.Passed, text, text, verdict.FailedTest,
-                   verdict.Message);
-        return verdict.Passed;
-    });
+    const unsigned jobs = ValidationJobs(static_cast<unsigned>(Run.Entries.size()), RequestedJobs);
+    if (jobs <= 1) {
+        return ForEachEntry(Run, [&](int Index, int) {
+            SelectEntry(Index);
+            const TSuiteVerdict verdict = ValidateWithReason();
+            AddVerdictOf(Run, Index, verdict.Passed, verdict.FailedTest, verdict.Message);
+            return verdict.Passed;
+        });
+    }
+    bool all = true;
+    int number = 0;
+    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs,
+                      DefaultEntryLimit, [&](const TWorkerVerdict& Verdict) {
+                          Run.Progress.Entry(++number, EntryName(Verdict.Index));
+                          AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
+                                       Verdict.Message);
+                          all &= Verdict.Passed;
+                      });
+    return all;
+}
+
+void AddValidateOptions(CLI::App& Subcommand) {
+    Subcommand
+        .add_option("--jobs", RequestedJobs,
+                    "Worker processes that validate entries side by side (default: "
+                    "MERIDIAN_JOBS, else one per CPU; 1 validates one entry after another in "
+                    "this process)")
+        ->check(CLI::Range(1u, 4096u));
 }
 
 } // namespace
@@ -28,6 +58,6 @@ const TSubcommand ValidateSubcommand = {
         "failing test (1-17) and its message",
     .ResultFilePattern = &ValidationFilePattern,
     .RunKind = "validation",
-    .AddOptions = nullptr,
+    .AddOptions = AddValidateOptions,
     .Execute = ExecuteValidate,
 };

@@ -14,7 +14,7 @@ PACKAGES=(
   qt6-base-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   xvfb xauth imagemagick valgrind
   locales python3
-  qt6-charts-dev:i386 libqt6opengl6-dev:i386
+  qt6-charts-dev:i386 libqt6opengl6-dev:i386 qt6-svg-dev:i386 xdotool
   nlohmann-json3-dev libcli11-dev
   libbenchmark-tools python3-scipy python3-numpy
 )

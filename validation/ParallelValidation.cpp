@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "OwnRoutines.h"
+#include "SuiteVerdict.h"
 #include "ValidationSuite.h"
 
 #include <algorithm>
@@ -408,7 +409,10 @@ TWorkerVerdict ValidateCatalogueEntry(int Index) {
     verdict.Index = Index;
     try {
         SelectEntry(Index);
-        verdict.Passed = ValidateComplete();
+        const TSuiteVerdict suite = ValidateWithReason();
+        verdict.Passed = suite.Passed;
+        verdict.FailedTest = suite.FailedTest;
+        verdict.Message = suite.Message;
     } catch (const std::exception& e) {
         verdict.Message = e.what();
     }

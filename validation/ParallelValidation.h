@@ -63,5 +63,6 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
 // taken for an answer. Returns the program's exit code.
 int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate);
 
-// A worker's validation of catalogue entry Index: selects it and runs the whole suite.
+// A worker's validation of entry Index (the catalogue's, then the own routines): selects it
+// and runs the whole suite, giving the first failing test and its message.
 TWorkerVerdict ValidateCatalogueEntry(int Index);

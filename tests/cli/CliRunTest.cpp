@@ -171,14 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
         TUsageCase{
             "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
-        TUsageCase{"HelpOfNothing", {"help", "rank"}, "rank"}),
+        TUsageCase{"HelpOfNothing", {"help", "rank"}, "rank"},
+        TUsageCase{"UnknownBaseline", {"compare", "--baseline", "StrCopy_None"}, "StrCopy_None"},
+        TUsageCase{"ZeroBudget", {"compare", "--budget", "0"}, "--budget"},
+        TUsageCase{"ZeroJobs", {"validate", "--jobs", "0"}, "--jobs"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliRun, HelpListsEverySubcommandAndOption) {
     const TOutcome r = Cli({"--help"});
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* word :
-         {"list", "validate", "contract", "benchmark", "help", "--filter", "--candidate",
+         {"list", "validate", "contract", "benchmark", "compare", "help", "--filter", "--candidate",
           "--format", "--out", "--result-files", "--progress", "--help", "--version", "Exit codes"})
         EXPECT_NE(r.Out.find(word), std::string::npos) << word << "\n" << r.Out;
     const TOutcome sub = Cli({"help", "benchmark"});
@@ -256,6 +259,74 @@ TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
     for (const char* name : {"StrCopy_RTL_IA32/Sub1", "StrCopy_RTL_IA32/Sub2",
                              "StrCopy_RTL_IA32/Sub3", "OVERALL_GEOMEAN"})
         EXPECT_NE(compare.Out.find(name), std::string::npos) << name << "\n" << compare.Out;
+}
+
+TEST_F(CliRun, ValidateInWorkersGivesTheLinesOfTheRunInProcess) {
+    const std::vector<std::string> args{"validate", "--filter", "^StrCopy_(TQZ_IA32_8_|RTL)",
+                                        "--format", "csv"};
+    std::vector<std::string> inProcess = args, inWorkers = args;
+    inProcess.insert(inProcess.end(), {"--jobs", "1"});
+    inWorkers.insert(inWorkers.end(), {"--jobs", "3"});
+    const TOutcome one = Cli(inProcess), three = Cli(inWorkers);
+    EXPECT_EQ(one.ExitCode, 0) << one.Err;
+    EXPECT_EQ(three.ExitCode, 0) << three.Err;
+    EXPECT_EQ(Lines(one.Out).size(), 6u) << one.Out; // header, the reference, four copies
+    EXPECT_EQ(three.Out, one.Out);
+}
+
+TEST_F(CliRun, AnOwnRoutineThatEndsItsProcessFailsAloneInItsWorker) {
+    const TOutcome r =
+        Cli({"validate", "--candidate", std::string(EXITING_OWN_ROUTINE) + ":StrCopyAndExit",
+             "--filter", "^StrCopy(_TQZ_IA32_8_a|AndExit|_RTL_IA32)$", "--jobs", "2"});
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 3u) << r.Out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("StrCopy_RTL_IA32\t0\tPassed"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("StrCopy_TQZ_IA32_8_a\t[0-9A-F]\tPassed")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("StrCopyAndExit\t[0-9A-F]\tFailed")))
+        << lines[2];
+}
+
+TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) {
+    for (const char* file : {"a.json", "b.json"}) {
+        const TOutcome r = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget",
+                                "0.05", "--format", "json", "--out", file});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
+    EXPECT_TRUE(parsed["context"].contains("cpu_tag"));
+    int iterations = 0;
+    std::vector<std::string> aggregates;
+    for (const TJson& run : parsed["benchmarks"]) {
+        if (run["run_type"] == "iteration") {
+            ++iterations;
+            EXPECT_GT(run["real_time"].get<double>(), 0.0);
+            continue;
+        }
+        ASSERT_EQ(run["run_type"], "aggregate");
+        aggregates.push_back(run["name"].get<std::string>());
+        for (const char* key :
+             {"aggregate_name", "score", "ratio", "ratio_low", "ratio_high", "verdict", "baseline"})
+            EXPECT_TRUE(run.contains(key)) << key << " in " << run.dump();
+        EXPECT_EQ(run["baseline"], "StrCopy_RVM_IA32_2_a");
+    }
+    EXPECT_GT(iterations, 6); // several short repeats per entry and sub-benchmark
+    // Four aggregates for each of the two entries and three sub-benchmarks.
+    ASSERT_EQ(aggregates.size(), 24u);
+    EXPECT_EQ(aggregates[0], "StrCopy_RVM_IA32_2_a/Sub1_mean");
+
+    const TOutcome compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
+    EXPECT_EQ(compare.ExitCode, 0) << compare.Err;
+    EXPECT_NE(compare.Out.find("StrCopy_RVM_IA32_3_a/Sub2"), std::string::npos) << compare.Out;
+
+    // The text names the baseline's ratio 1 and a verdict per sub-benchmark for the other.
+    const TOutcome text = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_3_a$", "--baseline",
+                               "StrCopy_RVM_IA32_2_a", "--budget", "0.05"});
+    EXPECT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_TRUE(std::regex_search(text.Out,
+                                  std::regex("StrCopy_RVM_IA32_3_a.*(same|faster|slower|unclear)")))
+        << text.Out;
 }
 
 TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {

@@ -1,0 +1,193 @@
+// The chart window: its speed button, what it draws from the pane, following the pane during
+// Benchmark All, the values on hover, and that opening and closing it changes nothing else.
+#include "QtTestMain.h"
+
+#include "BenchmarkChart.h"
+#include "Catalogue.h"
+#include "ChartWindow.h"
+#include "ReportView.h"
+
+#include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <map>
+
+namespace {
+
+TChartWindow* OpenChart(TMainForm& Form) {
+    Form.ChartSpeedButton->click();
+    QCoreApplication::processEvents();
+    return FindChartWindow(Form);
+}
+
+QAbstractBarSeries* BarSeries(TChartWindow& Window) {
+    return qobject_cast<QAbstractBarSeries*>(Window.Chart()->series().value(0));
+}
+
+std::map<QString, QRect> ChildGeometries(const QWidget& Form) {
+    std::map<QString, QRect> places;
+    for (QWidget* child : Form.findChildren<QWidget*>())
+        if (child->window() == &Form && !child->objectName().isEmpty())
+            places[child->objectName()] = child->geometry();
+    return places;
+}
+
+} // namespace
+
+class ChartWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void speedButtonSitsBesideSaveWithSameSizeItsOwnPictureAndToolTip() {
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        const QToolButton* save = form->SaveSpeedButton;
+        const QToolButton* chart = form->ChartSpeedButton;
+        QCOMPARE(chart->parentWidget(), form->TopPanel);
+        QCOMPARE(chart->size(), save->size());
+        QCOMPARE(chart->y(), save->y());
+        QVERIFY(chart->x() > save->x() + save->width() - 1);
+        QVERIFY(chart->x() <= save->x() + save->width() + 4);
+        QVERIFY(!chart->icon().isNull());
+        QVERIFY(chart->icon().pixmap(16).toImage() != save->icon().pixmap(16).toImage());
+        QVERIFY(!chart->toolTip().isEmpty());
+        QVERIFY(chart->toolTip() != save->toolTip());
+    }
+
+    void drawsBenchmarkLinesPerRoutineAndLeavesOutTheRest() {
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        form->ClearButtonClick();
+        for (const char* line : {
+                 "StrCopy_TQZ_IA32_8_c\t8\t10\t20\t30\t60",
+                 "StrCopy_RTL_IA32\t0\t79\t128\t168\t375",
+                 "StrCopy_TQZ_IA32_8_a\t0\t11\t21\t31\t63",
+                 "StrCopy_TQZ_IA32_8_c\t8\t12\t22\t32\t66", // a repeat: the first line counts
+                 "StrCopy_KY_IA32_5_a\t4\t1\t2\t3",         // five fields
+                 "StrCopy_KY_IA32_5_b\t8\tFailed\t99999\t99999\t99999",
+                 "StrCopy_KY_IA32_5_c\t8\tPassed",
+                 "",
+                 "Spread [%] :  1.0",
+             })
+            form->ReportLines().Add(line);
+        TChartWindow* window = OpenChart(*form);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+
+        const std::vector<TChartGroup>& groups = window->Groups();
+        QCOMPARE(groups.size(), std::size_t(2));
+        QCOMPARE(groups[0].Routine, std::string("StrCopy_TQZ_IA32_8"));
+        QCOMPARE(groups[0].Bars.size(), std::size_t(2));
+        QCOMPARE(groups[0].Bars[0].Name, std::string("StrCopy_TQZ_IA32_8_a"));
+        QCOMPARE(groups[0].Bars[1].Name, std::string("StrCopy_TQZ_IA32_8_c"));
+        QCOMPARE(groups[0].Bars[1].Sub1, 10.0);
+        QCOMPARE(groups[1].Routine, std::string("StrCopy_RTL_IA32"));
+        QCOMPARE(ChartBarCount(*window->Chart()), 3);
+
+        // Three stacked layers in the legend; an empty category before, between and after the
+        // groups.
+        QAbstractBarSeries* series = BarSeries(*window);
+        QVERIFY(series);
+        QCOMPARE(series->barSets().size(), 3);
+        QStringList legend;
+        for (QLegendMarker* marker : window->Chart()->legend()->markers())
+            legend << marker->label();
+        QCOMPARE(legend, (QStringList{"Sub1", "Sub2", "Sub3"}));
+        QVERIFY(window->Chart()->legend()->isVisible());
+        const QList<qreal> sub3 = {0, 31, 30, 0, 168, 0};
+        for (int i = 0; i < sub3.size(); ++i)
+            QCOMPARE(series->barSets()[2]->at(i), sub3[i]);
+    }
+
+    void showsTheValuesOfTheBarUnderThePointer() {
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        form->ClearButtonClick();
+        form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
+        TChartWindow* window = OpenChart(*form);
+        QAbstractBarSeries* series = BarSeries(*window);
+        emit series->hovered(true, 1, series->barSets()[1]);
+        const QString tip = QToolTip::text();
+        QVERIFY2(tip.contains("StrCopy_RTL_IA32"), qPrintable(tip));
+        for (const char* value : {"Sub1 79", "Sub2 128", "Sub3 168", "Bench 375"})
+            QVERIFY2(tip.contains(value), qPrintable(tip));
+    }
+
+    void followsThePaneWhileBenchmarkAllRuns() {
+        TWorkingDirectory cwd;
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        form->ClearButtonClick();
+        TChartWindow* window = OpenChart(*form);
+        std::vector<int> seen; // the bars drawn when measurement k starts
+        auto measure = form->Hooks.MeasureCurrentCandidate;
+        form->Hooks.MeasureCurrentCandidate = [&] {
+            seen.push_back(ChartBarCount(*window->Chart()));
+            return measure();
+        };
+        form->BenchmarkAllButton->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(static_cast<int>(seen.size()), CatalogueCount);
+        // Each entry lets events through before it is measured: by then the chart shows every
+        // line measured so far.
+        for (int k = 0; k < CatalogueCount; ++k)
+            QCOMPARE(seen[k], k);
+        QCOMPARE(ChartBarCount(*window->Chart()), CatalogueCount);
+
+        // The axis names the bars as they stand now, from the first category to the last,
+        // although the pane's order changed with every entry.
+        auto* axis =
+            qobject_cast<QBarCategoryAxis*>(window->Chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        const QStringList categories = axis->categories();
+        QCOMPARE(axis->min(), categories.first());
+        QCOMPARE(axis->max(), categories.last());
+        const std::string first = window->Groups().front().Bars.front().Name;
+        QCOMPARE(categories.value(1), QString::fromStdString(first.substr(8)));
+    }
+
+    void openingAndClosingChangesNothingElse() {
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        form->show();
+        form->ClearButtonClick();
+        form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
+        QCoreApplication::processEvents();
+        const auto places = ChildGeometries(*form);
+        const auto lines = form->ReportLines().Lines();
+        const QString shown = form->ReportRichEdit->ShownText();
+        const QString title = form->windowTitle();
+
+        TChartWindow* window = OpenChart(*form);
+        QVERIFY(window->isVisible());
+        // A window of its own that belongs to the main window: it goes when the program ends
+        // and does not keep the program alive once the main window is closed.
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->parentWidget(), form.get());
+        QCOMPARE(ChildGeometries(*form), places);
+        window->close();
+        QCoreApplication::processEvents();
+        QVERIFY(!window->isVisible());
+        QVERIFY(form->isVisible());
+        QCOMPARE(ChildGeometries(*form), places);
+        QCOMPARE(form->ReportLines().Lines(), lines);
+        QCOMPARE(form->ReportRichEdit->ShownText(), shown);
+        QCOMPARE(form->windowTitle(), title);
+        QCOMPARE(log.Measurements, 0);
+
+        // Opened again, it is the same window, drawn afresh from the pane.
+        form->ReportLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
+        QCOMPARE(OpenChart(*form), window);
+        QCOMPARE(ChartBarCount(*window->Chart()), 2);
+    }
+};
+
+MERIDIAN_QTEST_MAIN(ChartWindowTest)
+#include "ChartWindowTest.moc"

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# meridian_report as a process: two machines' benchmark files and a validation file give the
+# Markdown tables with both machines' columns, ranks and ratios and a chart without a display;
+# a damaged file is named in a warning and the report still appears; wrong usage exits 2.
+#   ReportRun.sh <meridian_report> <data folder>
+set -uo pipefail
+report=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+a=$data/StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F25_M17.txt       # recorded by meridian -B
+b=$data/StrCopy_3.8.0_Benchmark_Blended_SSE2_Intel_F6_M15.txt      # edited by hand, LF ends
+v=$data/StrCopy_3.8.0_Validation_Blended_SSE2_AMD_F25_M17.txt      # recorded by meridian -V
+vb=$data/StrCopy_3.8.0_Validation_Blended_SSE2_Intel_F6_M15.txt    # edited by hand, one Failed
+damaged=$data/damaged/StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F16_M2.txt
+notes=$data/damaged/notes.txt
+
+# No display of any kind: the chart must render offscreen by itself.
+run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$report" "$@"; }
+
+# Bench of every entry in the last block of a file (the best of repeated lines), "name bench".
+last_block_bench() {
+  tr -d '\r' < "$1" | awk -F'\t' '
+    /^\[.*\] Running "/ { delete best; next }
+    NF == 6 && $3 != "Failed" { if (!($1 in best) || $6 + 0 < best[$1]) best[$1] = $6 + 0 }
+    END { for (n in best) print n, best[n] }'
+}
+# Rank (1 = smallest) and ratio to StrCopy_RTL_IA32 of Entry in File, as the tables write them.
+expected_cells() {
+  last_block_bench "$1" | awk -v entry="$2" '
+    { bench[$1] = $2 }
+    END { rank = 1; for (n in bench) if (bench[n] < bench[entry]) rank++
+          printf "%d | %d | %.3f\n", bench[entry], rank, bench[entry] / bench["StrCopy_RTL_IA32"] }'
+}
+
+# 1. Two machines and the validation files: Markdown on standard output, a PNG chart.
+if ! run "$a" "$b" "$v" "$vb" --chart "$work/chart.png" > "$work/report.md" 2> "$work/err.txt"; then
+  fail "report of good files did not exit 0"; cat "$work/err.txt" >&2
+fi
+[ -s "$work/err.txt" ] && fail "warnings for good files: $(cat "$work/err.txt")"
+grep -q '^## Benchmark' "$work/report.md" || fail "no benchmark table"
+grep -q '^## Validation' "$work/report.md" || fail "no validation table"
+for tag in Blended_SSE2_AMD_F25_M17 Blended_SSE2_Intel_F6_M15; do
+  grep -q "| $tag Bench | $tag Rank | $tag vs RTL |" "$work/report.md" ||
+    fail "no column group for $tag"
+done
+grep -q '^- Blended_SSE2_Intel_F6_M15: Intel(R) Core(TM)2 Duo CPU' "$work/report.md" ||
+  fail "the machine list lacks the CPU text of the edited file"
+for entry in StrCopy_RTL_IA32 StrCopy_KY_IA32_5_c StrCopy_TQZ_IA32_8_a StrCopy_Wep_Pas_1_d; do
+  row="| $entry | $(expected_cells "$a" "$entry") | $(expected_cells "$b" "$entry") |"
+  grep -qF -- "$row" "$work/report.md" || fail "row of $entry is not: $row"
+done
+grep -qF '| **Best entry** |' "$work/report.md" || fail "no best-entry row"
+grep -qF '| StrCopy_Nux_IA32_1_b | Passed | **Failed** |' "$work/report.md" ||
+  fail "the failed verdict is not marked"
+[ "$(head -c 8 "$work/chart.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "chart.png is not a PNG file"
+[ "$(stat -c %s "$work/chart.png")" -gt 20000 ] || fail "chart.png is nearly empty"
+
+# 2. One machine: the window's chart, as SVG.
+run "$a" --chart "$work/one.svg" --format csv --out "$work/one.csv" 2> "$work/err.txt" ||
+  fail "one machine's report did not exit 0"
+grep -q '<svg' "$work/one.svg" || fail "one.svg is no SVG"
+grep -q 'Sub3' "$work/one.svg" || fail "one.svg has no legend of the scores"
+head -1 "$work/one.csv" | grep -q '^Table,Entry,' || fail "CSV without header"
+[ "$(grep -c '^benchmark,StrCopy_' "$work/one.csv")" = 75 ] || fail "CSV has not 75 entry rows"
+
+# 3. A damaged third file and a file that is not a result file: named, left out, report made.
+if ! run "$a" "$b" "$damaged" "$notes" > "$work/damaged.md" 2> "$work/err.txt"; then
+  fail "damaged input stopped the report"
+fi
+grep -q "warning: $damaged:5: Sub2 is not a number: \"1x1\"" "$work/err.txt" ||
+  fail "no warning naming the damaged line: $(cat "$work/err.txt")"
+grep -q "warning: $damaged:[0-9]*: truncated block" "$work/err.txt" ||
+  fail "no warning naming the truncated block"
+grep -q "warning: $notes: not a Meridian result file" "$work/err.txt" ||
+  fail "no warning naming the file that is not a result file"
+grep -q '| Blended_SSE2_AMD_F16_M2 Bench |' "$work/damaged.md" ||
+  fail "the damaged file's complete block is missing"
+grep -q '| Blended_SSE2_Intel_F6_M15 Bench |' "$work/damaged.md" ||
+  fail "the good files' columns are missing next to the damaged file"
+grep -q "^- .*$damaged:5: Sub2 is not a number" "$work/damaged.md" ||
+  fail "the report does not list what was left out"
+
+# 4. Every block on request: both blocks of the recorded file become column groups.
+run "$a" --all-blocks --detail > "$work/all.md" 2> /dev/null || fail "--all-blocks failed"
+grep -q '| Blended_SSE2_AMD_F25_M17#2 Sub1 |' "$work/all.md" || fail "--all-blocks gave one block"
+
+# 5. Usage and output errors.
+run "$a" --format xml > /dev/null 2> "$work/err.txt"; rc=$?
+[ $rc = 2 ] || fail "--format xml exited $rc, not 2"
+grep -q -- '--format' "$work/err.txt" || fail "the usage error does not name --format"
+run > /dev/null 2> "$work/err.txt"; rc=$?
+[ $rc = 2 ] || fail "no input exited $rc, not 2"
+run "$a" --chart "$work/chart.jpg" > /dev/null 2>&1; rc=$?
+[ $rc = 2 ] || fail "--chart .jpg exited $rc, not 2"
+run "$a" --out "$work/missing/dir/out.md" 2> "$work/err.txt"; rc=$?
+[ $rc = 3 ] || fail "an unwritable --out exited $rc, not 3"
+grep -q "$work/missing/dir/out.md" "$work/err.txt" || fail "the output error does not name it"
+run "$notes" > /dev/null 2>&1; rc=$?
+[ $rc = 1 ] || fail "input without results exited $rc, not 1"
+run --help > "$work/help.txt" || fail "--help did not exit 0"
+for option in --format --out --detail --chart --all-blocks; do
+  grep -q -- "$option" "$work/help.txt" || fail "--help does not list $option"
+done
+# A pipe whose reader has gone is an output failure, not a crash by SIGPIPE.
+python3 -c 'import os, subprocess, sys
+r, w = os.pipe(); os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w, stderr=subprocess.DEVNULL))' \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$report" "$a"; rc=$?
+[ $rc = 3 ] || fail "a closed pipe exited $rc, not 3"
+
+# 6. --out replaces the file in one step and leaves no temporary file.
+echo old > "$work/out.md"
+run "$a" --out "$work/out.md" 2> /dev/null || fail "--out failed"
+grep -q '^# Meridian report' "$work/out.md" || fail "--out did not write the report"
+[ "$(ls -A "$work" | grep -c '^\.out\.md\.')" = 0 ] || fail "a temporary file was left"
+
+[ $failures = 0 ] && echo "report process run: all checks passed"
+exit $((failures > 0))
