@@ -25,7 +25,7 @@ bool TMainForm::Benchmark() {
     try {
         result = Hooks.MeasureCurrentCandidate();
     } catch (...) {
-        result = {true, 0, 99999, 99999, 99999};
+        result = {true, 0, FailedScore, FailedScore, FailedScore};
     }
     ReportLines().Add(FormatBenchmarkLine(name, digit, result));
     return !result.Failed;

@@ -2,12 +2,6 @@
 
 #include "SubBenchmarks.h"
 
-namespace {
-
-constexpr std::uint32_t FailedScore = 99999;
-
-} // namespace
-
 TBenchmarkResult MeasureCurrentCandidate() noexcept {
     try {
         // A candidate that breaks its register contract would corrupt the timed loops, which
@@ -29,7 +23,9 @@ std::string FormatBenchmarkLine(const std::string& Name, char AlignmentDigit,
     line += AlignmentDigit;
     line += '\t';
     if (Result.Failed) {
-        line += "Failed\t99999\t99999\t99999";
+        line += "Failed";
+        for (int k = 0; k < 3; ++k)
+            line += '\t' + std::to_string(FailedScore);
         return line;
     }
     for (std::uint32_t score : {Result.Sub1, Result.Sub2, Result.Sub3}) {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// The score of each sub-benchmark, and the total, of a failed measurement.
+constexpr std::uint32_t FailedScore = 99999;
+
 struct TBenchmarkResult {
     bool Failed;
     std::uint32_t Sub1, Sub2, Sub3;

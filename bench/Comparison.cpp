@@ -20,18 +20,11 @@
 #include <utility>
 
 double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes) {
-    switch (SubBenchmark) {
-    case 1:
-        return double(Passes) * CROSSOVERLENGTH * 2;
-    case 2:
-        return double(Passes) * (MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH) * 2;
-    default:
-        return double(Passes) * ((MAXSTRLENSUBBENCH3 - MINSTRLENSUBBENCH3) / 2);
-    }
+    return SubBenchmarkDescriptor(SubBenchmark).CallsPerRepeat(Passes);
 }
 
 std::uint32_t SubBenchmarkScale(int SubBenchmark) {
-    return SubBenchmark == 1 ? SUBBENCH1SCALE : SubBenchmark == 2 ? SUBBENCH2SCALE : SUBBENCH3SCALE;
+    return SubBenchmarkDescriptor(SubBenchmark).Scale;
 }
 
 TTurnOrder::TTurnOrder(int Count, std::uint64_t Seed) : Order(Count), Random(Seed) {

@@ -3,6 +3,7 @@
 
 #include "FaultGuard.h"
 #include "PerformanceCounter.h"
+#include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
 #include <cstdint>

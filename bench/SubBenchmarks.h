@@ -28,13 +28,3 @@ std::uint32_t SubBenchmark3(); // odd lengths 49 .. 11 at offsets 0 .. 19, sourc
 // register contract, faults, traps or does not return. The timed loops call the candidate
 // directly, so a benchmark measurement runs this first.
 void CheckSubBenchmarkContract();
-
-// Passes over the data in one timed repeat: NOOFRUNS, unless a test shortens the measurement.
-std::uint32_t NoOfRuns();
-void SetNoOfRuns(std::uint32_t Runs);
-
-// The workloads themselves, for a second harness that times them: the untimed preparation before
-// a repeat and the timed body of one repeat (Runs passes over the data) of sub-benchmark 1, 2
-// or 3, the very code the sub-benchmarks above time.
-void PrepareSubBenchmarkRepeat(int SubBenchmark);
-void RunSubBenchmarkBody(int SubBenchmark, std::uint32_t Runs);

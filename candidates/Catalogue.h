@@ -3,18 +3,30 @@
 
 #include "StrCopyContract.h"
 
+#include <span>
+
 struct TCatalogueEntry {
     int Index;
     const char* Name; // displayed name, the first field of every report line
     TStrCopyFunction Routine;
 };
 
-constexpr int CatalogueCount = 75;
+// The number of entries in Catalogue.def.
+constexpr int CatalogueCount = 0
+#define MERIDIAN_REFERENCE_ENTRY(Name, Routine) +1
+#define MERIDIAN_CANDIDATE_ENTRY(Routine) +1
+#include "Catalogue.def"
+#undef MERIDIAN_REFERENCE_ENTRY
+#undef MERIDIAN_CANDIDATE_ENTRY
+    ;
 
 // The entry at index 0 .. CatalogueCount - 1, in catalogue order.
 const TCatalogueEntry& CatalogueEntry(int Index);
 
-// Raised by SelectStrCopyFunction for an index that names no present entry.
+// All entries in catalogue order, for code that walks the whole catalogue.
+std::span<const TCatalogueEntry, CatalogueCount> Catalogue();
+
+// Raised by SelectStrCopyFunction for an index that names no entry.
 class EInvalidFunctionNumber : public std::runtime_error {
 public:
     EInvalidFunctionNumber() : std::runtime_error("Invalid function number") {}

@@ -7,6 +7,7 @@
 #include "FastestRepeats.h"
 #include "OwnRoutines.h"
 #include "ResultTexts.h"
+#include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
 #include <stdexcept>

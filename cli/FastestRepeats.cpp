@@ -2,6 +2,7 @@
 
 #include "BenchmarkData.h"
 #include "PerformanceCounter.h"
+#include "SubBenchmarkWorkloads.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -73,14 +74,7 @@ std::int64_t TRepeatRecorder::Frequency() const {
 }
 
 std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs) {
-    switch (SubBenchmark) {
-    case 1:
-        return std::uint64_t{Runs} * CROSSOVERLENGTH * 2;
-    case 2:
-        return std::uint64_t{Runs} * (MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH) * 2;
-    case 3:
-        // Lengths 49, 47, ..., 11: one string per step of 2 from 49 down to above 10.
-        return std::uint64_t{Runs} * ((MAXSTRLENSUBBENCH3 - 1 - MINSTRLENSUBBENCH3 + 1) / 2);
-    }
-    throw std::invalid_argument("no sub-benchmark " + std::to_string(SubBenchmark));
+    if (SubBenchmark < 1 || SubBenchmark > 3)
+        throw std::invalid_argument("no sub-benchmark " + std::to_string(SubBenchmark));
+    return std::uint64_t{Runs} * SubBenchmarkDescriptor(SubBenchmark).CallsPerRun;
 }

@@ -1,6 +1,5 @@
 #include "MachineContext.h"
 
-#include "ProcessorSet.h"
 #include "ProgramFile.h"
 #include "SystemInfoProbes.h"
 #include "SystemInfoUnit.h"

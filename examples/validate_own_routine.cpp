@@ -1,8 +1,8 @@
 // How a routine author checks their own StrCopy with Meridian's core: write the routine with
 // the register convention (Dest in EAX, Source in EDX, result in EAX), make it the current
 // candidate and run the 17-test suite.
-#include "StrCopyContract.h"
-#include "ValidationSuite.h"
+#include <meridian/StrCopyContract.h>
+#include <meridian/ValidationSuite.h>
 
 #include <cstdio>
 

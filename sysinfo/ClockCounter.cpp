@@ -1,15 +1,14 @@
-#include "ClockCounter.h"
+#include "Replaceable.h"
+#include "SystemInfoProbes.h"
 
 #include "OSError.h"
 #include "PerformanceCounter.h"
-
-#include <atomic>
 
 namespace SysInfo {
 namespace {
 
 // The platform counter reports a failure by its result and leaves errno set.
-class TPlatformCounter final : public TPerformanceCounter {
+class TPlatformCounter final : public TClockCounter {
 public:
     std::int64_t Frequency() override {
         std::int64_t frequency;
@@ -26,18 +25,16 @@ public:
 };
 
 constinit TPlatformCounter System;
-constinit std::atomic<TPerformanceCounter*> Current{nullptr};
+constinit TReplaceable<TClockCounter> InUse{System};
 
 } // namespace
 
-TPerformanceCounter& CurrentPerformanceCounter() {
-    TPerformanceCounter* counter = Current.load();
-    return counter != nullptr ? *counter : System;
+TClockCounter& CurrentClockCounter() {
+    return InUse.Current();
 }
 
-TPerformanceCounter* ReplacePerformanceCounter(TPerformanceCounter* Counter) {
-    TPerformanceCounter* previous = Current.exchange(Counter);
-    return previous != nullptr ? previous : &System;
+TClockCounter* ReplaceClockCounter(TClockCounter* Counter) {
+    return InUse.Replace(Counter);
 }
 
 } // namespace SysInfo

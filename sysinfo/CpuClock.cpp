@@ -1,7 +1,6 @@
 // Raw CPUID, the time-stamp counter and the measured processor clock.
 #include "SystemInfoProbes.h"
 
-#include "ClockCounter.h"
 #include "CpuIdSource.h"
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 double FrequencyCPU = 0;
 bool FrequencyCPUKnown = false;
 
-std::int64_t SpinUntil(SysInfo::TPerformanceCounter& Counter, std::int64_t End) {
+std::int64_t SpinUntil(SysInfo::TClockCounter& Counter, std::int64_t End) {
     std::int64_t now;
     do
         now = Counter.Counter();
@@ -31,7 +30,7 @@ std::uint64_t RdTsc() {
 double CalculateFrequencyCPU() {
     if (FrequencyCPUKnown)
         return FrequencyCPU;
-    SysInfo::TPerformanceCounter& counter = SysInfo::CurrentPerformanceCounter();
+    SysInfo::TClockCounter& counter = SysInfo::CurrentClockCounter();
     const std::int64_t perfFreq = counter.Frequency();
     std::int64_t perfStart = counter.Counter();
     // Half a second of warm-up lets the processor leave its power-saving clock.

@@ -1,8 +1,6 @@
 // Logical processors, cores per package and logical processors per core.
 #include "SystemInfoProbes.h"
 
-#include "ProcessorSet.h"
-
 #include <algorithm>
 
 namespace {

@@ -1,8 +1,7 @@
 #include "CpuIdSource.h"
+#include "Replaceable.h"
 
 #include "FaultGuard.h"
-
-#include <atomic>
 
 namespace SysInfo {
 namespace {
@@ -64,7 +63,7 @@ public:
 };
 
 constinit TMachineCpuIdSource Machine;
-constinit std::atomic<TCpuIdSource*> Current{nullptr};
+constinit TReplaceable<TCpuIdSource> InUse{Machine};
 
 } // namespace
 
@@ -73,13 +72,11 @@ TCpuIdSource& MachineCpuIdSource() {
 }
 
 TCpuIdSource& CurrentCpuIdSource() {
-    TCpuIdSource* source = Current.load();
-    return source != nullptr ? *source : Machine;
+    return InUse.Current();
 }
 
 TCpuIdSource* ReplaceCpuIdSource(TCpuIdSource* Source) {
-    TCpuIdSource* previous = Current.exchange(Source);
-    return previous != nullptr ? previous : &Machine;
+    return InUse.Replace(Source);
 }
 
 } // namespace SysInfo

@@ -3,7 +3,6 @@
 #include "SystemInfoProbes.h"
 
 #include "OSError.h"
-#include "ProcessorSet.h"
 
 #include <cerrno>
 #include <ctime>

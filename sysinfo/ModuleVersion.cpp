@@ -1,8 +1,7 @@
 #include "ModuleVersion.h"
 
-#include "ElfNotes.h"
+#include "ElfFile.h"
 #include "MeridianVersion.h"
-#include "SystemInfoResources.h"
 #include "SystemInfoUnit.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "ProcessorSet.h"
+#include "Replaceable.h"
+#include "SystemInfoProbes.h"
 
 #include "OSError.h"
 
-#include <atomic>
 #include <cerrno>
 #include <sched.h>
 
@@ -36,18 +36,16 @@ public:
 };
 
 constinit TAffinitySet System;
-constinit std::atomic<TProcessorSet*> Current{nullptr};
+constinit TReplaceable<TProcessorSet> InUse{System};
 
 } // namespace
 
 TProcessorSet& CurrentProcessorSet() {
-    TProcessorSet* set = Current.load();
-    return set != nullptr ? *set : System;
+    return InUse.Current();
 }
 
 TProcessorSet* ReplaceProcessorSet(TProcessorSet* Set) {
-    TProcessorSet* previous = Current.exchange(Set);
-    return previous != nullptr ? previous : &System;
+    return InUse.Replace(Set);
 }
 
 } // namespace SysInfo

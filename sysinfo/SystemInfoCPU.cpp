@@ -1,6 +1,6 @@
-#include "CpuDetailsText.h"
 #include "SystemInfoProbes.h"
 #include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +35,7 @@ std::string BrandString() {
     return p;
 }
 
-std::string Format(const char* Pattern, auto... Values) {
+std::string PrintfText(const char* Pattern, auto... Values) {
     const int length = std::snprintf(nullptr, 0, Pattern, Values...);
     std::string text(static_cast<std::size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, Pattern, Values...);
@@ -55,11 +55,11 @@ std::string Identification(const std::string& VendorString) {
         // The extended family shows as the upper two hexadecimal digits of the family.
         cpuFamily = 15 + 16 * ((s >> 20) & 0xFF);
         cpuModel += 16 * ((s >> 16) & 0xF);
-        text = Format("%s, type %.1X, family %.3X, model %.2X, stepping %.1X", VendorString.c_str(),
-                      cpuType, cpuFamily, cpuModel, cpuStepping);
+        text = PrintfText("%s, type %.1X, family %.3X, model %.2X, stepping %.1X",
+                          VendorString.c_str(), cpuType, cpuFamily, cpuModel, cpuStepping);
     } else {
-        text = Format("%s, type %.1X, family %.1X, model %.1X, stepping %.1X", VendorString.c_str(),
-                      cpuType, cpuFamily, cpuModel, cpuStepping);
+        text = PrintfText("%s, type %.1X, family %.1X, model %.1X, stepping %.1X",
+                          VendorString.c_str(), cpuType, cpuFamily, cpuModel, cpuStepping);
     }
     CpuId(0x80000000, r);
     if (r.EAX >= 0x80000004)
@@ -74,13 +74,13 @@ std::string CountText(const TCpuCount& C) {
     if (C.Log <= 1)
         return text;
     if (C.LogPerCore > 1)
-        text += Format(", %u logical CPUs", C.Log);
+        text += PrintfText(", %u logical CPUs", C.Log);
     if (C.CorePerPhys > 1)
-        text += Format(", %u CPU cores", C.Log / C.LogPerCore);
+        text += PrintfText(", %u CPU cores", C.Log / C.LogPerCore);
     // The processors counted are those this process may use, which can be fewer than one
     // package holds (a container allowing 2 of 16); they still sit in at least one package.
     const std::uint32_t packages = C.Log / (C.LogPerCore * C.CorePerPhys);
-    text += Format(", %u physical CPUs", packages > 0 ? packages : 1u);
+    text += PrintfText(", %u physical CPUs", packages > 0 ? packages : 1u);
     return text;
 }
 
@@ -101,7 +101,7 @@ std::string SystemInfoCPU() {
     else
         CountCPUsIntel(count);
     // %f follows the decimal point of the locale the program has set from the user's settings.
-    return Format("%s, %.1f MHz%s", text.c_str(), cpuMHz, CountText(count).c_str());
+    return PrintfText("%s, %.1f MHz%s", text.c_str(), cpuMHz, CountText(count).c_str());
 }
 
 std::string SystemInfoCPUDetails(const TCPU& Cpu) {

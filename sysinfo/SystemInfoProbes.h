@@ -8,6 +8,46 @@
 #include <string>
 #include <vector>
 
+// The high-resolution performance counter the clock measurement counts against: the platform
+// counter of bench/PerformanceCounter.h (CLOCK_MONOTONIC_RAW in nanoseconds, frequency
+// 1 000 000 000), here with failures raised as operating-system errors. Replaceable for tests.
+namespace SysInfo {
+
+class TClockCounter {
+public:
+    virtual ~TClockCounter() = default;
+    // Both raise EOSError when the system cannot give the value.
+    virtual std::int64_t Frequency() = 0;
+    virtual std::int64_t Counter() = 0;
+};
+
+TClockCounter& CurrentClockCounter();
+
+// Puts Counter in place (nullptr restores the system's) and returns the one it replaces.
+TClockCounter* ReplaceClockCounter(TClockCounter* Counter);
+
+} // namespace SysInfo
+
+// The logical processors this process may run on (its affinity set). The processor count of
+// the CPU texts is their number, and the hyper-threading probe runs one thread on each, so a
+// container that allows only some of the machine's processors still works. Replaceable for
+// tests.
+namespace SysInfo {
+
+class TProcessorSet {
+public:
+    virtual ~TProcessorSet() = default;
+    // The processor numbers in ascending order; raises EOSError when the system cannot say.
+    virtual std::vector<int> Processors() = 0;
+};
+
+TProcessorSet& CurrentProcessorSet();
+
+// Puts Set in place (nullptr restores the system's) and returns the one it replaces.
+TProcessorSet* ReplaceProcessorSet(TProcessorSet* Set);
+
+} // namespace SysInfo
+
 struct TCpuIdRecord {
     std::uint32_t EAX, EBX, ECX, EDX;
 };

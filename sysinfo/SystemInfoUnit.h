@@ -27,3 +27,20 @@ std::string SystemInfoWindows();
 std::string SystemInfoCPU();
 // The vendor's display name and the usable SIMD extensions, "Intel MMX SSE SSE2 SSE3".
 std::string SystemInfoCPUDetails();
+
+// The CPU details text for any identification record (SystemInfoCPUDetails() uses CPU).
+struct TCPU;
+std::string SystemInfoCPUDetails(const TCPU& Cpu);
+
+// The pieces of SystemInfoWindows, kept apart so that each can be checked with any input.
+// The system's name from an os-release file: PRETTY_NAME, else NAME, else an empty text (also
+// when the file cannot be read).
+std::string ReadOsReleaseName(const std::string& FileName);
+
+// Name + " (Linux." + the release's first three numbers as "%d.%d.%d" (a missing number is 0)
+// + ") " + the rest of the release without its leading separator ("6.1.0-18-amd64" gives
+// "6.1.0) 18-amd64").
+std::string FormatSystemInfoWindows(const std::string& Name, const std::string& KernelRelease);
+
+// Texts of the program that are not built from data.
+inline constexpr char SNoVersionInfo[] = "No version info";

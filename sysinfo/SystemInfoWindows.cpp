@@ -1,5 +1,4 @@
 #include "OSError.h"
-#include "OperatingSystemText.h"
 #include "SystemInfoUnit.h"
 
 #include <cctype>

@@ -278,7 +278,6 @@ bool Validate16() {
     char* Pages = static_cast<char*>(MeridianGetMem(16384));
     char* BasePage =
         reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(Pages) & ~(PageSize - 1));
-    bool result = true;
     // The results of the protection calls are not examined: a refused protection only means
     // the test runs without that guard.
     mprotect(BasePage + 4096, PageSize, PROT_NONE);
@@ -306,12 +305,12 @@ bool Validate16() {
             }
         });
     } catch (...) {
-        result = false;
+        // The exception is the test's failure; it leaves once the pages are given back.
         restore();
         throw;
     }
     restore();
-    return result;
+    return true;
 }
 
 bool Validate17() {

@@ -3,6 +3,7 @@
 //   build/perf/bench/perf_sub_benchmarks [rounds]
 #include "BenchmarkData.h"
 #include "StrCopyContract.h"
+#include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
 #include <chrono>
@@ -13,26 +14,16 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     CreateBenchmarkData();
     StrCopyFunction = &StrCopy;
-    struct {
-        const char* Name;
-        std::uint32_t (*Run)();
-        double CallsPerRepeat;
-    } subBenchmarks[] = {
-        {"SubBenchmark1", &SubBenchmark1, double(NOOFRUNS) * CROSSOVERLENGTH * 2},
-        {"SubBenchmark2", &SubBenchmark2,
-         double(NOOFRUNS) * (MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH) * 2},
-        {"SubBenchmark3", &SubBenchmark3, double(NOOFRUNS) * 20},
-    };
     std::printf("NOOFRUNS %u, NOOFREPEATS %u, %d rounds\n", NoOfRuns(), NOOFREPEATS, rounds);
     std::printf("%-14s %10s %8s %14s\n", "", "wall [s]", "score", "ns per call");
     for (int round = 0; round < rounds; ++round)
-        for (const auto& s : subBenchmarks) {
+        for (const TSubBenchmarkDescriptor& s : SubBenchmarkDescriptors()) {
             const auto start = std::chrono::steady_clock::now();
             const std::uint32_t score = s.Run();
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             // Each repeat takes about the same time, so this is close to the fastest one.
-            const double perCall = seconds / NOOFREPEATS / s.CallsPerRepeat * 1e9;
+            const double perCall = seconds / NOOFREPEATS / s.CallsPerRepeat(NoOfRuns()) * 1e9;
             std::printf("%-14s %10.3f %8u %14.2f\n", s.Name, seconds, score, perCall);
         }
     ReleaseBenchmarkData();

@@ -16,6 +16,7 @@
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "PerformanceCounter.h"
+#include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
 #include <algorithm>

@@ -21,9 +21,8 @@ std::string Score(std::uint32_t (*SubBenchmark)()) {
 } // namespace
 
 void PrintBuiltInEntries() {
-    for (int i = 0; i < CatalogueCount; ++i)
-        if (CatalogueEntry(i).Routine != nullptr)
-            std::printf("%d\t%s\n", i, CatalogueEntry(i).Name);
+    for (const TCatalogueEntry& entry : Catalogue())
+        std::printf("%d\t%s\n", entry.Index, entry.Name);
 }
 
 void PrintMachine() {
@@ -32,7 +31,7 @@ void PrintMachine() {
 
 void PrintScores(const std::vector<int>& Entries) {
     for (int entry : Entries) {
-        if (entry < 0 || entry >= CatalogueCount || CatalogueEntry(entry).Routine == nullptr)
+        if (entry < 0 || entry >= CatalogueCount)
             continue;
         SelectStrCopyFunction(entry);
         const std::string Sub1 = Score(SubBenchmark1);

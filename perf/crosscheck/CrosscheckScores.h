@@ -8,12 +8,12 @@
 
 #include <vector>
 
-// Entry and name of every built-in catalogue entry, one tab-separated line each.
+// Entry and name of every catalogue entry, one tab-separated line each.
 void PrintBuiltInEntries();
 
 // The processor as the benchmark file's machine header names it.
 void PrintMachine();
 
-// SubBenchmark1, 2 and 3 as a benchmark run calls them, for each built-in entry of Entries:
+// SubBenchmark1, 2 and 3 as a benchmark run calls them, for each catalogue index of Entries:
 // entry, name and the three scores ("Failed" for a sub-benchmark that raised).
 void PrintScores(const std::vector<int>& Entries);

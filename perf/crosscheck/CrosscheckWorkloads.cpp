@@ -1,15 +1,14 @@
 #include "CrosscheckWorkloads.h"
 
 #include "BenchmarkData.h"
-#include "Comparison.h"
-#include "SubBenchmarks.h"
+#include "SubBenchmarkWorkloads.h"
 
 double CallsPerRepeat(int SubBenchmark) {
-    return SubBenchmarkCalls(SubBenchmark, NOOFRUNS);
+    return SubBenchmarkDescriptor(SubBenchmark).CallsPerRepeat(NOOFRUNS);
 }
 
 std::uint32_t ScoreScale(int SubBenchmark) {
-    return SubBenchmarkScale(SubBenchmark);
+    return SubBenchmarkDescriptor(SubBenchmark).Scale;
 }
 
 void PrepareRepeat(int SubBenchmark) {

@@ -1,9 +1,9 @@
-// The three sub-benchmark workloads of every built-in catalogue entry, timed by Google Benchmark
+// The three sub-benchmark workloads of every catalogue entry, timed by Google Benchmark
 // or scored by the core.
 //
 //   crosscheck [Google Benchmark flags]   e.g. --benchmark_filter='^StrCopy_RTL_IA32/'
 //   crosscheck --scores [entry ...]       the core's three scores per entry (default: all)
-//   crosscheck --list                     entry and name of every built-in entry
+//   crosscheck --list                     entry and name of every catalogue entry
 //   crosscheck --machine                  the processor as the benchmark file names it
 //
 // Under Google Benchmark one iteration is one repeat of the core's measurement and there are
@@ -63,16 +63,14 @@ int main(int argc, char** argv) {
         for (int i = 2; i < argc; ++i)
             entries.push_back(std::atoi(argv[i]));
         if (entries.empty())
-            for (int i = 0; i < CatalogueCount; ++i)
-                entries.push_back(i);
+            for (const TCatalogueEntry& e : Catalogue())
+                entries.push_back(e.Index);
         PrintScores(entries);
         ReleaseBenchmarkData();
         return 0;
     }
-    for (int entry = 0; entry < CatalogueCount; ++entry) {
-        const TCatalogueEntry& e = CatalogueEntry(entry);
-        if (e.Routine == nullptr)
-            continue;
+    for (const TCatalogueEntry& e : Catalogue()) {
+        const int entry = e.Index;
         for (int sub = 1; sub <= CrosscheckSubBenchmarks; ++sub)
             benchmark::RegisterBenchmark(
                 (std::string(e.Name) + "/SubBenchmark" + std::to_string(sub)).c_str(),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The core's scores next to Google Benchmark's timing of the same workloads, per catalogue entry
 # and sub-benchmark, as time per call:
-#   perf/crosscheck/crosscheck.sh [entry ...]      default: every built-in entry
+#   perf/crosscheck/crosscheck.sh [entry ...]      default: every catalogue entry
 #   ROUNDS=N perf/crosscheck/crosscheck.sh ...     rounds per entry, default 3
 # Both sides run in the one program, so the candidates lie at the same addresses for both.
 # Meridian's time per call is score / scale / calls per repeat (the score rests on the fastest
@@ -9,8 +9,8 @@
 # the two programs run in turn, alternating which goes first, ROUNDS times, and each cell takes
 # the best round of each harness: on a shared machine whole seconds run at half speed now and
 # then, and a single round of either harness can fall entirely into such a stretch. A run of 3
-# rounds over 51 entries takes about 35 minutes; the raw results stay in the folder named at
-# the end.
+# rounds over all 75 entries takes about 40 minutes; the raw results stay in the folder named
+# at the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=build/perf/crosscheck/crosscheck

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc)
             count = std::atoi(argv[++i]);
     }
-    if (entry < 0 || entry >= CatalogueCount || CatalogueEntry(entry).Routine == nullptr) {
-        std::fprintf(stderr, "scatter_spread: entry %d is not built in\n", entry);
+    if (entry < 0 || entry >= CatalogueCount) {
+        std::fprintf(stderr, "scatter_spread: there is no catalogue entry %d\n", entry);
         return 2;
     }
     CreateBenchmarkData();

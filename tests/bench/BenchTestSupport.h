@@ -6,6 +6,7 @@
 #include "FaultGuard.h"
 #include "PerformanceCounter.h"
 #include "StrCopyContract.h"
+#include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
 #include <gtest/gtest.h>

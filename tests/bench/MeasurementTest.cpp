@@ -1,5 +1,6 @@
 // One measurement of the current candidate and its report line.
 #include "BenchTestSupport.h"
+#include "TestSupport.h"
 
 #include "BenchmarkMeasurement.h"
 #include "Catalogue.h"
@@ -29,15 +30,10 @@ TEST_F(Measurement, SumIsUnsigned32Bit) {
     EXPECT_EQ(result.Bench, 440065408u); // (2500 + 530 + 6000) x 10^6 modulo 2^32
 }
 
-struct TFailureCase {
-    const char* Name;
+struct TFailureCase : NamedCase {
     TStrCopyFunction Candidate;
     bool ScriptedCounter; // with a counter that runs backwards in sub-benchmark 2
 };
-
-void PrintTo(const TFailureCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
 
 class MeasurementFailure : public TBenchTest, public ::testing::WithParamInterface<TFailureCase> {};
 
@@ -63,11 +59,12 @@ TEST_P(MeasurementFailure, GivesTheFailedResultAndTheNextMeasurementWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeasurementFailure,
-                         ::testing::Values(TFailureCase{"Fault_at_once", &FaultingStrCopy, false},
-                                           TFailureCase{"Fault_in_sub_benchmark_3",
-                                                        &FaultingInSubBenchmark3StrCopy, false},
-                                           TFailureCase{"Counter_wrapped", &StrCopy, true}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+                         ::testing::Values(TFailureCase{{"Fault_at_once"}, &FaultingStrCopy, false},
+                                           TFailureCase{{"Fault_in_sub_benchmark_3"},
+                                                        &FaultingInSubBenchmark3StrCopy,
+                                                        false},
+                                           TFailureCase{{"Counter_wrapped"}, &StrCopy, true}),
+                         CaseName());
 
 struct TContractCase {
     const char* Name;

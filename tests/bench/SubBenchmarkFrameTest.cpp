@@ -1,21 +1,17 @@
 // The scoring frame of the sub-benchmarks, driven by a scripted counter.
 #include "BenchTestSupport.h"
+#include "TestSupport.h"
 
 namespace {
 
 using TSubBenchmark = std::uint32_t (*)();
 
-struct TFrameCase {
-    const char* Name;
+struct TFrameCase : NamedCase {
     TSubBenchmark SubBenchmark;
     std::int64_t Frequency;
     std::vector<std::int64_t> Durations; // of the repeats, in order (cycled)
     std::uint32_t Score;
 };
-
-void PrintTo(const TFrameCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
 
 class SubBenchmarkFrame : public TBenchTest, public ::testing::WithParamInterface<TFrameCase> {};
 
@@ -33,45 +29,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SubBenchmarkFrame,
     ::testing::Values(
         // 2500 x 0.03125 s = 78.125
-        TFrameCase{"Sub1_78", &SubBenchmark1, 10000000, {Slow, 312500, Slow}, 78},
+        TFrameCase{{"Sub1_78"}, &SubBenchmark1, 10000000, {Slow, 312500, Slow}, 78},
         // Products of exactly a half go to the even neighbour.
-        TFrameCase{"Sub1_62_5_gives_62", &SubBenchmark1, 10000000, {250000}, 62},
-        TFrameCase{"Sub1_63_5_gives_64", &SubBenchmark1, 10000000, {254000}, 64},
-        TFrameCase{"Sub2_scale_530", &SubBenchmark2, 10000000, {1000000}, 53},
-        TFrameCase{"Sub3_scale_6000", &SubBenchmark3, 10000000, {1000000}, 600},
+        TFrameCase{{"Sub1_62_5_gives_62"}, &SubBenchmark1, 10000000, {250000}, 62},
+        TFrameCase{{"Sub1_63_5_gives_64"}, &SubBenchmark1, 10000000, {254000}, 64},
+        TFrameCase{{"Sub2_scale_530"}, &SubBenchmark2, 10000000, {1000000}, 53},
+        TFrameCase{{"Sub3_scale_6000"}, &SubBenchmark3, 10000000, {1000000}, 600},
         // Only the minimum counts, never the mean; wherever it lies among the 12.
-        TFrameCase{"Minimum_first",
+        TFrameCase{{"Minimum_first"},
                    &SubBenchmark1,
                    10000000,
                    {312500, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow},
                    78},
-        TFrameCase{"Minimum_last",
+        TFrameCase{{"Minimum_last"},
                    &SubBenchmark1,
                    10000000,
                    {Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, Slow, 312500},
                    78},
-        TFrameCase{"Equal_minima",
+        TFrameCase{{"Equal_minima"},
                    &SubBenchmark1,
                    10000000,
                    {Slow, 312500, Slow, Slow, 312500, Slow, Slow, Slow, Slow, Slow, Slow, Slow},
                    78},
-        TFrameCase{"Zero_duration_accepted", &SubBenchmark2, 10000000, {Slow, 0, Slow}, 0},
+        TFrameCase{{"Zero_duration_accepted"}, &SubBenchmark2, 10000000, {Slow, 0, Slow}, 0},
         // The score is taken as unsigned 32-bit: 6000 x 1e6 s wraps around 2^32.
-        TFrameCase{"Score_wraps_at_32_bits", &SubBenchmark3, 1, {1000000}, 1705032704u}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+        TFrameCase{{"Score_wraps_at_32_bits"}, &SubBenchmark3, 1, {1000000}, 1705032704u}),
+    CaseName());
 
-struct TFailureCase {
-    const char* Name;
+struct TFailureCase : NamedCase {
     bool FrequencyFails;
     int FailingRead;
     std::vector<std::int64_t> Durations;
     const char* Message;
     int ReadsMade; // counter reads until the failure
 };
-
-void PrintTo(const TFailureCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
 
 class SubBenchmarkFrameFailure : public TBenchTest,
                                  public ::testing::WithParamInterface<TFailureCase> {};
@@ -95,13 +86,13 @@ TEST_P(SubBenchmarkFrameFailure, RaisesItsTextAndReturnsNoScore) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SubBenchmarkFrameFailure,
     ::testing::Values(
-        TFailureCase{"Frequency", true, -1, {100}, "QueryPerformanceFrequency failed", 0},
-        TFailureCase{"Start_count", false, 6, {100}, "QueryPerformanceCounter failed", 7},
-        TFailureCase{"End_count", false, 7, {100}, "QueryPerformanceCounter failed", 8},
+        TFailureCase{{"Frequency"}, true, -1, {100}, "QueryPerformanceFrequency failed", 0},
+        TFailureCase{{"Start_count"}, false, 6, {100}, "QueryPerformanceCounter failed", 7},
+        TFailureCase{{"End_count"}, false, 7, {100}, "QueryPerformanceCounter failed", 8},
         // Repeat 4 runs backwards: the frame stops there.
         TFailureCase{
-            "Wrapped", false, -1, {100, 100, 100, -1, 100}, "Tick counter wrapped around", 8}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+            {"Wrapped"}, false, -1, {100, 100, 100, -1, 100}, "Tick counter wrapped around", 8}),
+    CaseName());
 
 // The difference is taken as the counter's signed 64-bit arithmetic gives it, also across the
 // top of its range.

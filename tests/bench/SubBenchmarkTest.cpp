@@ -1,5 +1,6 @@
 // The timed bodies with the real counter and a shortened run.
 #include "BenchTestSupport.h"
+#include "TestSupport.h"
 
 #include "MemoryManager.h"
 
@@ -26,17 +27,12 @@ TEST_F(SubBenchmarks, OneAndTwoKeepTheLengthsAndLeaveAsOnly) {
     ExpectStringsOfAs(DestinationStringArraySubBench2, 31, "DestinationStringArraySubBench2");
 }
 
-struct TThereAndBackCase {
-    const char* Name;
+struct TThereAndBackCase : NamedCase {
     std::uint32_t (*SubBenchmark)();
     const TBenchmarkStrings* Source;
     const TBenchmarkStrings* Destination;
     std::uint32_t FirstLength;
 };
-
-void PrintTo(const TThereAndBackCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
 
 class SubBenchmarkThereAndBack : public TBenchTest,
                                  public ::testing::WithParamInterface<TThereAndBackCase> {};
@@ -68,13 +64,18 @@ TEST_P(SubBenchmarkThereAndBack, CallsInOrder) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SubBenchmarkThereAndBack,
-    ::testing::Values(TThereAndBackCase{"Sub1", &SubBenchmark1, &SourceStringArraySubBench1,
-                                        &DestinationStringArraySubBench1, 1},
-                      TThereAndBackCase{"Sub2", &SubBenchmark2, &SourceStringArraySubBench2,
-                                        &DestinationStringArraySubBench2, 31}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SubBenchmarkThereAndBack,
+                         ::testing::Values(TThereAndBackCase{{"Sub1"},
+                                                             &SubBenchmark1,
+                                                             &SourceStringArraySubBench1,
+                                                             &DestinationStringArraySubBench1,
+                                                             1},
+                                           TThereAndBackCase{{"Sub2"},
+                                                             &SubBenchmark2,
+                                                             &SourceStringArraySubBench2,
+                                                             &DestinationStringArraySubBench2,
+                                                             31}),
+                         CaseName());
 
 // What both buffers hold when the k-th string (lengths 49, 47, ...) is copied: the marks of
 // the strings before it around the string itself, codes k + 1 .. 49 - k.

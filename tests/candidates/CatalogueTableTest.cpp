@@ -2,7 +2,7 @@
 // table, the routine whose symbol has that name, at the table's entry offset, with its family's
 // code length.
 #include "Catalogue.h"
-#include "ElfSymbols.h"
+#include "ElfFile.h"
 #include "FixedCatalogue.h"
 
 #include <gtest/gtest.h>

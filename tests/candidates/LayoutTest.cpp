@@ -1,8 +1,9 @@
 // Placement of the routines in this program: code lengths, entry offsets, byte-identical copies.
-#include "ElfSymbols.h"
-#include "EntryNames.h"
+#include "ElfFile.h"
 #include "ExpectedLayout.h"
+#include "TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -14,11 +15,8 @@ const std::map<std::string, TElfSymbol>& Symbols() {
 }
 
 TEST(Layout, SizesAndEntryOffsetsMatchTheTable) {
-    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0, true);
-    std::string all;
-    for (const auto& f : failures)
-        all += f + "\n";
-    EXPECT_TRUE(failures.empty()) << all;
+    auto failures = CheckLayout(Symbols(), MERIDIAN_GUARDED_BUILD ? 8 : 0);
+    EXPECT_TRUE(failures.empty()) << JoinFailures(failures);
 }
 
 TEST(Layout, ReferenceRoutineIsPlacedForThisBuild) {
@@ -28,18 +26,18 @@ TEST(Layout, ReferenceRoutineIsPlacedForThisBuild) {
     EXPECT_EQ(AlignmentDigit(&StrCopy), MERIDIAN_GUARDED_BUILD ? '8' : '0');
 }
 
-// Every present entry runs the routine its name says, and all copies of a family (and the
+// Every entry runs the routine its name says, and all copies of a family (and the
 // twins) are the same bytes.
 TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
     std::map<std::string, TStrCopyFunction> byName;
-    for (int i : AllEntries())
-        byName[i == 0 ? "StrCopy" : CatalogueEntry(i).Name] = CatalogueEntry(i).Routine;
+    for (const TCatalogueEntry& entry : Catalogue())
+        byName[entry.Index == 0 ? "StrCopy" : entry.Name] = entry.Routine;
     auto code = [&](const std::string& name) {
         return reinterpret_cast<const unsigned char*>(byName.at(name));
     };
     for (const TFamilyLayout& family : ExpectedLayout()) {
         std::string first = CopyName(family, 0);
-        ASSERT_TRUE(byName.count(first)) << first << " is in no catalogue entry";
+        ASSERT_TRUE(byName.count(first)) << first;
         for (unsigned c = 0; c < family.Offsets.size(); ++c) {
             std::string name = CopyName(family, c);
             ASSERT_TRUE(byName.count(name)) << name;
@@ -50,13 +48,15 @@ TEST(Layout, CatalogueNamesTheirRoutinesAndCopiesAreIdentical) {
             EXPECT_EQ(std::memcmp(code(first), code(name), family.CodeLength), 0) << name;
         }
         if (family.TwinOf != nullptr) {
-            // The twin family's first copy (the reference routine has a single symbol).
-            const std::string twin = std::string(family.TwinOf) == "StrCopy"
-                                         ? std::string("StrCopy")
-                                         : std::string(family.TwinOf) + "_a";
-            ASSERT_TRUE(byName.count(twin)) << twin;
-            EXPECT_EQ(std::memcmp(code(first), code(twin), family.CodeLength), 0)
-                << first << " differs from " << twin;
+            // TwinOf names a family; its first copy stands for all of them.
+            const auto twin = std::find_if(
+                ExpectedLayout().begin(), ExpectedLayout().end(),
+                [&](const TFamilyLayout& f) { return std::string(f.Family) == family.TwinOf; });
+            ASSERT_NE(twin, ExpectedLayout().end()) << family.TwinOf;
+            const std::string twinName = CopyName(*twin, 0);
+            ASSERT_TRUE(byName.count(twinName)) << twinName;
+            EXPECT_EQ(std::memcmp(code(first), code(twinName), family.CodeLength), 0)
+                << first << " differs from " << twinName;
         }
     }
 }

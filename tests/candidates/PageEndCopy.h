@@ -5,12 +5,13 @@
 
 #include "ContractCheck.h"
 #include "FaultGuard.h"
+#include "TestSupport.h"
 
 #include <cstring>
 #include <string>
 
 constexpr std::size_t PageEndLead = 16;
-constexpr char PageEndCanary = static_cast<char>(0xCC);
+constexpr char PageEndCanary = static_cast<char>(CanaryByte);
 
 struct TPageEndOutcome {
     std::string Window; // the canaries before Dest and Dest[0..n] after the call
@@ -38,11 +39,4 @@ inline TPageEndOutcome CopyAtPageEnds(TStrCopyFunction Routine, const std::strin
     }
     outcome.Window.assign(window, PageEndLead + n + 1);
     return outcome;
-}
-
-inline std::string JoinFailures(const TFailures& Failures) {
-    std::string all;
-    for (const auto& f : Failures)
-        all += f + "\n";
-    return all;
 }

@@ -1,13 +1,13 @@
-#include "EntryNames.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(Selection, EveryEntryBecomesCurrent) {
-    for (int i : AllEntries()) {
-        SelectStrCopyFunction(i);
-        EXPECT_EQ(StrCopyFunction, CatalogueEntry(i).Routine) << i;
+    for (const TCatalogueEntry& entry : Catalogue()) {
+        SelectStrCopyFunction(entry.Index);
+        EXPECT_EQ(StrCopyFunction, entry.Routine) << entry.Index;
     }
     SelectStrCopyFunction(0);
     EXPECT_EQ(StrCopyFunction, &StrCopy);

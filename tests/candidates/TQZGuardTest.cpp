@@ -2,33 +2,27 @@
 // routine) goes to a byte path, the distance at the limit and beyond to the block path. Both
 // sides of the limit must leave the old source string at Dest and hand back the registers
 // unchanged (the contract harness checks registers only with separate buffers).
-#include "Catalogue.h"
 #include "ContractCheck.h"
-#include "EntryNames.h"
+#include "TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct TGuardCase {
-    const char* Family;
-    unsigned Limit; // the guard holds for distances below it
+struct TGuardCase : NamedCase { // Name: the family
+    unsigned Limit;             // the guard holds for distances below it
 };
-
-void PrintTo(const TGuardCase& Case, std::ostream* Out) {
-    *Out << Case.Family;
-}
 
 class TQZGuard : public ::testing::TestWithParam<TGuardCase> {};
 
 TEST_P(TQZGuard, OverlappingCopiesOnBothSidesOfTheLimit) {
     const TGuardCase& c = GetParam();
     constexpr unsigned MaxLength = 40;
-    for (char letter : {'a', 'b', 'c', 'd'}) {
-        std::string name = std::string(c.Family) + "_" + letter;
+    const std::vector<std::string> copies = CopiesOf(c.Name);
+    ASSERT_EQ(copies.size(), 4u);
+    for (const std::string& name : copies) {
         TStrCopyFunction routine = RoutineNamed(name);
         unsigned failures = 0;
         for (unsigned distance = 0; distance <= c.Limit + 1; ++distance)
@@ -36,7 +30,7 @@ TEST_P(TQZGuard, OverlappingCopiesOnBothSidesOfTheLimit) {
                 for (unsigned offset = 0; offset < 8; ++offset) {
                     alignas(8) char buffer[8 + 9 + MaxLength + 1 + 8];
                     alignas(8) char expected[sizeof buffer];
-                    std::memset(buffer, 0xCC, sizeof buffer);
+                    std::memset(buffer, CanaryByte, sizeof buffer);
                     char* dest = buffer + offset;
                     char* source = dest + distance;
                     for (unsigned i = 0; i < length; ++i)
@@ -58,9 +52,9 @@ TEST_P(TQZGuard, OverlappingCopiesOnBothSidesOfTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, TQZGuard,
-    ::testing::Values(TGuardCase{"StrCopy_TQZ_PAS_4", 4}, TGuardCase{"StrCopy_TQZ_IA32_6", 4},
-                      TGuardCase{"StrCopy_TQZ_IA32_7", 4}, TGuardCase{"StrCopy_TQZ_IA32_8", 4},
-                      TGuardCase{"StrCopy_TQZ_MMX_1", 8}, TGuardCase{"StrCopy_TQZ_IA32_9", 4}),
-    [](const auto& info) { return std::string(info.param.Family + 8); });
+    ::testing::Values(TGuardCase{{"StrCopy_TQZ_PAS_4"}, 4}, TGuardCase{{"StrCopy_TQZ_IA32_6"}, 4},
+                      TGuardCase{{"StrCopy_TQZ_IA32_7"}, 4}, TGuardCase{{"StrCopy_TQZ_IA32_8"}, 4},
+                      TGuardCase{{"StrCopy_TQZ_MMX_1"}, 8}, TGuardCase{{"StrCopy_TQZ_IA32_9"}, 4}),
+    [](const auto& info) { return std::string(info.param.Name + 8); });
 
 } // namespace

@@ -1,13 +1,11 @@
 // StrCopy_TQZ_MMX_1 touches MMX only on its block path: strings of up to 7 characters, and any
 // call the overlap guard sends to the byte loop, leave MM0, MM1 and the tag word alone; from 8
 // characters on it uses MMX and leaves with EMMS.
-#include "Catalogue.h"
-#include "EntryNames.h"
+#include "TestSupport.h"
 
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -51,26 +49,22 @@ char* CallWithMmxLoaded(TStrCopyFunction Routine, char* Dest, const char* Source
 
 constexpr int Separate = -1;
 
-struct TMmxCase {
-    const char* Name;
+struct TMmxCase : NamedCase {
     unsigned Length;
     int Distance; // Source = Dest + Distance in one buffer; Separate: two buffers
     bool UsesMmx;
 };
 
-void PrintTo(const TMmxCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
-
 class TQZMmxState : public ::testing::TestWithParam<TMmxCase> {};
 
 TEST_P(TQZMmxState, TouchedOnlyOnTheBlockPath) {
     const TMmxCase& c = GetParam();
-    for (const char* copy : {"StrCopy_TQZ_MMX_1_a", "StrCopy_TQZ_MMX_1_b", "StrCopy_TQZ_MMX_1_c",
-                             "StrCopy_TQZ_MMX_1_d"}) {
+    const std::vector<std::string> copies = CopiesOf("StrCopy_TQZ_MMX_1");
+    ASSERT_EQ(copies.size(), 4u);
+    for (const std::string& copy : copies) {
         TStrCopyFunction routine = RoutineNamed(copy);
         for (unsigned offset = 0; offset < 8; ++offset) { // source alignment within a block
-            SCOPED_TRACE(std::string(copy) + ", source offset " + std::to_string(offset));
+            SCOPED_TRACE(copy + ", source offset " + std::to_string(offset));
             alignas(8) char buffer[128];
             alignas(8) char separate[128];
             std::memset(buffer, 'Q', sizeof buffer);
@@ -104,15 +98,15 @@ TEST_P(TQZMmxState, TouchedOnlyOnTheBlockPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TQZMmxState,
-                         ::testing::Values(TMmxCase{"Empty", 0, Separate, false},
-                                           TMmxCase{"SevenCharacters", 7, Separate, false},
-                                           TMmxCase{"EightCharacters", 8, Separate, true},
-                                           TMmxCase{"SixteenCharacters", 16, Separate, true},
-                                           TMmxCase{"FortyCharacters", 40, Separate, true},
-                                           TMmxCase{"GuardAtDistance0", 40, 0, false},
-                                           TMmxCase{"GuardAtDistance1", 40, 1, false},
-                                           TMmxCase{"GuardAtDistance7", 40, 7, false},
-                                           TMmxCase{"NoGuardAtDistance8", 40, 8, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ::testing::Values(TMmxCase{{"Empty"}, 0, Separate, false},
+                                           TMmxCase{{"SevenCharacters"}, 7, Separate, false},
+                                           TMmxCase{{"EightCharacters"}, 8, Separate, true},
+                                           TMmxCase{{"SixteenCharacters"}, 16, Separate, true},
+                                           TMmxCase{{"FortyCharacters"}, 40, Separate, true},
+                                           TMmxCase{{"GuardAtDistance0"}, 40, 0, false},
+                                           TMmxCase{{"GuardAtDistance1"}, 40, 1, false},
+                                           TMmxCase{{"GuardAtDistance7"}, 40, 7, false},
+                                           TMmxCase{{"NoGuardAtDistance8"}, 40, 8, true}),
+                         CaseName());
 
 } // namespace

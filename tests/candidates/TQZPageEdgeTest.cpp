@@ -8,22 +8,17 @@
 // destinations below are one byte too short on purpose, to catch the store that is too wide;
 // the reference routine, which writes an odd Dest's first byte alone, shows the probe telling
 // one byte store from a word store.
-#include "Catalogue.h"
 #include "ContractCheck.h"
-#include "EntryNames.h"
 #include "FaultGuard.h"
+#include "TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <string>
 
 namespace {
 
-constexpr unsigned char Canary = 0xCC;
-
-struct TEdgeCase {
-    const char* Name;
+struct TEdgeCase : NamedCase {
     const char* Routine;
     unsigned Length;
     unsigned SourceFromEnd; // Source this many bytes before a no-access page; 0: 16-aligned buffer
@@ -31,10 +26,6 @@ struct TEdgeCase {
     bool WriteFault;        // the call ends in a write fault at that page
     unsigned Written;       // leading bytes of Dest that hold the copy; the next one is untouched
 };
-
-void PrintTo(const TEdgeCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
 
 class TQZPageEdge : public ::testing::TestWithParam<TEdgeCase> {};
 
@@ -45,7 +36,7 @@ TEST_P(TQZPageEdge, LoadsAndStores) {
     alignas(16) char buffer[64];
     std::memset(sourceRegion.Begin(), 'Q', sourceRegion.End() - sourceRegion.Begin());
     std::memset(buffer, 'Q', sizeof buffer);
-    std::memset(destRegion.Begin(), Canary, destRegion.End() - destRegion.Begin());
+    std::memset(destRegion.Begin(), CanaryByte, destRegion.End() - destRegion.Begin());
     char* source = c.SourceFromEnd ? sourceRegion.End() - c.SourceFromEnd : buffer;
     for (unsigned i = 0; i < c.Length; ++i)
         source[i] = static_cast<char>('a' + i);
@@ -66,10 +57,10 @@ TEST_P(TQZPageEdge, LoadsAndStores) {
     }
     EXPECT_EQ(std::memcmp(dest, source, c.Written), 0);
     if (c.Written < c.DestFromEnd) {
-        EXPECT_EQ(static_cast<unsigned char>(dest[c.Written]), Canary)
+        EXPECT_EQ(static_cast<unsigned char>(dest[c.Written]), CanaryByte)
             << "byte " << c.Written << " of Dest was written";
     }
-    EXPECT_EQ(static_cast<unsigned char>(dest[-1]), Canary);
+    EXPECT_EQ(static_cast<unsigned char>(dest[-1]), CanaryByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,22 +68,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // An aligned source of 3 characters is done by the four single bytes before any
         // block: the next block lies in the no-access page.
-        TEdgeCase{"Pas4Length3LoadsNoBlock", "StrCopy_TQZ_PAS_4_a", 3, 4, 16, false, 4},
-        TEdgeCase{"Pas4Length3LoadsNoBlockCopyD", "StrCopy_TQZ_PAS_4_d", 3, 4, 16, false, 4},
+        TEdgeCase{{"Pas4Length3LoadsNoBlock"}, "StrCopy_TQZ_PAS_4_a", 3, 4, 16, false, 4},
+        TEdgeCase{{"Pas4Length3LoadsNoBlockCopyD"}, "StrCopy_TQZ_PAS_4_d", 3, 4, 16, false, 4},
         // With 4 characters the terminator's block is loaded, then finished in bytes: it is
         // not stored whole, or the store would reach into the page behind Dest[4].
-        TEdgeCase{"Pas4Length4FinishesInBytes", "StrCopy_TQZ_PAS_4_a", 4, 8, 5, false, 5},
-        TEdgeCase{"Ia32_9EmptyWritesOneByte", "StrCopy_TQZ_IA32_9_a", 0, 0, 1, false, 1},
-        TEdgeCase{"Ia32_9OneCharacterIsOneWordStore", "StrCopy_TQZ_IA32_9_a", 1, 0, 1, true, 0},
-        TEdgeCase{"Ia32_9OneCharacterIsOneWordStoreCopyC", "StrCopy_TQZ_IA32_9_c", 1, 0, 1, true,
-                  0},
-        TEdgeCase{"ReferenceOneCharacterOddDestIsBytewise", "StrCopy", 1, 0, 1, true, 1},
-        TEdgeCase{"Ia32_9TwoCharactersEndWithZeroByte", "StrCopy_TQZ_IA32_9_a", 2, 0, 3, false, 3},
-        TEdgeCase{"Ia32_9ThreeCharactersSecondWordStore", "StrCopy_TQZ_IA32_9_a", 3, 0, 3, true, 2},
-        TEdgeCase{"Ia32_9LastBlockZeroByte", "StrCopy_TQZ_IA32_9_a", 4, 0, 5, false, 5},
-        TEdgeCase{"Ia32_9LastBlockWord", "StrCopy_TQZ_IA32_9_a", 5, 0, 5, true, 4},
-        TEdgeCase{"Ia32_9LastBlockWordAndZeroByte", "StrCopy_TQZ_IA32_9_a", 6, 0, 7, false, 7},
-        TEdgeCase{"Ia32_9LastBlockWhole", "StrCopy_TQZ_IA32_9_a", 7, 0, 7, true, 6}),
-    [](const auto& info) { return std::string(info.param.Name); });
+        TEdgeCase{{"Pas4Length4FinishesInBytes"}, "StrCopy_TQZ_PAS_4_a", 4, 8, 5, false, 5},
+        TEdgeCase{{"Ia32_9EmptyWritesOneByte"}, "StrCopy_TQZ_IA32_9_a", 0, 0, 1, false, 1},
+        TEdgeCase{{"Ia32_9OneCharacterIsOneWordStore"}, "StrCopy_TQZ_IA32_9_a", 1, 0, 1, true, 0},
+        TEdgeCase{
+            {"Ia32_9OneCharacterIsOneWordStoreCopyC"}, "StrCopy_TQZ_IA32_9_c", 1, 0, 1, true, 0},
+        TEdgeCase{{"ReferenceOneCharacterOddDestIsBytewise"}, "StrCopy", 1, 0, 1, true, 1},
+        TEdgeCase{
+            {"Ia32_9TwoCharactersEndWithZeroByte"}, "StrCopy_TQZ_IA32_9_a", 2, 0, 3, false, 3},
+        TEdgeCase{
+            {"Ia32_9ThreeCharactersSecondWordStore"}, "StrCopy_TQZ_IA32_9_a", 3, 0, 3, true, 2},
+        TEdgeCase{{"Ia32_9LastBlockZeroByte"}, "StrCopy_TQZ_IA32_9_a", 4, 0, 5, false, 5},
+        TEdgeCase{{"Ia32_9LastBlockWord"}, "StrCopy_TQZ_IA32_9_a", 5, 0, 5, true, 4},
+        TEdgeCase{{"Ia32_9LastBlockWordAndZeroByte"}, "StrCopy_TQZ_IA32_9_a", 6, 0, 7, false, 7},
+        TEdgeCase{{"Ia32_9LastBlockWhole"}, "StrCopy_TQZ_IA32_9_a", 7, 0, 7, true, 6}),
+    CaseName());
 
 } // namespace

@@ -6,8 +6,10 @@
 // no-access pages so that a read past the terminator or before Source, or a write past Dest[n],
 // faults.
 #include "ContractCheck.h"
-#include "EntryNames.h"
+#include "Catalogue.h"
 #include "FaultGuard.h"
+#include "FixedCatalogue.h"
+#include "TestSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned char Canary = 0xCC;
 constexpr unsigned Lengths[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 1000};
 constexpr unsigned MaxLength = 1000;
 constexpr unsigned Margin = 16; // canary bytes checked on each side of Dest
@@ -31,13 +32,6 @@ void FillString(char* Source, unsigned Length, unsigned Pattern) {
     for (unsigned i = 0; i < Length; ++i)
         Source[i] = PatternChar(Pattern, i);
     Source[Length] = 0;
-}
-
-std::string Join(const TFailures& Failures) {
-    std::string all;
-    for (const auto& f : Failures)
-        all += f + "\n";
-    return all;
 }
 
 class FamilyCopy : public ::testing::TestWithParam<int> {
@@ -55,7 +49,7 @@ protected:
                       const char* Source, unsigned Length) {
         if (Failures.size() >= MaxFailures)
             return;
-        std::memset(Window, Canary, Span);
+        std::memset(Window, CanaryByte, Span);
         std::string expected(Window, Span);
         std::memcpy(&expected[Dest - Window], Source, Length + 1);
         for (const auto& f : CheckMachineState(Routine(), Dest, Source))
@@ -108,7 +102,7 @@ TEST_P(FamilyCopy, LengthsAroundTheLoopEndsAtEveryDestAlignment) {
     } catch (const EProcessorFault& e) {
         Failures.push_back(std::string(what) + ": " + e.what());
     }
-    EXPECT_TRUE(Failures.empty()) << Join(Failures);
+    EXPECT_TRUE(Failures.empty()) << JoinFailures(Failures);
 }
 
 // Source = Dest + k with k up to beyond an iteration: the steps copy forward, so the string
@@ -121,13 +115,13 @@ TEST_P(FamilyCopy, SourceFurtherOnInTheSameBuffer) {
     for (unsigned k : Distances)
         for (unsigned length : OverlapLengths)
             for (unsigned offset = 0; offset < 4; ++offset) {
-                std::memset(buffer, Canary, sizeof buffer);
+                std::memset(buffer, CanaryByte, sizeof buffer);
                 char* d = buffer + Margin + offset;
                 FillString(d + k, length, 0);
                 std::memcpy(expected, buffer, sizeof buffer);
                 std::memmove(expected + (d - buffer), d + k, length + 1);
                 TFailures m = CheckMachineState(Routine(), d, d + k);
-                EXPECT_TRUE(m.empty()) << Join(m);
+                EXPECT_TRUE(m.empty()) << JoinFailures(m);
                 EXPECT_EQ(std::memcmp(buffer, expected, sizeof buffer), 0)
                     << "Source = Dest + " << k << ", length " << length << ", Dest offset "
                     << offset;

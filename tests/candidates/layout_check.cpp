@@ -1,7 +1,7 @@
 // Checks a built program's routine placement the way `nm -S` shows it:
 //   layout_check <program> <reference entry offset>
 // Exits 1 and lists every routine whose size or entry offset differs from the table.
-#include "ElfSymbols.h"
+#include "ElfFile.h"
 #include "ExpectedLayout.h"
 
 #include <cstdio>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto failures = CheckLayout(ReadElfSymbols(argv[1]), std::atoi(argv[2]), true);
+        auto failures = CheckLayout(ReadElfSymbols(argv[1]), std::atoi(argv[2]));
         for (const auto& f : failures)
             std::printf("%s\n", f.c_str());
         std::printf("%s: %zu layout problems\n", argv[1], failures.size());

@@ -3,7 +3,7 @@
 #include "OwnRoutines.h"
 
 #include "ContractCheck.h"
-#include "ElfSymbols.h"
+#include "ElfFile.h"
 #include "SuiteVerdict.h"
 
 #include <gtest/gtest.h>

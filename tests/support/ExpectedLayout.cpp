@@ -29,15 +29,10 @@ std::string CopyName(const TFamilyLayout& Family, unsigned Copy) {
 }
 
 std::vector<std::string> CheckLayout(const std::map<std::string, TElfSymbol>& Symbols,
-                                     unsigned RtlOffset, bool RequireAll) {
+                                     unsigned RtlOffset) {
     std::vector<std::string> failures;
     char text[200];
     for (const TFamilyLayout& family : ExpectedLayout()) {
-        unsigned present = 0;
-        for (unsigned c = 0; c < family.Offsets.size(); ++c)
-            present += Symbols.count(CopyName(family, c));
-        if (present == 0 && !RequireAll)
-            continue;
         for (unsigned c = 0; c < family.Offsets.size(); ++c) {
             std::string name = CopyName(family, c);
             auto it = Symbols.find(name);

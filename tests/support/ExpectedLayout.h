@@ -2,7 +2,7 @@
 // entry offset of each copy within a 16-byte block.
 #pragma once
 
-#include "ElfSymbols.h"
+#include "ElfFile.h"
 
 #include <string>
 #include <vector>
@@ -19,8 +19,7 @@ const std::vector<TFamilyLayout>& ExpectedLayout();
 // The symbol name of copy Copy (0 = a) of a family ("StrCopy" for the reference routine).
 std::string CopyName(const TFamilyLayout& Family, unsigned Copy);
 
-// Compares a program's symbols with the table. A family none of whose copies is present is
-// reported only when RequireAll is set. RtlOffset is the reference routine's entry offset
-// (0 in the plain build, 8 in the guarded build).
+// Compares a program's symbols with the table; a missing copy is a failure. RtlOffset is the
+// reference routine's entry offset (0 in the plain build, 8 in the guarded build).
 std::vector<std::string> CheckLayout(const std::map<std::string, TElfSymbol>& Symbols,
-                                     unsigned RtlOffset, bool RequireAll);
+                                     unsigned RtlOffset);

@@ -1,8 +1,9 @@
 // Identification and the CPU texts over register dumps of real processors.
-#include "CpuDetailsText.h"
 #include "Identify.h"
 #include "RecordedMachine.h"
 #include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -140,16 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The counts of two logical processors, for dumps of multi-core and hyper-threading parts.
-struct TCountCase {
-    const char* Label;
+struct TCountCase : NamedCase {
     const char* File;
     bool OddApicOnSecond; // the second processor answers with APIC identifier 1
     const char* CountText;
 };
-
-void PrintTo(const TCountCase& Case, std::ostream* Out) {
-    *Out << Case.Label;
-}
 
 class CpuDumpCounts : public testing::TestWithParam<TCountCase> {};
 
@@ -171,23 +167,37 @@ INSTANTIATE_TEST_SUITE_P(
     RealProcessors, CpuDumpCounts,
     testing::Values(
         // Two cores, one logical processor each: no hyper-threading test is needed.
-        TCountCase{"ConroeTwoCores", "GenuineIntel_00006F4_Conroe.txt", false,
+        TCountCase{{"ConroeTwoCores"},
+                   "GenuineIntel_00006F4_Conroe.txt",
+                   false,
                    ", 2 CPU cores, 1 physical CPUs"},
         // Hyper-threading capable, one core: the APIC identifiers decide.
-        TCountCase{"PrescottHyperThreadingOff", "GenuineIntel_0000F43_Prescott.txt", false,
+        TCountCase{{"PrescottHyperThreadingOff"},
+                   "GenuineIntel_0000F43_Prescott.txt",
+                   false,
                    ", 2 physical CPUs"},
-        TCountCase{"PrescottHyperThreadingOn", "GenuineIntel_0000F43_Prescott.txt", true,
+        TCountCase{{"PrescottHyperThreadingOn"},
+                   "GenuineIntel_0000F43_Prescott.txt",
+                   true,
                    ", 2 logical CPUs, 1 physical CPUs"},
         // Not hyper-threading capable: one logical processor per package is all we know.
-        TCountCase{"NorthwoodOneLogicalPerPackage", "GenuineIntel_0000F27_Northwood.txt", true,
+        TCountCase{{"NorthwoodOneLogicalPerPackage"},
+                   "GenuineIntel_0000F27_Northwood.txt",
+                   true,
                    ", 2 physical CPUs"},
-        TCountCase{"WindsorTwoCores", "AuthenticAMD_0040F33_Windsor.txt", true,
+        TCountCase{{"WindsorTwoCores"},
+                   "AuthenticAMD_0040F33_Windsor.txt",
+                   true,
                    ", 2 CPU cores, 1 physical CPUs"},
         // Two of a package's four cores allowed: still one package, not 2 / 4 = 0.
-        TCountCase{"AgenaFourCoresTwoAllowed", "AuthenticAMD_0100F22_Agena.txt", false,
+        TCountCase{{"AgenaFourCoresTwoAllowed"},
+                   "AuthenticAMD_0100F22_Agena.txt",
+                   false,
                    ", 2 CPU cores, 1 physical CPUs"},
-        TCountCase{"WinchesterNotHyperThreading", "AuthenticAMD_0010FC0_Winchester.txt", true,
+        TCountCase{{"WinchesterNotHyperThreading"},
+                   "AuthenticAMD_0010FC0_Winchester.txt",
+                   true,
                    ", 2 physical CPUs"}),
-    [](const testing::TestParamInfo<TCountCase>& Info) { return Info.param.Label; });
+    CaseName());
 
 } // namespace

@@ -1,8 +1,9 @@
 // The shapes of the CPU text and of the CPU details text.
-#include "CpuDetailsText.h"
 #include "Identify.h"
 #include "RecordedMachine.h"
 #include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,10 @@ std::string CpuText(const TRecordedCpuId& Source, std::vector<int> Processors = 
     return SystemInfoCPU();
 }
 
-struct TTextCase {
-    const char* Label;
+struct TTextCase : NamedCase {
     TRecordedCpuId Source;
     std::string Text;
 };
-
-void PrintTo(const TTextCase& Case, std::ostream* Out) {
-    *Out << Case.Label;
-}
 
 class CpuTextShape : public testing::TestWithParam<TTextCase> {};
 
@@ -67,37 +63,49 @@ const std::string Letters48 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv"
 INSTANTIATE_TEST_SUITE_P(
     Cases, CpuTextShape,
     testing::Values(
-        TTextCase{"Family15PadsFamilyAndModel", Plain("GenuineIntel", 0xF41),
+        TTextCase{{"Family15PadsFamilyAndModel"},
+                  Plain("GenuineIntel", 0xF41),
                   "Pentium 4 [Prescott] (GenuineIntel, type 0, family 00F, model 04, stepping 1), "
                   "1000.0 MHz"},
-        TTextCase{"ExtendedFamilyIsUpperDigits", Plain("AuthenticAMD", 0x100F42),
+        TTextCase{{"ExtendedFamilyIsUpperDigits"},
+                  Plain("AuthenticAMD", 0x100F42),
                   "AuthenticAMD, type 0, family 01F, model 04, stepping 2, 1000.0 MHz"},
-        TTextCase{"UpperCaseHexadecimal", Plain("AuthenticAMD", 0x0FAF2FAB),
+        TTextCase{{"UpperCaseHexadecimal"},
+                  Plain("AuthenticAMD", 0x0FAF2FAB),
                   "AuthenticAMD, type 2, family FAF, model FA, stepping B, 1000.0 MHz"},
-        TTextCase{"OneDigitFieldsBelowFamily15", Plain("GenuineIntel", 0x6F6),
+        TTextCase{{"OneDigitFieldsBelowFamily15"},
+                  Plain("GenuineIntel", 0x6F6),
                   "GenuineIntel, type 0, family 6, model F, stepping 6, 1000.0 MHz"},
-        TTextCase{"ExtendedFieldsIgnoredBelowFamily15", Plain("GenuineIntel", 0x3106C5),
+        TTextCase{{"ExtendedFieldsIgnoredBelowFamily15"},
+                  Plain("GenuineIntel", 0x3106C5),
                   "GenuineIntel, type 0, family 6, model C, stepping 5, 1000.0 MHz"},
-        TTextCase{"TypeBitsAndName", Plain("GenuineIntel", 0x1633),
+        TTextCase{{"TypeBitsAndName"},
+                  Plain("GenuineIntel", 0x1633),
                   "Intel Pentium II [Klamath] (GenuineIntel, type 1, family 6, model 3, stepping "
                   "3), 1000.0 MHz"},
-        TTextCase{"NameOnlyForIntelAndAmd", Plain("CyrixInstead", 0x543),
+        TTextCase{{"NameOnlyForIntelAndAmd"},
+                  Plain("CyrixInstead", 0x543),
                   "CyrixInstead, type 0, family 5, model 4, stepping 3, 1000.0 MHz"},
-        TTextCase{"BrandOfFortyEightCharactersShownWhole", Branded(Letters48),
+        TTextCase{{"BrandOfFortyEightCharactersShownWhole"},
+                  Branded(Letters48),
                   Letters48 + " (GenuineIntel, type 0, family 6, model F, stepping 6), 1000.0 MHz"},
-        TTextCase{"LeadingBlanksAndControlCharactersRemoved", Branded("  \t\x01\x1F  My CPU  "),
+        TTextCase{{"LeadingBlanksAndControlCharactersRemoved"},
+                  Branded("  \t\x01\x1F  My CPU  "),
                   "My CPU   (GenuineIntel, type 0, family 6, model F, stepping 6), 1000.0 MHz"},
-        TTextCase{"BrandCutAtFirstZero", Branded(std::string("Short\0Rest", 10)),
+        TTextCase{{"BrandCutAtFirstZero"},
+                  Branded(std::string("Short\0Rest", 10)),
                   "Short (GenuineIntel, type 0, family 6, model F, stepping 6), 1000.0 MHz"},
         // The brand replaces the name when the brand leaves exist, even if a name is known.
-        TTextCase{"BrandBeforeName", Branded("Celeron", 0x80000004, 0x695),
+        TTextCase{{"BrandBeforeName"},
+                  Branded("Celeron", 0x80000004, 0x695),
                   "Celeron (GenuineIntel, type 0, family 6, model 9, stepping 5), 1000.0 MHz"},
-        TTextCase{"NoBrandBelow80000004", Branded("Celeron", 0x80000003, 0x695),
+        TTextCase{{"NoBrandBelow80000004"},
+                  Branded("Celeron", 0x80000003, 0x695),
                   "Intel Pentium M [Banias] (GenuineIntel, type 0, family 6, model 9, stepping "
                   "5), 1000.0 MHz"},
-        TTextCase{"LeafZeroMaximumZero", TRecordedCpuId().Vendor("GenuineIntel", 0),
-                  ", 1000.0 MHz"}),
-    [](const testing::TestParamInfo<TTextCase>& Info) { return Info.param.Label; });
+        TTextCase{
+            {"LeafZeroMaximumZero"}, TRecordedCpuId().Vendor("GenuineIntel", 0), ", 1000.0 MHz"}),
+    CaseName());
 
 TEST(CpuText, NoCountTextForOneLogicalProcessor) {
     // Hyper-threading capable with two logical processors per package, but only one allowed.

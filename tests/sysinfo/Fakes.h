@@ -2,10 +2,9 @@
 // put a replacement in place for one test and restore the previous one.
 #pragma once
 
-#include "ClockCounter.h"
 #include "CpuIdSource.h"
 #include "OSError.h"
-#include "ProcessorSet.h"
+#include "SystemInfoProbes.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +12,7 @@
 
 // Starts at Start and advances by Step on every read; the read numbered FailAtRead (counting
 // Frequency as read 0) raises EOSError.
-class TSteppingCounter : public SysInfo::TPerformanceCounter {
+class TSteppingCounter : public SysInfo::TClockCounter {
 public:
     TSteppingCounter(std::int64_t Frequency, std::int64_t Start, std::int64_t Step)
         : FFrequency(Frequency), FValue(Start), FStep(Step) {}
@@ -45,9 +44,9 @@ private:
 };
 
 // Counts the reads of another counter.
-class TCountingCounter : public SysInfo::TPerformanceCounter {
+class TCountingCounter : public SysInfo::TClockCounter {
 public:
-    explicit TCountingCounter(SysInfo::TPerformanceCounter& Inner) : FInner(Inner) {}
+    explicit TCountingCounter(SysInfo::TClockCounter& Inner) : FInner(Inner) {}
     int Reads = 0;
     std::int64_t Frequency() override {
         ++Reads;
@@ -59,7 +58,7 @@ public:
     }
 
 private:
-    SysInfo::TPerformanceCounter& FInner;
+    SysInfo::TClockCounter& FInner;
 };
 
 class TFixedProcessorSet : public SysInfo::TProcessorSet {
@@ -83,7 +82,7 @@ private:
 };
 
 using TUseCpuIdSource = TScoped<SysInfo::TCpuIdSource, SysInfo::ReplaceCpuIdSource>;
-using TUseCounter = TScoped<SysInfo::TPerformanceCounter, SysInfo::ReplacePerformanceCounter>;
+using TUseCounter = TScoped<SysInfo::TClockCounter, SysInfo::ReplaceClockCounter>;
 using TUseProcessorSet = TScoped<SysInfo::TProcessorSet, SysInfo::ReplaceProcessorSet>;
 
 // The first Count processors this process may really run on (fewer if it has fewer).

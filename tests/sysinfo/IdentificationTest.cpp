@@ -1,5 +1,6 @@
 // Identification and classification for processors described by a few recorded answers.
 #include "Identify.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,11 @@ TRecordedCpuId Processor(const char* Vendor, std::uint32_t Signature, std::uint3
     return p;
 }
 
-struct TTargetCase {
-    const char* Label;
+struct TTargetCase : NamedCase {
     TRecordedCpuId Source;
     TTarnwickTarget Target;
     const char* Tag;
 };
-
-void PrintTo(const TTargetCase& Case, std::ostream* Out) {
-    *Out << Case.Label;
-}
 
 class CodeTarget : public testing::TestWithParam<TTargetCase> {};
 
@@ -50,65 +46,109 @@ TRecordedCpuId NoCpuId(bool Fpu) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, CodeTarget,
     testing::Values(
-        TTargetCase{"IntelF6M13IsDothan", Processor("GenuineIntel", 0x6D8, SSE2Set), twtPMD,
-                    "Dothan"},
-        TTargetCase{"IntelF6M14IsYonah", Processor("GenuineIntel", 0x6E8, SSE2Set), twtPMY,
-                    "Yonah"},
-        TTargetCase{"IntelF6M15IsGeneric", Processor("GenuineIntel", 0x6F6, SSE2Set),
-                    twtBlendedSSE2, "Blended_SSE2_Intel_F6_M15"},
+        TTargetCase{
+            {"IntelF6M13IsDothan"}, Processor("GenuineIntel", 0x6D8, SSE2Set), twtPMD, "Dothan"},
+        TTargetCase{
+            {"IntelF6M14IsYonah"}, Processor("GenuineIntel", 0x6E8, SSE2Set), twtPMY, "Yonah"},
+        TTargetCase{{"IntelF6M15IsGeneric"},
+                    Processor("GenuineIntel", 0x6F6, SSE2Set),
+                    twtBlendedSSE2,
+                    "Blended_SSE2_Intel_F6_M15"},
         // The extended model does not count below family 15, so model 0x1E reads as 0xE.
-        TTargetCase{"IntelF6ExtendedModelIgnored", Processor("GenuineIntel", 0x106E5, SSE2Set),
-                    twtPMY, "Yonah"},
-        TTargetCase{"IntelF15M0IsNorthwood", Processor("GenuineIntel", 0xF07, SSE2Set), twtP4N,
+        TTargetCase{{"IntelF6ExtendedModelIgnored"},
+                    Processor("GenuineIntel", 0x106E5, SSE2Set),
+                    twtPMY,
+                    "Yonah"},
+        TTargetCase{{"IntelF15M0IsNorthwood"},
+                    Processor("GenuineIntel", 0xF07, SSE2Set),
+                    twtP4N,
                     "Northwood"},
-        TTargetCase{"IntelF15M1IsNorthwood", Processor("GenuineIntel", 0xF12, SSE2Set), twtP4N,
+        TTargetCase{{"IntelF15M1IsNorthwood"},
+                    Processor("GenuineIntel", 0xF12, SSE2Set),
+                    twtP4N,
                     "Northwood"},
-        TTargetCase{"IntelF15M2IsNorthwood", Processor("GenuineIntel", 0xF29, SSE2Set), twtP4N,
+        TTargetCase{{"IntelF15M2IsNorthwood"},
+                    Processor("GenuineIntel", 0xF29, SSE2Set),
+                    twtP4N,
                     "Northwood"},
-        TTargetCase{"IntelF15M3IsGeneric", Processor("GenuineIntel", 0xF34, SSE2Set),
-                    twtBlendedSSE2, "Blended_SSE2_Intel_F15_M3"},
-        TTargetCase{"IntelF15M4IsGeneric", Processor("GenuineIntel", 0xF41, SSE2Set),
-                    twtBlendedSSE2, "Blended_SSE2_Intel_F15_M4"},
-        TTargetCase{"IntelF15M5IsGeneric", Processor("GenuineIntel", 0xF58, SSE2Set),
-                    twtBlendedSSE2, "Blended_SSE2_Intel_F15_M5"},
-        TTargetCase{"IntelF15M6IsPresler", Processor("GenuineIntel", 0xF65, SSE2Set), twtP4R,
-                    "Presler"},
-        TTargetCase{"IntelF15ExtendedModelCounts", Processor("GenuineIntel", 0x10F22, SSE2Set),
-                    twtBlendedSSE2, "Blended_SSE2_Intel_F15_M18"},
-        TTargetCase{"AmdF15M11WithSse3IsX2", Processor("AuthenticAMD", 0x20FB1, SSE2Set, SSE3),
-                    twtAmd64_SSE3, "AMD_64X2"},
-        TTargetCase{"AmdF15M11WithoutSse3", Processor("AuthenticAMD", 0x20FB1, SSE2Set), twtAmd64,
+        TTargetCase{{"IntelF15M3IsGeneric"},
+                    Processor("GenuineIntel", 0xF34, SSE2Set),
+                    twtBlendedSSE2,
+                    "Blended_SSE2_Intel_F15_M3"},
+        TTargetCase{{"IntelF15M4IsGeneric"},
+                    Processor("GenuineIntel", 0xF41, SSE2Set),
+                    twtBlendedSSE2,
+                    "Blended_SSE2_Intel_F15_M4"},
+        TTargetCase{{"IntelF15M5IsGeneric"},
+                    Processor("GenuineIntel", 0xF58, SSE2Set),
+                    twtBlendedSSE2,
+                    "Blended_SSE2_Intel_F15_M5"},
+        TTargetCase{
+            {"IntelF15M6IsPresler"}, Processor("GenuineIntel", 0xF65, SSE2Set), twtP4R, "Presler"},
+        TTargetCase{{"IntelF15ExtendedModelCounts"},
+                    Processor("GenuineIntel", 0x10F22, SSE2Set),
+                    twtBlendedSSE2,
+                    "Blended_SSE2_Intel_F15_M18"},
+        TTargetCase{{"AmdF15M11WithSse3IsX2"},
+                    Processor("AuthenticAMD", 0x20FB1, SSE2Set, SSE3),
+                    twtAmd64_SSE3,
+                    "AMD_64X2"},
+        TTargetCase{{"AmdF15M11WithoutSse3"},
+                    Processor("AuthenticAMD", 0x20FB1, SSE2Set),
+                    twtAmd64,
                     "AMD_64"},
-        TTargetCase{"AmdF15M3WithSse3IsX2", Processor("AuthenticAMD", 0x40F32, SSE2Set, SSE3),
-                    twtAmd64_SSE3, "AMD_64X2"},
-        TTargetCase{"AmdF15M4WithSse3", Processor("AuthenticAMD", 0x20F42, SSE2Set, SSE3), twtAmd64,
+        TTargetCase{{"AmdF15M3WithSse3IsX2"},
+                    Processor("AuthenticAMD", 0x40F32, SSE2Set, SSE3),
+                    twtAmd64_SSE3,
+                    "AMD_64X2"},
+        TTargetCase{{"AmdF15M4WithSse3"},
+                    Processor("AuthenticAMD", 0x20F42, SSE2Set, SSE3),
+                    twtAmd64,
                     "AMD_64"},
         // Base model, not the effective one: extended model 1 with base model 3 is model 19.
-        TTargetCase{"AmdF15UsesBaseModel", Processor("AuthenticAMD", 0x10F32, SSE2Set, SSE3),
-                    twtAmd64_SSE3, "AMD_64X2"},
-        TTargetCase{"AmdF15WithoutSse", Processor("AuthenticAMD", 0x10FC0, FPU | CMOV | MMX),
-                    twtAmd64, "AMD_64"},
-        TTargetCase{"AmdExtendedFamily1IsGeneric",
-                    Processor("AuthenticAMD", 0x100F22, SSE2Set, SSE3), twtBlendedSSE2,
+        TTargetCase{{"AmdF15UsesBaseModel"},
+                    Processor("AuthenticAMD", 0x10F32, SSE2Set, SSE3),
+                    twtAmd64_SSE3,
+                    "AMD_64X2"},
+        TTargetCase{{"AmdF15WithoutSse"},
+                    Processor("AuthenticAMD", 0x10FC0, FPU | CMOV | MMX),
+                    twtAmd64,
+                    "AMD_64"},
+        TTargetCase{{"AmdExtendedFamily1IsGeneric"},
+                    Processor("AuthenticAMD", 0x100F22, SSE2Set, SSE3),
+                    twtBlendedSSE2,
                     "Blended_SSE2_AMD_F16_M2"},
-        TTargetCase{"IntelF6M13OnAmdIsGeneric", Processor("AuthenticAMD", 0x6D8, SSE2Set),
-                    twtBlendedSSE2, "Blended_SSE2_AMD_F6_M13"},
-        TTargetCase{"VendorWithBlanksAndParentheses",
-                    Processor("CentaurHauls", 0x698, FPU | CMOV | MMX | SSE), twtBlendedSSE,
+        TTargetCase{{"IntelF6M13OnAmdIsGeneric"},
+                    Processor("AuthenticAMD", 0x6D8, SSE2Set),
+                    twtBlendedSSE2,
+                    "Blended_SSE2_AMD_F6_M13"},
+        TTargetCase{{"VendorWithBlanksAndParentheses"},
+                    Processor("CentaurHauls", 0x698, FPU | CMOV | MMX | SSE),
+                    twtBlendedSSE,
                     "Blended_SSE_Centaur (VIA)_F6_M9"},
-        TTargetCase{"FpuCmovMmxIsBlendedMmx", Processor("RiseRiseRise", 0x504, FPU | CMOV | MMX),
-                    twtBlendedMMX, "Blended_MMX_Rise_F5_M0"},
-        TTargetCase{"FpuCmovIsBlendedIa32", Processor("CyrixInstead", 0x520, FPU | CMOV),
-                    twtBlendedIA32, "Blended_IA32_Cyrix_F5_M2"},
-        TTargetCase{"SseWithoutFpuIsBlendedSse", Processor("UMC UMC UMC ", 0x630, MMX | SSE),
-                    twtBlendedSSE, "Blended_SSE_UMC_F6_M3"},
-        TTargetCase{"CmovMmxWithoutFpuIsRtl", Processor("NexGenDriven", 0x540, CMOV | MMX),
-                    twtRTLReplacement, "RTLReplacement_NexGen_F5_M4"},
-        TTargetCase{"NoCpuIdWithFpu", NoCpuId(true), twtRTLReplacement,
-                    "RTLReplacement_Unknown_F0_M0"},
-        TTargetCase{"NoCpuIdWithoutFpu", NoCpuId(false), twtRTLReplacement,
+        TTargetCase{{"FpuCmovMmxIsBlendedMmx"},
+                    Processor("RiseRiseRise", 0x504, FPU | CMOV | MMX),
+                    twtBlendedMMX,
+                    "Blended_MMX_Rise_F5_M0"},
+        TTargetCase{{"FpuCmovIsBlendedIa32"},
+                    Processor("CyrixInstead", 0x520, FPU | CMOV),
+                    twtBlendedIA32,
+                    "Blended_IA32_Cyrix_F5_M2"},
+        TTargetCase{{"SseWithoutFpuIsBlendedSse"},
+                    Processor("UMC UMC UMC ", 0x630, MMX | SSE),
+                    twtBlendedSSE,
+                    "Blended_SSE_UMC_F6_M3"},
+        TTargetCase{{"CmovMmxWithoutFpuIsRtl"},
+                    Processor("NexGenDriven", 0x540, CMOV | MMX),
+                    twtRTLReplacement,
+                    "RTLReplacement_NexGen_F5_M4"},
+        TTargetCase{
+            {"NoCpuIdWithFpu"}, NoCpuId(true), twtRTLReplacement, "RTLReplacement_Unknown_F0_M0"},
+        TTargetCase{{"NoCpuIdWithoutFpu"},
+                    NoCpuId(false),
+                    twtRTLReplacement,
                     "RTLReplacement_Unknown_F0_M0"}),
-    [](const testing::TestParamInfo<TTargetCase>& Info) { return Info.param.Label; });
+    CaseName());
 
 TEST(Identification, WithoutCpuIdOnlyTheFpuProbeCounts) {
     TRecordedCpuId withFpu = NoCpuId(true);

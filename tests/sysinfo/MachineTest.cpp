@@ -1,10 +1,10 @@
 // Identification and the CPU text on the machine the tests run on, checked against what the
 // kernel reports in /proc/cpuinfo.
-#include "CpuDetailsText.h"
 #include "CpuIdentification.h"
 #include "Fakes.h"
 #include "SystemInfoProbes.h"
 #include "SystemInfoUnit.h"
+#include "TarnwickCPUID.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST(ThisMachine, CpuTextHasBrandAndClockAndMeasuresOnce) {
 
     // The second text reuses the measurement: the counter is not read at all.
     ASSERT_TRUE(FrequencyCPUIsKnown());
-    TCountingCounter counting(SysInfo::CurrentPerformanceCounter());
+    TCountingCounter counting(SysInfo::CurrentClockCounter());
     TUseCounter useCounting(counting);
     const std::string again = SystemInfoCPU();
     EXPECT_EQ(counting.Reads, 0);

@@ -1,5 +1,4 @@
 // The operating-system text.
-#include "OperatingSystemText.h"
 #include "SystemInfoUnit.h"
 
 #include <gtest/gtest.h>

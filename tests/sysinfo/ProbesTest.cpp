@@ -1,6 +1,7 @@
 // The processor probes: counts, the hyper-threading test, names and the clock measurement.
 #include "Identify.h"
 #include "RecordedMachine.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,13 @@ TRecordedCpuId AmdCounting(std::uint32_t MaxLeaf, std::uint32_t Leaf1Edx,
     return p;
 }
 
-struct TCountCase {
-    const char* Label;
+struct TCountCase : NamedCase {
     TRecordedCpuId Source;
     bool Amd;
     bool OddApicIds; // what the hyper-threading probes would see
     std::uint32_t LogPerCore, CorePerPhys;
     bool ProbesRun;
 };
-
-void PrintTo(const TCountCase& Case, std::ostream* Out) {
-    *Out << Case.Label;
-}
 
 class ProcessorCount : public testing::TestWithParam<TCountCase> {};
 
@@ -71,35 +67,80 @@ TEST_P(ProcessorCount, FromCpuIdAndTheProcessorSet) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcessorCount,
     testing::Values(
-        TCountCase{"IntelLeafZeroOnly", IntelCounting(0, 3u << 26, HTT, 8), false, true, 1, 1,
+        TCountCase{
+            {"IntelLeafZeroOnly"}, IntelCounting(0, 3u << 26, HTT, 8), false, true, 1, 1, false},
+        TCountCase{{"IntelBelowLeaf4KeepsOneCore"},
+                   IntelCounting(3, 3u << 26, 0, 8),
+                   false,
+                   true,
+                   1,
+                   1,
                    false},
-        TCountCase{"IntelBelowLeaf4KeepsOneCore", IntelCounting(3, 3u << 26, 0, 8), false, true, 1,
-                   1, false},
-        TCountCase{"IntelCoresFromLeaf4WithoutHtt", IntelCounting(4, 3u << 26, 0, 8), false, true,
-                   1, 4, false},
-        TCountCase{"IntelNoLogicalPerPackage", IntelCounting(4, 0, HTT, 0), false, true, 1, 1,
+        TCountCase{{"IntelCoresFromLeaf4WithoutHtt"},
+                   IntelCounting(4, 3u << 26, 0, 8),
+                   false,
+                   true,
+                   1,
+                   4,
                    false},
-        TCountCase{"IntelDualCoreWithoutHt", IntelCounting(4, 1u << 26, HTT, 2), false, true, 1, 2,
+        TCountCase{
+            {"IntelNoLogicalPerPackage"}, IntelCounting(4, 0, HTT, 0), false, true, 1, 1, false},
+        TCountCase{{"IntelDualCoreWithoutHt"},
+                   IntelCounting(4, 1u << 26, HTT, 2),
+                   false,
+                   true,
+                   1,
+                   2,
                    false},
-        TCountCase{"IntelFewerLogicalThanCores", IntelCounting(4, 3u << 26, HTT, 2), false, true, 1,
-                   4, false},
-        TCountCase{"IntelHyperThreadingOn", IntelCounting(4, 3u << 26, HTT, 8), false, true, 2, 4,
+        TCountCase{{"IntelFewerLogicalThanCores"},
+                   IntelCounting(4, 3u << 26, HTT, 2),
+                   false,
+                   true,
+                   1,
+                   4,
+                   false},
+        TCountCase{
+            {"IntelHyperThreadingOn"}, IntelCounting(4, 3u << 26, HTT, 8), false, true, 2, 4, true},
+        TCountCase{{"IntelHyperThreadingOff"},
+                   IntelCounting(4, 3u << 26, HTT, 8),
+                   false,
+                   false,
+                   1,
+                   4,
                    true},
-        TCountCase{"IntelHyperThreadingOff", IntelCounting(4, 3u << 26, HTT, 8), false, false, 1, 4,
-                   true},
-        TCountCase{"AmdLeafZeroOnly", AmdCounting(0, HTT, 4, 0x80000008, 1), true, true, 1, 1,
+        TCountCase{
+            {"AmdLeafZeroOnly"}, AmdCounting(0, HTT, 4, 0x80000008, 1), true, true, 1, 1, false},
+        TCountCase{{"AmdWithoutHtt"}, AmdCounting(1, 0, 4, 0x80000008, 1), true, true, 1, 1, false},
+        TCountCase{{"AmdNoLogicalPerPackage"},
+                   AmdCounting(1, HTT, 0, 0x80000008, 1),
+                   true,
+                   true,
+                   1,
+                   1,
                    false},
-        TCountCase{"AmdWithoutHtt", AmdCounting(1, 0, 4, 0x80000008, 1), true, true, 1, 1, false},
-        TCountCase{"AmdNoLogicalPerPackage", AmdCounting(1, HTT, 0, 0x80000008, 1), true, true, 1,
-                   1, false},
-        TCountCase{"AmdWithoutLeaf80000008", AmdCounting(1, HTT, 4, 0x80000007, 1), true, true, 1,
-                   1, false},
-        TCountCase{"AmdDualCore", AmdCounting(1, HTT, 2, 0x80000008, 1), true, true, 1, 2, false},
-        TCountCase{"AmdTwoThreadsPerCore", AmdCounting(1, HTT, 4, 0x80000008, 1), true, true, 2, 2,
+        TCountCase{{"AmdWithoutLeaf80000008"},
+                   AmdCounting(1, HTT, 4, 0x80000007, 1),
+                   true,
+                   true,
+                   1,
+                   1,
+                   false},
+        TCountCase{{"AmdDualCore"}, AmdCounting(1, HTT, 2, 0x80000008, 1), true, true, 1, 2, false},
+        TCountCase{{"AmdTwoThreadsPerCore"},
+                   AmdCounting(1, HTT, 4, 0x80000008, 1),
+                   true,
+                   true,
+                   2,
+                   2,
                    true},
-        TCountCase{"AmdTwoThreadsPerCoreSwitchedOff", AmdCounting(1, HTT, 4, 0x80000008, 1), true,
-                   false, 1, 2, true}),
-    [](const testing::TestParamInfo<TCountCase>& Info) { return Info.param.Label; });
+        TCountCase{{"AmdTwoThreadsPerCoreSwitchedOff"},
+                   AmdCounting(1, HTT, 4, 0x80000008, 1),
+                   true,
+                   false,
+                   1,
+                   2,
+                   true}),
+    CaseName());
 
 TEST(ProcessorCount, LogIsTheSizeOfTheProcessorSet) {
     TRecordedCpuId source = IntelCounting(0, 0, 0, 0);

@@ -1,5 +1,5 @@
 // The version the program carries in its ELF note, and how it is read back from files.
-#include "ElfNotes.h"
+#include "ElfFile.h"
 #include "MeridianVersion.h"
 #include "ModuleVersion.h"
 #include "SystemInfoUnit.h"

@@ -1,5 +1,5 @@
 // Every catalogue entry passes the whole suite.
-#include "EntryNames.h"
+#include "TestSupport.h"
 #include "ValidationSuite.h"
 
 #include <gtest/gtest.h>

@@ -82,28 +82,22 @@ void CheckHeaders(const std::vector<std::string>& Lines, const std::string& Kind
         Fail("machine header: " + Lines[1]);
 }
 
-struct TPresent {
-    std::vector<int> Indexes;
-    std::map<std::string, char> Digits;
-};
-
 char ExpectedDigit(const TFixedEntry& Entry) {
     return "0123456789ABCDEF"[FixedEntryOffset(Entry, MERIDIAN_GUARDED_BUILD != 0)];
 }
 
-TPresent PresentEntries() {
-    TPresent present;
-    for (const TFixedEntry& entry : FixedEntries()) {
-        present.Indexes.push_back(entry.Index);
-        present.Digits[entry.Name] = ExpectedDigit(entry);
-    }
-    return present;
+// The alignment digit of every entry by name, from the fixed table for the build checked.
+std::map<std::string, char> AlignmentDigits() {
+    std::map<std::string, char> digits;
+    for (const TFixedEntry& entry : FixedEntries())
+        digits[entry.Name] = ExpectedDigit(entry);
+    return digits;
 }
 
-void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Present) {
+void CheckValidation(const std::vector<std::string>& Entries) {
     int passed = 0;
-    for (std::size_t k = 0; k < Entries.size() && k < Present.Indexes.size(); ++k) {
-        const TFixedEntry& entry = FixedEntries().at(Present.Indexes[k]);
+    for (std::size_t k = 0; k < Entries.size() && k < FixedEntries().size(); ++k) {
+        const TFixedEntry& entry = FixedEntries()[k];
         const std::string expected =
             std::string(entry.Name) + '\t' + ExpectedDigit(entry) + "\tPassed";
         if (Entries[k] == expected)
@@ -112,11 +106,11 @@ void CheckValidation(const std::vector<std::string>& Entries, const TPresent& Pr
             Fail("line for entry " + std::to_string(entry.Index) + ": \"" + Entries[k] +
                  "\", expected \"" + expected + "\"");
     }
-    std::printf("validation: %d of %zu present entries Passed (%d entries in the catalogue)\n",
-                passed, Present.Indexes.size(), FixedEntryCount);
+    std::printf("validation: %d of %d entries Passed\n", passed, FixedEntryCount);
 }
 
-void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Present) {
+void CheckBenchmark(const std::vector<std::string>& Entries) {
+    const std::map<std::string, char> digits = AlignmentDigits();
     std::map<std::string, int> seen;
     std::uint64_t previous = 0;
     int good = 0;
@@ -137,17 +131,16 @@ void CheckBenchmark(const std::vector<std::string>& Entries, const TPresent& Pre
         if (bench < previous)
             Fail("not sorted ascending by Bench: " + line);
         previous = bench;
-        const auto digit = Present.Digits.find(fields[0]);
-        if (digit == Present.Digits.end())
-            Fail("no present entry of that name: " + line);
+        const auto digit = digits.find(fields[0]);
+        if (digit == digits.end())
+            Fail("no catalogue entry of that name: " + line);
         else if (fields[1] != std::string(1, digit->second))
             Fail("alignment digit should be " + std::string(1, digit->second) + ": " + line);
         if (++seen[fields[0]] == 2)
             Fail("entry measured twice: " + fields[0]);
         ++good;
     }
-    std::printf("benchmark: %d lines for %zu present entries (%d entries in the catalogue)\n", good,
-                Present.Indexes.size(), FixedEntryCount);
+    std::printf("benchmark: %d lines for %d entries\n", good, FixedEntryCount);
 }
 
 } // namespace
@@ -173,11 +166,9 @@ int main(int argc, char** argv) {
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<std::string> lines = CrLfLines(bytes);
-    const TPresent present = PresentEntries();
-    if (lines.size() != present.Indexes.size() + 3) {
+    if (lines.size() != FixedEntryCount + 3) {
         Fail(std::to_string(lines.size()) + " lines; one block for " +
-             std::to_string(present.Indexes.size()) + " entries has " +
-             std::to_string(present.Indexes.size() + 3));
+             std::to_string(FixedEntryCount) + " entries has " + std::to_string(FixedEntryCount + 3));
     }
     if (lines.size() >= 3) {
         CheckHeaders(lines, kind, argv[3]);
@@ -185,9 +176,9 @@ int main(int argc, char** argv) {
             Fail("the block does not end with an empty line");
         const std::vector<std::string> entries(lines.begin() + 2, lines.end() - 1);
         if (kind == "validation")
-            CheckValidation(entries, present);
+            CheckValidation(entries);
         else
-            CheckBenchmark(entries, present);
+            CheckBenchmark(entries);
     }
     std::printf("%s\n", Failures == 0 ? "result file OK" : "result file has faults");
     return Failures == 0 ? 0 : 1;
