@@ -29,8 +29,6 @@ std::string CsvField(const TJson& Value) {
     return quoted + '"';
 }
 
-namespace {
-
 TTextLines SplitLines(const std::string& Text) {
     TTextLines lines;
     std::istringstream in(Text);
@@ -38,6 +36,8 @@ TTextLines SplitLines(const std::string& Text) {
         lines.push_back(line);
     return lines;
 }
+
+namespace {
 
 TTextLines CsvLines(const std::vector<TJson>& Records) {
     TTextLines lines;

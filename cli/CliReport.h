@@ -34,6 +34,9 @@ TReportFormat ParseReportFormat(const std::string& Name);
 TTextLines FormatReport(const TReport& Report, TReportFormat Format,
                         const std::function<TJson()>& Context);
 
+// The lines of Text, without their line ends.
+TTextLines SplitLines(const std::string& Text);
+
 // One CSV field: as it stands, or quoted (with doubled quotes) when it holds a comma, a quote or
 // a line break; null gives an empty field, strings without quotes.
 std::string CsvField(const TJson& Value);

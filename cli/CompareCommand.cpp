@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -23,14 +22,6 @@ struct TBenchmarkDataScope {
     TBenchmarkDataScope() { CreateBenchmarkData(); }
     ~TBenchmarkDataScope() { ReleaseBenchmarkData(); }
 };
-
-TTextLines SplitLines(const std::string& Text) {
-    TTextLines lines;
-    std::istringstream in(Text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The entries in the order they are shown, the baseline first: the one named by --baseline
 // (added when the filter left it out), else the first selected entry.
