@@ -40,3 +40,12 @@ void CreateBenchmarkData();
 // Frees all six globals and leaves them empty. Safe to call more than once and during program
 // end; it never throws.
 void ReleaseBenchmarkData() noexcept;
+
+// Creates the benchmark data for as long as it lives (a run of measurements), releasing it at
+// the end of the scope, also when the run raises.
+struct TBenchmarkDataScope {
+    TBenchmarkDataScope() { CreateBenchmarkData(); }
+    ~TBenchmarkDataScope() { ReleaseBenchmarkData(); }
+    TBenchmarkDataScope(const TBenchmarkDataScope&) = delete;
+    TBenchmarkDataScope& operator=(const TBenchmarkDataScope&) = delete;
+};

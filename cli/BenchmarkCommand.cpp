@@ -14,11 +14,6 @@
 
 namespace {
 
-struct TBenchmarkDataScope {
-    TBenchmarkDataScope() { CreateBenchmarkData(); }
-    ~TBenchmarkDataScope() { ReleaseBenchmarkData(); }
-};
-
 // One run of Google Benchmark's JSON per sub-benchmark. Times are nanoseconds per candidate
 // call in the fastest repeat, the repeat the score rests on; real and CPU time are the same
 // wall-clock figure, since the counter is the only clock the measurement reads.

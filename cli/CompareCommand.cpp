@@ -18,11 +18,6 @@ namespace {
 std::string BaselineName;
 double BudgetSeconds = TComparisonRequest().BudgetSeconds;
 
-struct TBenchmarkDataScope {
-    TBenchmarkDataScope() { CreateBenchmarkData(); }
-    ~TBenchmarkDataScope() { ReleaseBenchmarkData(); }
-};
-
 // The entries in the order they are shown, the baseline first: the one named by --baseline
 // (added when the filter left it out), else the first selected entry.
 std::vector<int> ComparedEntries(const std::vector<int>& Selected) {
