@@ -1,7 +1,9 @@
 #include "Comparison.h"
 
 #include "BenchmarkData.h"
+#include "CodePlacement.h"
 #include "FaultGuard.h"
+#include "OwnRoutines.h"
 #include "PerformanceCounter.h"
 #include "SubBenchmarkFrame.h"
 
@@ -70,13 +72,62 @@ struct TWorkerPlan {
     std::uint64_t Seed;
 };
 
-// Takes the worker's turns of all three sub-benchmarks; Turn receives each as it is taken.
-template <class TTurnSink>
-void TakeTurns(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurnSink&& Turn) {
+std::uint32_t PageOffset(TStrCopyFunction Routine) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Routine) % 4096);
+}
+
+// The routines the worker runs. Where the request asks for it, every entry that has a code
+// length runs from a copy, all of them at the same place within their pages (slot k: 16 k
+// bytes plus the entry's own address modulo 16), so that in each worker the entries differ only
+// in their code and entry offset, never in where the linker happened to put them. The slot
+// changes from worker to worker: its value modulo 4 (the copy's place within a 64-byte line)
+// cycles with the worker's number, the rest is drawn from the worker's seed.
+std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
+                                            const TWorkerPlan& Plan, TCodePlacement& Placement) {
+    std::uint32_t slots = 0;
+    for (const TComparisonEntry& e : Request.Entries)
+        if (Request.PlaceCode && e.CodeLength > 0) {
+            const std::uint32_t n = TCodePlacement::Slots(e.Routine, e.CodeLength);
+            slots = slots == 0 ? n : std::min(slots, n);
+        }
+    std::uint32_t slot = 0;
+    if (slots > 0) {
+        std::mt19937_64 random(Plan.Seed * 0x9E3779B97F4A7C15ULL + 17);
+        const std::uint32_t line = static_cast<std::uint32_t>(Plan.Worker) % 4;
+        slot = slots > line
+                   ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
+                                    0, (slots - 1 - line) / 4)(random)
+                   : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
+    }
+    std::vector<TStrCopyFunction> routines;
+    for (const TComparisonEntry& e : Request.Entries)
+        routines.push_back(Request.PlaceCode && e.CodeLength > 0
+                               ? Placement.Place(e.Routine, e.CodeLength, slot)
+                               : e.Routine);
+    return routines;
+}
+
+// Takes the worker's turns of all three sub-benchmarks; Turn receives each as it is taken,
+// Placed the routines' places first (entry, page offset) and then the stack's (-1, offset).
+// Never inlined: its frame, and with it every call it makes, must lie below the shifted part
+// of the caller's frame.
+template <class TTurnSink, class TPlacementSink>
+[[gnu::noinline]] void TakeTurnsHere(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurnSink&& Turn,
+                   TPlacementSink&& Placed) {
     const TPerformanceCounter counter = CurrentPerformanceCounter();
     const int count = static_cast<int>(Request.Entries.size());
     int current = -1;
+    Placed(-1, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&current) % 4096));
     // Made outside the guard: a fault ends its body without running the body's destructors.
+    TCodePlacement placement;
+    std::vector<TStrCopyFunction> routines;
+    try {
+        routines = PlaceRoutines(Request, Plan, placement);
+    } catch (const std::runtime_error& Failure) {
+        throw EComparisonFailure(Failure.what());
+    }
+    for (int e = 0; e < count; ++e)
+        Placed(e, PageOffset(routines[static_cast<std::size_t>(e)]));
     std::vector<TTurnOrder> orders;
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
         orders.emplace_back(count, Plan.Seed * 31 + static_cast<std::uint64_t>(sub));
@@ -91,7 +142,7 @@ void TakeTurns(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurn
                     const std::vector<int>& entries = order.NextRound();
                     for (int position = 0; position < count; ++position) {
                         current = entries[position];
-                        StrCopyFunction = Request.Entries[current].Routine;
+                        StrCopyFunction = routines[static_cast<std::size_t>(current)];
                         PrepareSubBenchmarkRepeat(sub);
                         std::int64_t startCount, endCount;
                         const TSchedulingMark before = SchedulingMark();
@@ -117,9 +168,32 @@ void TakeTurns(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurn
     }
 }
 
+// TakeTurnsHere on a stack moved down by a multiple of 16 bytes below a page drawn from the
+// worker's seed, where the request places code afresh. Forked workers inherit the caller's
+// stack, so without the shift every worker of a run would meet the same stack offset: where the
+// return addresses and saved registers lie relative to the strings within a page decides part
+// of a routine's speed, and it would then differ from run to run (address-space randomisation
+// moves the program's stack in 16-byte steps) but never within one.
+template <class TTurnSink, class TPlacementSink>
+void TakeTurns(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurnSink&& Turn,
+               TPlacementSink&& Placed) {
+    std::size_t shift = 0;
+    if (Request.PlaceCode) {
+        std::mt19937_64 random(Plan.Seed * 0xD1B54A32D192ED03ULL + 5);
+        shift = 16 * std::uniform_int_distribution<std::size_t>(0, 255)(random);
+    }
+    volatile char* pad = static_cast<char*>(__builtin_alloca(shift + 16));
+    pad[0] = 0;
+    TakeTurnsHere(Request, Plan, Turn, Placed);
+    // Keeps the shifted frame alive until the turns are done.
+    asm volatile("" : : "r"(pad) : "memory");
+}
+
 // What a worker process sends back through its pipe: turns, then one closing record.
 struct TWireRecord {
-    std::int32_t Kind; // 0 a turn, 1 done, 2 failed (message of Length bytes follows), 3 counter
+    // 0 a turn, 1 done, 2 failed (message of Length bytes follows), 3 counter failed (message
+    // follows), 4 a placement (Turn.Entry, or the stack for -1, at page offset Length)
+    std::int32_t Kind;
     std::int32_t SubBenchmark;
     TComparisonTurn Turn;
     std::int32_t Length;
@@ -158,9 +232,16 @@ bool ReadAll(int Fd, void* Data, std::size_t Size) {
     TWireRecord closing{1, 0, {}, 0};
     std::string message;
     try {
-        TakeTurns(Request, Plan, [&](int Sub, const TComparisonTurn& Turn) {
-            records.push_back(TWireRecord{0, Sub, Turn, 0});
-        });
+        TakeTurns(
+            Request, Plan,
+            [&](int Sub, const TComparisonTurn& Turn) {
+                records.push_back(TWireRecord{0, Sub, Turn, 0});
+            },
+            [&](int Entry, std::uint32_t Offset) {
+                TComparisonTurn turn{};
+                turn.Entry = Entry;
+                records.push_back(TWireRecord{4, 0, turn, static_cast<std::int32_t>(Offset)});
+            });
     } catch (const EBenchmarkFailure& Failure) {
         closing.Kind = 3;
         message = Failure.what();
@@ -174,6 +255,13 @@ bool ReadAll(int Fd, void* Data, std::size_t Size) {
                       WriteAll(Fd, &closing, sizeof closing) &&
                       WriteAll(Fd, message.data(), message.size());
     ::_exit(sent ? 0 : 1);
+}
+
+void NotePlacement(TComparisonResult& Result, int Worker, int Entry, std::uint32_t Offset) {
+    if (Entry < 0)
+        Result.StackOffsets[std::size_t(Worker)] = Offset;
+    else
+        Result.Placements[std::size_t(Worker)][std::size_t(Entry)] = Offset;
 }
 
 void RunWorkerProcess(const TComparisonRequest& Request, const TWorkerPlan& Plan,
@@ -201,6 +289,11 @@ void RunWorkerProcess(const TComparisonRequest& Request, const TWorkerPlan& Plan
     while (ReadAll(fds[0], &record, sizeof record)) {
         if (record.Kind == 0) {
             Result.Turns[record.SubBenchmark - 1].push_back(record.Turn);
+            continue;
+        }
+        if (record.Kind == 4) {
+            NotePlacement(Result, Plan.Worker, record.Turn.Entry,
+                          static_cast<std::uint32_t>(record.Length));
             continue;
         }
         closingKind = record.Kind;
@@ -250,6 +343,11 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
     result.Estimator = Request.Estimator;
     result.Tolerance = Request.Tolerance;
     result.NoiseLimit = Request.NoiseLimit;
+    result.BusyLimit = Request.BusyLimit;
+    result.CodePlaced = Request.PlaceCode;
+    result.Placements.assign(static_cast<std::size_t>(Request.Workers),
+                             std::vector<std::uint32_t>(Request.Entries.size(), 0));
+    result.StackOffsets.assign(static_cast<std::size_t>(Request.Workers), 0);
     if (!CurrentPerformanceCounter().QueryFrequency(&result.Frequency))
         throw EBenchmarkFailure("QueryPerformanceFrequency failed");
 
@@ -273,9 +371,14 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
             const TWorkerPlan plan{worker, perWorker, result.PassesPerRepeat,
                                    Request.Seed * 1000003 + static_cast<std::uint64_t>(worker)};
             if (Request.Workers == 1)
-                TakeTurns(Request, plan, [&](int Sub, const TComparisonTurn& Turn) {
-                    result.Turns[Sub - 1].push_back(Turn);
-                });
+                TakeTurns(
+                    Request, plan,
+                    [&](int Sub, const TComparisonTurn& Turn) {
+                        result.Turns[Sub - 1].push_back(Turn);
+                    },
+                    [&](int Entry, std::uint32_t Offset) {
+                        NotePlacement(result, 0, Entry, Offset);
+                    });
             else
                 RunWorkerProcess(Request, plan, result);
             if (Request.Progress)
@@ -291,6 +394,12 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
     result.ElapsedSeconds = SecondsSince(start);
     EvaluateComparison(result, Request.Resamples, Request.Seed);
     return result;
+}
+
+TComparisonEntry ComparisonEntryOf(int Index) {
+    const TStrCopyFunction routine = EntryRoutine(Index);
+    return TComparisonEntry{EntryName(Index), routine, AlignmentDigit(routine),
+                            IsOwnRoutine(Index) ? 0 : EntryCodeLength(Index)};
 }
 
 std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double Milliseconds) {
@@ -352,6 +461,12 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
         std::size_t clean = 0;
         for (const auto& [key, d] : disturbed)
             clean += !d;
+        std::size_t disturbedTurns = 0;
+        for (const TComparisonTurn& t : turns)
+            disturbedTurns += t.Disturbed;
+        Result.DisturbedShare[sub - 1] =
+            turns.empty() ? 0 : double(disturbedTurns) / double(turns.size());
+        Result.Busy[sub - 1] = Result.DisturbedShare[sub - 1] > Result.BusyLimit;
         // On a machine so busy that hardly a round ran undisturbed, all rounds count: a wide
         // interval then says what the machine allows.
         const bool useAll = clean < std::size_t(MinimumRounds);
@@ -372,13 +487,21 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
             o.SubBenchmark = sub;
             std::vector<TPairedRepeat> pairs;
             o.Disturbed = 0;
+            std::map<int, std::vector<double>> byWorker;
             for (const TComparisonTurn& t : turns)
                 if (t.Entry == e) {
-                    if (!useAll && disturbed[{t.Worker, t.Round}])
+                    if (!useAll && disturbed[{t.Worker, t.Round}]) {
                         ++o.Disturbed;
-                    else
-                        o.Times.push_back(static_cast<double>(t.Ticks) * nsPerTick / calls);
+                        continue;
+                    }
+                    o.Times.push_back(static_cast<double>(t.Ticks) * nsPerTick / calls);
+                    byWorker[t.Worker].push_back(o.Times.back());
                 }
+            std::vector<double> spreads;
+            for (const auto& [worker, times] : byWorker)
+                if (times.size() >= 3)
+                    spreads.push_back(Summarise(times).RobustCv);
+            o.WorkerSpread = spreads.empty() ? 0 : Median(spreads);
             for (const auto& [key, round] : rounds) {
                 const double entry = round[static_cast<std::size_t>(e)];
                 const double baseline = round[static_cast<std::size_t>(Result.Baseline)];
@@ -396,7 +519,7 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
             if (e == Result.Baseline) {
                 o.Ratio = TRatioInterval{};
                 o.Verdict = TVerdict::Baseline;
-                o.Noisy = o.Summary.RobustCv > Result.NoiseLimit;
+                o.Noisy = o.WorkerSpread > Result.NoiseLimit;
             } else if (pairs.empty()) {
                 o.Ratio = TRatioInterval{};
                 o.Verdict = TVerdict::Unclear;

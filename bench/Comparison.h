@@ -8,19 +8,20 @@
 // drift that spoils long repeats taken one entry after another. Rounds in which a turn was
 // switched out or moved to another processor are left out (see TComparisonTurn::Disturbed).
 //
-// The turns are taken in several worker processes, forked one after another (each meets the
-// machine afresh: its own data pages once it writes them, wherever the scheduler puts it). The
-// same code can be faster or slower in one process than in the next; pooling processes, with
-// the bootstrap resampling them, turns that into a wider interval rather than a confident wrong
-// answer. Fork from a single-threaded moment of the caller; the workers end with _exit, so the
+// The turns are taken in several worker processes, forked one after another. Each meets the
+// machine afresh (its own data pages once it writes them, wherever the scheduler puts it) and
+// runs the entries from copies of their code at a place of its own, on a stack moved by its own
+// offset (see TComparisonRequest::PlaceCode and CodePlacement.h). The same code can be faster
+// or slower in one process or placement than in the next; pooling processes, with the bootstrap
+// resampling them, turns that into a wider interval rather than a confident wrong answer. Fork from a single-threaded moment of the caller; the workers end with _exit, so the
 // caller's buffered output is never written twice.
 //
 // Use from a program (the benchmark data must exist, see CreateBenchmarkData):
 //
 //   TComparisonRequest request;
-//   request.Entries = {{"StrCopy_RTL_IA32", &StrCopy, AlignmentDigit(&StrCopy)}, ...};
+//   request.Entries = {ComparisonEntryOf(0), ...};   // or {name, routine, digit, code length}
 //   request.Baseline = 0;          // index into Entries
-//   request.BudgetSeconds = 2;     // per entry and sub-benchmark: the whole comparison takes
+//   request.BudgetSeconds = 4;     // per entry and sub-benchmark: the whole comparison takes
 //                                  // about 3 x entries x budget seconds
 //   request.Seed = 1;              // the turn orders and the bootstrap follow from it
 //   request.Progress = [](const TComparisonProgress& p) { ... };   // optional; called in the
@@ -50,6 +51,9 @@ struct TComparisonEntry {
     std::string Name;
     TStrCopyFunction Routine = nullptr;
     char Alignment = '0'; // alignment digit of the entry address, shown beside the name
+    // The routine's code in bytes when it may run from a copy (CodePlacement.h): every catalogue
+    // entry. 0 runs it where it is, as for an own routine from a shared object.
+    std::uint32_t CodeLength = 0;
 };
 
 struct TComparisonProgress {
@@ -62,15 +66,25 @@ struct TComparisonProgress {
 struct TComparisonRequest {
     std::vector<TComparisonEntry> Entries;
     int Baseline = 0;
-    double BudgetSeconds = 2; // per entry and sub-benchmark, all workers together
+    double BudgetSeconds = 4; // per entry and sub-benchmark, all workers together
     std::uint64_t Seed = 1;
-    int Workers = 32; // processes the budget is shared among; 1 runs in this process
+    int Workers = 256; // processes the budget is shared among; 1 runs in this process
     // A short repeat is the whole number of passes that the baseline takes about this long for,
     // measured before the turns start (at least one pass, at most NoOfRuns()).
     double RepeatMilliseconds = 2;
     TRatioEstimator Estimator = TRatioEstimator::PairedMedian;
+    // Each worker runs every entry that has a CodeLength from its own copy, all at one random
+    // place within their pages (each its own address modulo 16 kept), and takes its turns on a
+    // stack moved by a random multiple of 16 bytes, so that the workers together measure the
+    // routines over many placements rather than the one this program and run happen to have.
+    bool PlaceCode = true;
     double Tolerance = 0.01;  // the band around 1 that counts as the same speed
-    double NoiseLimit = 0.10; // the baseline's robust cv above which the result warns
+    // The spread of the baseline's repeats within a worker (WorkerSpread) above which the
+    // result warns that the machine is noisy.
+    double NoiseLimit = 0.10;
+    // The share of turns that the scheduler disturbed above which the result warns that the
+    // machine is busy.
+    double BusyLimit = 0.20;
     int Resamples = 2000;     // bootstrap resamples per interval
     std::function<void(const TComparisonProgress&)> Progress;
 };
@@ -97,7 +111,12 @@ struct TEntryOutcome {
     std::uint32_t Score;  // scale x the seconds a full repeat would take at TimePerCall
     TRatioInterval Ratio; // entry / baseline; 1 for the baseline itself
     TVerdict Verdict;
-    bool Noisy; // only on the baseline: its repeats spread beyond NoiseLimit
+    // The median over worker processes of the robust cv of this entry's repeats within one
+    // worker (workers with fewer than 3 repeats left out; 0 when none has them). The machine's
+    // noise as one process meets it: the spread over all workers also holds the differences
+    // between placements and processes, which the paired rounds cancel.
+    double WorkerSpread = 0;
+    bool Noisy; // only on the baseline: WorkerSpread beyond NoiseLimit
 };
 
 struct TComparisonResult {
@@ -109,9 +128,19 @@ struct TComparisonResult {
     TRatioEstimator Estimator = TRatioEstimator::PairedMedian;
     double Tolerance = 0.01;
     double NoiseLimit = 0.10;
+    double BusyLimit = 0.20;
+    // Per sub-benchmark: the share of all turns that were switched out or moved (see
+    // TComparisonTurn::Disturbed), and whether it exceeds BusyLimit.
+    double DisturbedShare[ComparisonSubBenchmarks] = {};
+    bool Busy[ComparisonSubBenchmarks] = {};
     double ElapsedSeconds = 0;
     std::int64_t Frequency = 1; // counter ticks per second
     std::vector<TComparisonTurn> Turns[ComparisonSubBenchmarks];
+    // Where each worker ran each entry: Placements[Worker][Entry] is the routine's address
+    // modulo 4096 in that worker (its own address when it ran in place).
+    std::vector<std::vector<std::uint32_t>> Placements;
+    std::vector<std::uint32_t> StackOffsets; // per worker: its turns' stack, modulo 4096
+    bool CodePlaced = false; // the request's PlaceCode
     // Entry-major: Outcomes[Entry * 3 + SubBenchmark - 1].
     std::vector<TEntryOutcome> Outcomes;
     const TEntryOutcome& Outcome(int Entry, int SubBenchmark) const {
@@ -126,6 +155,11 @@ public:
 };
 
 TComparisonResult RunComparison(const TComparisonRequest& Request);
+
+// Entry Index of the catalogue and the own routines (OwnRoutines.h) as a comparison entry: its
+// name, routine, alignment digit and, for a catalogue entry, its code length from the symbol
+// table (0 for an own routine, or when the program does not export the routines' symbols).
+TComparisonEntry ComparisonEntryOf(int Index);
 
 // The candidate calls in one repeat of Passes passes of sub-benchmark 1, 2 or 3.
 double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes);

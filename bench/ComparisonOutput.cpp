@@ -158,9 +158,26 @@ std::string ComparisonText(const TComparisonResult& Result) {
         << Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name << ") with 95 % "
         << "intervals, " << RatioEstimatorName(Result.Estimator) << " over " << Result.Workers
         << " worker process(es); same = within +-" << Fixed(Result.Tolerance * 100, 1) << " %.\n";
+    std::string inPlace;
+    for (const TComparisonEntry& e : Result.Entries)
+        if (!Result.CodePlaced || e.CodeLength == 0)
+            inPlace += (inPlace.empty() ? "" : ", ") + e.Name;
+    if (inPlace.empty())
+        out << "Each worker ran every entry from a copy of its code at one random place (address "
+               "modulo 16 kept), on a stack at a random offset.\n";
+    else
+        out << "Ran where this program has them, not from copies at random places: " << inPlace
+            << "; their ratios hold for this placement only.\n";
     for (int sub : noisy)
         out << "Warning: the machine is noisy on Sub" << sub << " (the baseline's repeats spread "
-            << "beyond " << Fixed(Result.NoiseLimit * 100, 1) << " %); intervals are wider.\n";
+            << "beyond " << Fixed(Result.NoiseLimit * 100, 1)
+            << " % within a worker process); intervals are wider.\n";
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+        if (Result.Busy[sub - 1])
+            out << "Warning: the machine is busy on Sub" << sub << " ("
+                << Fixed(Result.DisturbedShare[sub - 1] * 100, 0)
+                << " % of the turns were switched out or moved); the ratio of different routines "
+                   "can change with the load.\n";
     if (unclear)
         out << "Unclear verdicts: the interval reaches across the +-"
             << Fixed(Result.Tolerance * 100, 1) << " % band; a larger budget may decide them.\n";

@@ -40,8 +40,7 @@ bool ExecuteCompare(TRun& Run) {
     const std::vector<int> entries = ComparedEntries(Run.Entries);
     TComparisonRequest request;
     for (int index : entries)
-        request.Entries.push_back(
-            {EntryName(index), EntryRoutine(index), AlignmentDigit(EntryRoutine(index))});
+        request.Entries.push_back(ComparisonEntryOf(index));
     request.Baseline = 0;
     request.BudgetSeconds = BudgetSeconds;
     request.Seed = std::random_device()();
@@ -68,15 +67,22 @@ bool ExecuteCompare(TRun& Run) {
     return true;
 }
 
+std::string DefaultBudgetText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", TComparisonRequest().BudgetSeconds);
+    return text;
+}
+
 void AddCompareOptions(CLI::App& Subcommand) {
     Subcommand.add_option("--baseline", BaselineName,
                           "The entry the others are compared with (default: the first selected "
                           "entry; a baseline the filter leaves out is added)");
     Subcommand
         .add_option("--budget", BudgetSeconds,
-                    "Seconds of turns per entry and sub-benchmark (default 2): the comparison "
-                    "takes about 3 x entries x budget seconds; a larger budget narrows the "
-                    "intervals")
+                    "Seconds of turns per entry and sub-benchmark (default " +
+                        DefaultBudgetText() +
+                        "): the comparison takes about 3 x entries x budget seconds; a larger "
+                        "budget narrows the intervals")
         ->check(CLI::Range(0.01, 3600.0));
 }
 

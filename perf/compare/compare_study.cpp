@@ -1,13 +1,18 @@
 // Measurements behind the comparison's defaults: how steady a ratio is from one process run to
 // the next, for the interleaved short repeats and for long repeats taken one entry after another.
 //
-//   compare_study short [--budget S] [--workers W] [--repeat-ms M] [--seed N] [--text] NAME...
-//       one interleaved comparison of the named entries against the first (with --text first
+//   compare_study short [--budget S] [--workers W] [--repeat-ms M] [--seed N] [--in-place]
+//                       [--text] NAME...
+//       one interleaved comparison of the named entries against the first, run from copies at
+//       one random place per worker unless --in-place (with --text first
 //       its table as the comparison renders it); per entry other than
 //       the first and sub-benchmark one line per ratio estimator:
 //       short NAME SubK ESTIMATOR RATIO LOW HIGH VERDICT BASELINE_ROBUST_CV REPEATS
 //             DISTURBED
 //       then per worker process and sub-benchmark: worker W NAME SubK PAIRED_MEDIAN_RATIO
+//             BASELINE_ADDRESS_MODULO_64
+//       then per sub-benchmark the baseline's spread: noise SubK POOLED_ROBUST_CV
+//             WITHIN_WORKER_ROBUST_CV ROUND_TO_ROUND_SPREAD DISTURBED_SHARE
 //   compare_study long NAME...
 //       12 full repeats of each entry in turn, fastest of each, per sub-benchmark; per entry
 //       other than the first: long NAME SubK RATIO SECONDS (SECONDS = the whole run so far)
@@ -20,6 +25,7 @@
 #include "SubBenchmarks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +36,9 @@
 namespace {
 
 TComparisonEntry EntryNamed(const std::string& Name) {
-    for (int i = 0; i < CatalogueCount; ++i) {
-        const TCatalogueEntry& e = CatalogueEntry(i);
-        if (e.Routine != nullptr && Name == e.Name)
-            return TComparisonEntry{e.Name, e.Routine, AlignmentDigit(e.Routine)};
-    }
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (CatalogueEntry(i).Routine != nullptr && Name == CatalogueEntry(i).Name)
+            return ComparisonEntryOf(i);
     std::fprintf(stderr, "compare_study: no entry named %s\n", Name.c_str());
     std::exit(2);
 }
@@ -50,6 +54,8 @@ int Short(int argc, char** argv) {
             request.Workers = std::atoi(argv[++i]);
         else if (a == "--repeat-ms" && i + 1 < argc)
             request.RepeatMilliseconds = std::atof(argv[++i]);
+        else if (a == "--in-place")
+            request.PlaceCode = false;
         else if (a == "--text")
             text = true;
         else if (a == "--seed" && i + 1 < argc)
@@ -88,9 +94,43 @@ int Short(int argc, char** argv) {
             one.Estimator = TRatioEstimator::PairedMedian;
             EvaluateComparison(one, 0, 1);
             for (std::size_t e = 1; e < one.Entries.size(); ++e)
-                std::printf("worker %d %s Sub%d %.5f\n", w, one.Entries[e].Name.c_str(), sub,
-                            one.Outcome(static_cast<int>(e), sub).Ratio.Ratio);
+                std::printf("worker %d %s Sub%d %.5f %u\n", w, one.Entries[e].Name.c_str(), sub,
+                            one.Outcome(static_cast<int>(e), sub).Ratio.Ratio,
+                            result.Placements[std::size_t(w)][0] % 64);
         }
+    }
+    // How noisy the machine was, by several gauges of the baseline's repeats: pooled over all
+    // workers, within each worker (median over workers), between consecutive rounds of a worker,
+    // and the share of turns the scheduler disturbed.
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        const std::vector<TComparisonTurn>& turns = result.Turns[sub - 1];
+        std::vector<std::vector<double>> byWorker(static_cast<std::size_t>(result.Workers));
+        std::size_t disturbed = 0;
+        for (const TComparisonTurn& t : turns) {
+            disturbed += t.Disturbed;
+            if (t.Entry == result.Baseline && !t.Disturbed)
+                byWorker[static_cast<std::size_t>(t.Worker)].push_back(double(t.Ticks));
+        }
+        std::vector<double> within, steps;
+        for (const std::vector<double>& times : byWorker) {
+            if (times.size() < 3)
+                continue;
+            within.push_back(Summarise(times).RobustCv);
+            for (std::size_t i = 1; i < times.size(); ++i)
+                steps.push_back(std::log(times[i] / times[i - 1]));
+        }
+        const double stepSpread =
+            steps.empty() ? 0 : 1.4826 * Summarise([&] {
+                std::vector<double> a;
+                const double m = Median(steps);
+                for (double v : steps)
+                    a.push_back(std::fabs(v - m));
+                return a;
+            }()).Median / std::sqrt(2.0);
+        std::printf("noise Sub%d %.4f %.4f %.4f %.4f\n", sub,
+                    result.Outcome(result.Baseline, sub).Summary.RobustCv,
+                    within.empty() ? 0.0 : Median(within), stepSpread,
+                    turns.empty() ? 0.0 : double(disturbed) / double(turns.size()));
     }
     std::printf("elapsed %.2f passes %u %u %u\n", result.ElapsedSeconds, result.PassesPerRepeat[0],
                 result.PassesPerRepeat[1], result.PassesPerRepeat[2]);

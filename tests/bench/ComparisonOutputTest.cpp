@@ -146,7 +146,10 @@ TEST(ComparisonCsv, HeaderAndOneLinePerEntryAndSubBenchmarkWithTheSameFields) {
 TEST(ComparisonText, WarnsOfNoiseAndHintsAtTheBudgetOnlyWhenDue) {
     TComparisonResult result = SlowerOther();
     std::string text = ComparisonText(result);
-    EXPECT_EQ(Lines(text).size(), 1u + 6 + 1) << text; // header, rows, the note on ratios
+    // Header, rows, the note on ratios and the one on where the code ran.
+    EXPECT_EQ(Lines(text).size(), 1u + 6 + 2) << text;
+    EXPECT_NE(text.find("not from copies at random places: base, other;"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
     EXPECT_EQ(text.find("larger budget"), std::string::npos) << text;
     EXPECT_NE(text.find("slower"), std::string::npos) << text;

@@ -2,9 +2,11 @@
 // measurement's figures from fixed turns and the requests it refuses.
 #include "BenchTestSupport.h"
 #include "Comparison.h"
+#include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -189,12 +191,57 @@ TEST_F(TBenchTest, EvaluationTurnsTicksIntoTimesScoresAndVerdicts) {
         EXPECT_DOUBLE_EQ(other.Ratio.High, 2);
         EXPECT_EQ(other.Verdict, TVerdict::Slower);
         EXPECT_EQ(base.Verdict, TVerdict::Baseline);
-        EXPECT_FALSE(base.Noisy); // robust cv 1.4826 x 30000 / 660000 = 6.7 %, below 10 %
+        // One worker: its spread is the robust cv 1.4826 x 30000 / 660000 = 6.7 %, below 10 %.
+        EXPECT_NEAR(base.WorkerSpread, 1.4826 * 30000 / 660000, 1e-12);
+        EXPECT_FALSE(base.Noisy);
     }
     r.NoiseLimit = 0.05;
     EvaluateComparison(r, 200, 1);
     EXPECT_TRUE(r.Outcome(0, 1).Noisy);
     EXPECT_FALSE(r.Outcome(1, 1).Noisy); // only the baseline's spread warns
+}
+
+// Four workers whose baseline differs by half from one to the next (placements, processes) but
+// holds to about 1 % within each: pooled, the repeats spread widely; the machine is not noisy.
+// Then the same workers with a spread of about 15 % each: noisy. A third of the turns disturbed
+// makes the machine busy.
+TEST_F(TBenchTest, EvaluationJudgesNoiseWithinWorkersAndCountsDisturbedTurns) {
+    const auto result = [](double Swing, int DisturbedEvery) {
+        TComparisonResult r = FixedTurns({});
+        r.Workers = 4;
+        for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+            for (int w = 0; w < 4; ++w)
+                for (int round = 0; round < 9; ++round) {
+                    const double base = 1000 * (1 + 0.5 * w) * (1 + Swing * (round % 3 - 1));
+                    for (int e = 0; e < 2; ++e)
+                        r.Turns[sub - 1].push_back(
+                            {w, round, e, e, std::llround(base * (e ? 1.2 : 1)),
+                             DisturbedEvery > 0 && (round * 2 + e) % DisturbedEvery == 0});
+                }
+        EvaluateComparison(r, 100, 1);
+        return r;
+    };
+    const TComparisonResult steady = result(0.01, 0);
+    const TEntryOutcome& base = steady.Outcome(0, 1);
+    EXPECT_GT(base.Summary.RobustCv, 0.3) << "the workers' differences make a wide pool";
+    EXPECT_NEAR(base.WorkerSpread, 1.4826 * 0.01, 1e-3);
+    EXPECT_FALSE(base.Noisy);
+    EXPECT_EQ(steady.DisturbedShare[0], 0);
+    EXPECT_FALSE(steady.Busy[0]);
+    EXPECT_NEAR(steady.Outcome(1, 1).Ratio.Ratio, 1.2, 1e-9);
+
+    const TComparisonResult noisy = result(0.15, 0);
+    EXPECT_NEAR(noisy.Outcome(0, 1).WorkerSpread, 1.4826 * 0.15, 1e-3);
+    EXPECT_TRUE(noisy.Outcome(0, 1).Noisy);
+    EXPECT_FALSE(noisy.Outcome(1, 1).Noisy); // only the baseline's spread warns
+
+    const TComparisonResult busy = result(0.01, 3); // every third turn of 18 per worker
+    EXPECT_NEAR(busy.DisturbedShare[0], 6.0 / 18, 1e-12);
+    EXPECT_TRUE(busy.Busy[0]);
+    EXPECT_TRUE(ComparisonText(busy).find("Warning: the machine is busy on Sub1 (33 %") !=
+                std::string::npos)
+        << ComparisonText(busy);
+    EXPECT_EQ(ComparisonText(steady).find("Warning"), std::string::npos) << ComparisonText(steady);
 }
 
 TEST_F(TBenchTest, EvaluationLeavesOutRoundsWithADisturbedTurn) {
