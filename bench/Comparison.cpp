@@ -84,9 +84,12 @@ std::uint32_t PageOffset(TStrCopyFunction Routine) {
 // cycles with the worker's number, the rest is drawn from the worker's seed.
 std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
                                             const TWorkerPlan& Plan, TCodePlacement& Placement) {
+    const auto copied = [&](const TComparisonEntry& e) {
+        return Request.PlaceCode && e.CodeLength > 0;
+    };
     std::uint32_t slots = 0;
     for (const TComparisonEntry& e : Request.Entries)
-        if (Request.PlaceCode && e.CodeLength > 0) {
+        if (copied(e)) {
             const std::uint32_t n = TCodePlacement::Slots(e.Routine, e.CodeLength);
             slots = slots == 0 ? n : std::min(slots, n);
         }
@@ -101,9 +104,8 @@ std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
     }
     std::vector<TStrCopyFunction> routines;
     for (const TComparisonEntry& e : Request.Entries)
-        routines.push_back(Request.PlaceCode && e.CodeLength > 0
-                               ? Placement.Place(e.Routine, e.CodeLength, slot)
-                               : e.Routine);
+        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot)
+                                     : e.Routine);
     return routines;
 }
 
@@ -112,8 +114,8 @@ std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
 // Never inlined: its frame, and with it every call it makes, must lie below the shifted part
 // of the caller's frame.
 template <class TTurnSink, class TPlacementSink>
-[[gnu::noinline]] void TakeTurnsHere(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurnSink&& Turn,
-                   TPlacementSink&& Placed) {
+[[gnu::noinline]] void TakeTurnsHere(const TComparisonRequest& Request, const TWorkerPlan& Plan,
+                                     TTurnSink&& Turn, TPlacementSink&& Placed) {
     const TPerformanceCounter counter = CurrentPerformanceCounter();
     const int count = static_cast<int>(Request.Entries.size());
     int current = -1;
@@ -466,7 +468,6 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
             disturbedTurns += t.Disturbed;
         Result.DisturbedShare[sub - 1] =
             turns.empty() ? 0 : double(disturbedTurns) / double(turns.size());
-        Result.Busy[sub - 1] = Result.DisturbedShare[sub - 1] > Result.BusyLimit;
         // On a machine so busy that hardly a round ran undisturbed, all rounds count: a wide
         // interval then says what the machine allows.
         const bool useAll = clean < std::size_t(MinimumRounds);

@@ -130,9 +130,10 @@ struct TComparisonResult {
     double NoiseLimit = 0.10;
     double BusyLimit = 0.20;
     // Per sub-benchmark: the share of all turns that were switched out or moved (see
-    // TComparisonTurn::Disturbed), and whether it exceeds BusyLimit.
+    // TComparisonTurn::Disturbed).
     double DisturbedShare[ComparisonSubBenchmarks] = {};
-    bool Busy[ComparisonSubBenchmarks] = {};
+    // More of sub-benchmark 1, 2 or 3's turns were disturbed than BusyLimit allows.
+    bool Busy(int SubBenchmark) const { return DisturbedShare[SubBenchmark - 1] > BusyLimit; }
     double ElapsedSeconds = 0;
     std::int64_t Frequency = 1; // counter ticks per second
     std::vector<TComparisonTurn> Turns[ComparisonSubBenchmarks];

@@ -173,7 +173,7 @@ std::string ComparisonText(const TComparisonResult& Result) {
             << "beyond " << Fixed(Result.NoiseLimit * 100, 1)
             << " % within a worker process); intervals are wider.\n";
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
-        if (Result.Busy[sub - 1])
+        if (Result.Busy(sub))
             out << "Warning: the machine is busy on Sub" << sub << " ("
                 << Fixed(Result.DisturbedShare[sub - 1] * 100, 0)
                 << " % of the turns were switched out or moved); the ratio of different routines "

@@ -100,37 +100,22 @@ int Short(int argc, char** argv) {
         }
     }
     // How noisy the machine was, by several gauges of the baseline's repeats: pooled over all
-    // workers, within each worker (median over workers), between consecutive rounds of a worker,
-    // and the share of turns the scheduler disturbed.
+    // workers, within each worker (the comparison's own WorkerSpread), between consecutive
+    // repeats of a worker, and the share of turns the scheduler disturbed.
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
-        const std::vector<TComparisonTurn>& turns = result.Turns[sub - 1];
         std::vector<std::vector<double>> byWorker(static_cast<std::size_t>(result.Workers));
-        std::size_t disturbed = 0;
-        for (const TComparisonTurn& t : turns) {
-            disturbed += t.Disturbed;
+        for (const TComparisonTurn& t : result.Turns[sub - 1])
             if (t.Entry == result.Baseline && !t.Disturbed)
                 byWorker[static_cast<std::size_t>(t.Worker)].push_back(double(t.Ticks));
-        }
-        std::vector<double> within, steps;
-        for (const std::vector<double>& times : byWorker) {
-            if (times.size() < 3)
-                continue;
-            within.push_back(Summarise(times).RobustCv);
+        std::vector<double> steps;
+        for (const std::vector<double>& times : byWorker)
             for (std::size_t i = 1; i < times.size(); ++i)
                 steps.push_back(std::log(times[i] / times[i - 1]));
-        }
-        const double stepSpread =
-            steps.empty() ? 0 : 1.4826 * Summarise([&] {
-                std::vector<double> a;
-                const double m = Median(steps);
-                for (double v : steps)
-                    a.push_back(std::fabs(v - m));
-                return a;
-            }()).Median / std::sqrt(2.0);
-        std::printf("noise Sub%d %.4f %.4f %.4f %.4f\n", sub,
-                    result.Outcome(result.Baseline, sub).Summary.RobustCv,
-                    within.empty() ? 0.0 : Median(within), stepSpread,
-                    turns.empty() ? 0.0 : double(disturbed) / double(turns.size()));
+        // The robust sd of a step, over sqrt 2: the spread of one repeat against its neighbour.
+        const double stepSpread = steps.empty() ? 0 : 1.4826 * Summarise(steps).Mad / std::sqrt(2.0);
+        const TEntryOutcome& baseline = result.Outcome(result.Baseline, sub);
+        std::printf("noise Sub%d %.4f %.4f %.4f %.4f\n", sub, baseline.Summary.RobustCv,
+                    baseline.WorkerSpread, stepSpread, result.DisturbedShare[sub - 1]);
     }
     std::printf("elapsed %.2f passes %u %u %u\n", result.ElapsedSeconds, result.PassesPerRepeat[0],
                 result.PassesPerRepeat[1], result.PassesPerRepeat[2]);

@@ -227,7 +227,7 @@ TEST_F(TBenchTest, EvaluationJudgesNoiseWithinWorkersAndCountsDisturbedTurns) {
     EXPECT_NEAR(base.WorkerSpread, 1.4826 * 0.01, 1e-3);
     EXPECT_FALSE(base.Noisy);
     EXPECT_EQ(steady.DisturbedShare[0], 0);
-    EXPECT_FALSE(steady.Busy[0]);
+    EXPECT_FALSE(steady.Busy(1));
     EXPECT_NEAR(steady.Outcome(1, 1).Ratio.Ratio, 1.2, 1e-9);
 
     const TComparisonResult noisy = result(0.15, 0);
@@ -237,7 +237,7 @@ TEST_F(TBenchTest, EvaluationJudgesNoiseWithinWorkersAndCountsDisturbedTurns) {
 
     const TComparisonResult busy = result(0.01, 3); // every third turn of 18 per worker
     EXPECT_NEAR(busy.DisturbedShare[0], 6.0 / 18, 1e-12);
-    EXPECT_TRUE(busy.Busy[0]);
+    EXPECT_TRUE(busy.Busy(1));
     EXPECT_TRUE(ComparisonText(busy).find("Warning: the machine is busy on Sub1 (33 %") !=
                 std::string::npos)
         << ComparisonText(busy);
