@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 filter='^StrCopy_(RTL_IA32|TQZ_IA32_8_.)$'
 "$cli" validate --filter "$filter" --format json --out v.json || { echo "FAIL: validate"; exit 1; }
-"$cli" benchmark --filter "$filter" --runs 500 --format json --out b.json ||
+"$cli" benchmark --filter "$filter" --runs 20000 --format json --out b.json ||
   { echo "FAIL: benchmark"; exit 1; }
 tag=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open("b.json"))["context"]["cpu_tag"])')
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$report" v.json b.json > report.md 2> err.txt
