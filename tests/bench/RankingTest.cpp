@@ -136,9 +136,11 @@ TEST(RoundPlan, ABaselineAndASmallGroupDealtEvenly) {
             ++turns[e];
     }
     EXPECT_EQ(turns[baseline], 900);
+    // 2700 turns among 9 entries, one deck after another.
     for (int e = 0; e < count; ++e) {
-        if (e != baseline) // 2700 turns among 9 entries, one deck after another
+        if (e != baseline) {
             EXPECT_EQ(turns[e], 300) << "entry " << e;
+        }
     }
 }
 
