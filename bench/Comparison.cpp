@@ -2,6 +2,7 @@
 
 #include "BenchmarkData.h"
 #include "CodePlacement.h"
+#include "ComparisonGate.h"
 #include "FaultGuard.h"
 #include "ForkedWorkers.h"
 #include "OwnRoutines.h"
@@ -210,7 +211,13 @@ template <class TTurnSink, class TPlacementSink>
             }
         });
     } catch (const EProcessorFault& Fault) {
-        throw EComparisonFailure(Request.Entries[current].Name + ": " + Fault.what());
+        const TComparisonEntry& entry = Request.Entries[static_cast<std::size_t>(current)];
+        const TStrCopyFunction routine = routines[static_cast<std::size_t>(current)];
+        std::vector<TStrCopyFunction> copies;
+        if (routine != entry.Routine)
+            copies.push_back(routine);
+        throw EComparisonFailure(entry.Name + ": " +
+                                 NameCodeAddresses(Fault.what(), entry, copies));
     }
 }
 
