@@ -15,6 +15,19 @@
 
 namespace {
 
+bool WriteAllBytes(int Fd, const std::string& Bytes) {
+    std::size_t done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // The first thing wrong with Routine: the contract check's first violation, else the
 // pre-measurement pass's failure; both empty when it passes.
 TContractViolation FirstFailure(TStrCopyFunction Routine) {
@@ -58,17 +71,43 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
         check.InPlaceReason = "its code is too long to be copied";
         return check;
     }
-    TCodePlacement placement;
-    std::vector<TStrCopyFunction> copies;
-    for (std::uint32_t slot : {std::uint32_t(0), slots / 2})
-        copies.push_back(placement.Place(Entry.Routine, Entry.CodeLength, slot));
-    for (TStrCopyFunction copy : copies) {
-        const TContractViolation atCopy = FirstFailure(copy);
-        if (!atCopy.Check.empty()) {
-            check.InPlaceReason = "a copy of its code fails the " + atCopy.Check + " check (" +
-                                  NameCodeAddresses(atCopy.Message, Entry, copies) + ")";
-            return check;
-        }
+    // The copies are tried in a process of their own: a copy that reads the wrong data may
+    // write anywhere before it faults, and must cost only the decision to copy.
+    std::string reason;
+    RunForkedWorkers(
+        1, 1, 60,
+        [&](int, int Fd) {
+            std::string answer;
+            try {
+                TCodePlacement placement;
+                std::vector<TStrCopyFunction> copies;
+                for (std::uint32_t slot : {std::uint32_t(0), slots / 2})
+                    copies.push_back(placement.Place(Entry.Routine, Entry.CodeLength, slot));
+                for (TStrCopyFunction copy : copies) {
+                    const TContractViolation atCopy = FirstFailure(copy);
+                    if (!atCopy.Check.empty()) {
+                        answer = "a copy of its code fails the " + atCopy.Check + " check (" +
+                                 NameCodeAddresses(atCopy.Message, Entry, copies) + ")";
+                        break;
+                    }
+                }
+            } catch (const std::exception& Failure) {
+                answer = std::string("its code cannot be copied: ") + Failure.what();
+            }
+            ::_exit(WriteAllBytes(Fd, answer.empty() ? std::string("copied") : answer) ? 0 : 1);
+        },
+        [&](const TForkedOutcome& Outcome) {
+            if (Outcome.Exited && Outcome.ExitCode == 0)
+                reason = Outcome.Bytes == "copied" ? std::string() : Outcome.Bytes;
+            else if (Outcome.Signal != 0)
+                reason = "a copy of its code ended its process (signal " +
+                         std::to_string(Outcome.Signal) + ")";
+            else
+                reason = "a copy of its code ended its process";
+        });
+    if (!reason.empty()) {
+        check.InPlaceReason = reason;
+        return check;
     }
     check.Copied = true;
     return check;
@@ -103,19 +142,6 @@ bool Decode(const std::string& Bytes, TEntryCheck& Check) {
     Check.Check = fields[2];
     Check.Message = fields[3];
     Check.InPlaceReason = fields[4];
-    return true;
-}
-
-bool WriteAllBytes(int Fd, const std::string& Bytes) {
-    std::size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
     return true;
 }
 
