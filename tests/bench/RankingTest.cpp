@@ -204,17 +204,18 @@ TEST_F(TBenchTest, ConcurrentWorkersEachOnACpuOfTheirOwn) {
         EXPECT_GE(a.Cpu, 0) << "worker " << i;
         EXPECT_EQ(a.SeenCpu, a.Cpu) << "worker " << i;
         EXPECT_LT(a.Start, a.End);
-        int atOnce = 1;
-        for (std::size_t j = 0; j < result.Spans.size(); ++j) {
+        // The workers running when this one started: never more than the jobs.
+        int atStart = 0;
+        for (const TWorkerSpan& b : result.Spans)
+            atStart += b.Start <= a.Start && a.Start < b.End;
+        EXPECT_LE(atStart, request.Jobs) << "worker " << i;
+        for (std::size_t j = i + 1; j < result.Spans.size(); ++j) {
             const TWorkerSpan& b = result.Spans[j];
-            if (j == i || b.End <= a.Start || a.End <= b.Start)
+            if (b.End <= a.Start || a.End <= b.Start)
                 continue;
-            ++atOnce;
-            if (j > i)
-                ++overlapping;
+            ++overlapping;
             EXPECT_NE(a.Cpu, b.Cpu) << "workers " << i << " and " << j << " ran at once";
         }
-        EXPECT_LE(atOnce, request.Jobs) << "worker " << i;
     }
     EXPECT_GT(overlapping, 0) << "no two workers ran side by side";
 }

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, WrongUsage,
     ::testing::Values(
         TUsageCase{"UnknownOption", {"list", "--bogus"}, "--bogus"},
-        TUsageCase{"UnknownSubcommand", {"rank"}, "rank"},
+        TUsageCase{"UnknownSubcommand", {"order"}, "order"},
         TUsageCase{"NoSubcommand", {}, "subcommand"},
         TUsageCase{"UnknownFormat", {"list", "--format", "xml"}, "xml"},
         TUsageCase{"BadRegex", {"list", "--filter", "(StrCopy"}, "--filter (StrCopy"},
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
         TUsageCase{
             "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
-        TUsageCase{"HelpOfNothing", {"help", "rank"}, "rank"},
+        TUsageCase{"HelpOfNothing", {"help", "order"}, "order"},
         TUsageCase{"UnknownBaseline", {"compare", "--baseline", "StrCopy_None"}, "StrCopy_None"},
         TUsageCase{"ZeroBudget", {"compare", "--budget", "0"}, "--budget"},
         TUsageCase{"ZeroJobs", {"validate", "--jobs", "0"}, "--jobs"}),
