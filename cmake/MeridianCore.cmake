@@ -98,10 +98,15 @@ function(meridian_define_cores)
     # which the subsystems listed their sources, author modules included.
     add_library(${lib} STATIC ${variant_srcs} ${extra} $<TARGET_OBJECTS:meridian_core_objects>)
     target_include_directories(${lib} PRIVATE ${MERIDIAN_INTERNAL_INCLUDE_DIRS}
-                               PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
+                               PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                      $<INSTALL_INTERFACE:include>)
     target_compile_definitions(${lib} PRIVATE MERIDIAN_RTL_ENTRY_OFFSET=${offset} ${defs}
                                PUBLIC MERIDIAN_GUARDED_BUILD=${guard})
     target_compile_options(${lib} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
     target_link_libraries(${lib} PUBLIC Threads::Threads)
   endforeach()
+  # The names a routine author links, the same whether the core was added with
+  # add_subdirectory() or found installed with find_package(Meridian).
+  add_library(Meridian::core ALIAS meridian_core)
+  add_library(Meridian::core_guarded ALIAS meridian_core_guarded)
 endfunction()
