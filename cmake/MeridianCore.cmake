@@ -98,8 +98,7 @@ function(meridian_define_cores)
     # which the subsystems listed their sources, author modules included.
     add_library(${lib} STATIC ${variant_srcs} ${extra} $<TARGET_OBJECTS:meridian_core_objects>)
     target_include_directories(${lib} PRIVATE ${MERIDIAN_INTERNAL_INCLUDE_DIRS}
-                               PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-                                      $<INSTALL_INTERFACE:include>)
+                               PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
     target_compile_definitions(${lib} PRIVATE MERIDIAN_RTL_ENTRY_OFFSET=${offset} ${defs}
                                PUBLIC MERIDIAN_GUARDED_BUILD=${guard})
     target_compile_options(${lib} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)

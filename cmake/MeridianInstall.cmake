@@ -61,7 +61,7 @@ set_target_properties(meridian_core PROPERTIES EXPORT_NAME core)
 set_target_properties(meridian_core_guarded PROPERTIES EXPORT_NAME core_guarded)
 install(TARGETS meridian_core meridian_core_guarded EXPORT MeridianTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}) # the installed include path of Meridian::core
 install(EXPORT MeridianTargets NAMESPACE Meridian:: DESTINATION ${MERIDIAN_CMAKE_PACKAGE_DIR}
         COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/MeridianConfig.cmake.in
