@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-2}
-cli=build/cli/meridian_cli
+cli=${MERIDIAN_CLI:-build/cli/meridian_cli}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 echo "start: $(uptime)"

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-3}
 budget=${2:-1}
-cli=build/cli/meridian_cli
+cli=${MERIDIAN_CLI:-build/cli/meridian_cli}
 [ -x "$cli" ] || { echo "build first: cmake --build build --target meridian_cli" >&2; exit 1; }
 all=$(nproc)
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $all CPUs"
