@@ -5,6 +5,7 @@
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "ComparisonRun.h"
+#include "OptionValues.h"
 #include "Ranking.h"
 
 #include <cstdio>
@@ -52,20 +53,23 @@ std::string DefaultBudgetText() {
 void AddCompareOptions(CLI::App& Subcommand) {
     Subcommand.add_option("--baseline", BaselineName,
                           "The entry the others are compared with (default: the first selected "
-                          "entry; a baseline the filter leaves out is added)");
+                          "entry; a baseline the filter leaves out is added)")
+        ->option_text("NAME");
     Subcommand
         .add_option("--budget", BudgetSeconds,
                     "Seconds of turns per entry and sub-benchmark (default " +
                         DefaultBudgetText() +
                         "): the comparison takes about 3 x entries x budget / jobs seconds; a "
                         "larger budget narrows the intervals")
-        ->check(CLI::Range(0.01, 3600.0));
+        ->option_text("SECONDS")
+        ->check(DecimalNumber(0.01, 3600.0));
     Subcommand
         .add_option("--jobs", Jobs,
                     "Worker processes that measure side by side, each pinned to a CPU of its own "
                     "(default: MERIDIAN_JOBS, else " +
                         std::to_string(DefaultComparisonJobs) + "; never more than the CPUs)")
-        ->check(CLI::Range(1, 4096));
+        ->option_text("N")
+        ->check(WholeNumber(1, MaxJobs));
 }
 
 } // namespace

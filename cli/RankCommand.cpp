@@ -3,6 +3,7 @@
 #include "CliCommand.h"
 #include "ComparisonOutput.h"
 #include "ComparisonRun.h"
+#include "OptionValues.h"
 #include "Ranking.h"
 
 #include <cstdio>
@@ -51,21 +52,24 @@ void AddRankOptions(CLI::App& Subcommand) {
     std::snprintf(BudgetText, sizeof BudgetText, "%g", RankBudgetSeconds);
     Subcommand.add_option("--baseline", Baseline,
                           "The entry the others are compared with (default StrCopy_RTL_IA32; "
-                          "added when the filter leaves it out)");
+                          "added when the filter leaves it out)")
+        ->option_text("NAME");
     Subcommand
         .add_option("--budget", BudgetSeconds,
                     std::string("Seconds of turns per entry and sub-benchmark (default ") +
                         BudgetText +
                         "): the measurement takes about 3 x entries x budget / jobs seconds, "
                         "after the validation; a larger budget narrows the intervals")
-        ->check(CLI::Range(0.01, 3600.0));
+        ->option_text("SECONDS")
+        ->check(DecimalNumber(0.01, 3600.0));
     Subcommand
         .add_option("--jobs", Jobs,
                     "Worker processes that measure side by side, each pinned to a CPU of its own "
                     "(default: MERIDIAN_JOBS, else " +
                         std::to_string(RankDefaultJobs) +
                         "; never more than the CPUs); validation uses as many, or every CPU")
-        ->check(CLI::Range(1, 4096));
+        ->option_text("N")
+        ->check(WholeNumber(1, MaxJobs));
     Subcommand.add_flag("--no-validate", NoValidate,
                         "Skip the validation suite (the contract pass still runs); the output "
                         "then says that the ranking is not validated");
