@@ -50,6 +50,12 @@ std::string DefaultBudgetText() {
     return text;
 }
 
+// A malformed MERIDIAN_JOBS is wrong usage, found before any work.
+void CheckCompare(const TCommonOptions&) {
+    if (Jobs == 0)
+        Jobs = static_cast<int>(WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs));
+}
+
 void AddCompareOptions(CLI::App& Subcommand) {
     Subcommand.add_option("--baseline", BaselineName,
                           "The entry the others are compared with (default: the first selected "
@@ -86,4 +92,5 @@ const TSubcommand CompareSubcommand = {
     .RunKind = nullptr,
     .AddOptions = AddCompareOptions,
     .Execute = ExecuteCompare,
+    .Check = CheckCompare,
 };

@@ -48,6 +48,12 @@ bool ExecuteRank(TRun& Run) {
 
 char BudgetText[16];
 
+// A malformed MERIDIAN_JOBS is wrong usage, found before any work.
+void CheckRank(const TCommonOptions&) {
+    if (Jobs == 0)
+        Jobs = static_cast<int>(WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs));
+}
+
 void AddRankOptions(CLI::App& Subcommand) {
     std::snprintf(BudgetText, sizeof BudgetText, "%g", RankBudgetSeconds);
     Subcommand.add_option("--baseline", Baseline,
@@ -90,4 +96,5 @@ const TSubcommand RankSubcommand = {
     .RunKind = nullptr,
     .AddOptions = AddRankOptions,
     .Execute = ExecuteRank,
+    .Check = CheckRank,
 };
