@@ -5,6 +5,7 @@
 #   pair    StrCopy_TQZ_IA32_8_a against StrCopy_RTL_IA32,
 #   copies  StrCopy_TQZ_IA32_8_b, _c, _d against the alignment copy _a.
 #   perf/ranking/ranking_study.sh [runs] [budget]          default 3 runs, budget 1
+# JOBS="4 8" and CASES="twins pair" narrow the study.
 # Prints one CSV row per run, case, jobs, entry and sub-benchmark (Bench included), then per
 # case, entry, sub-benchmark and jobs the ratio's range over the runs and the verdicts.
 set -euo pipefail
@@ -19,11 +20,12 @@ echo "start: $(uptime)"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 for run in $(seq 1 "$runs"); do
-    for jobs in 1 4 8 "$all"; do
+    for jobs in ${JOBS:-1 4 8 $all}; do
         for spec in "twins|^StrCopy_RVM_IA32_[23]_a$|StrCopy_RVM_IA32_2_a" \
                     "pair|^StrCopy_TQZ_IA32_8_a$|StrCopy_RTL_IA32" \
                     "copies|^StrCopy_TQZ_IA32_8_[abcd]$|StrCopy_TQZ_IA32_8_a"; do
             IFS='|' read -r name filter baseline <<<"$spec"
+            [[ " ${CASES:-twins pair copies} " == *" $name "* ]] || continue
             load=$(cut -d' ' -f1 /proc/loadavg)
             start=$(date +%s.%N)
             "$cli" compare --format csv --budget "$budget" --jobs "$jobs" --filter "$filter" \
