@@ -1,8 +1,8 @@
 // A comparison's renderings: Google Benchmark JSON rows that Google Benchmark's own comparison
 // tool reads, the text table and CSV.
 #include "ComparisonOutput.h"
-#include "EnumPrinters.h"
 #include "ComparisonTestSupport.h"
+#include "EnumPrinters.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,15 +3,15 @@
 #include "BenchTestSupport.h"
 #include "Comparison.h"
 #include "ComparisonOutput.h"
-#include "EnumPrinters.h"
 #include "ComparisonTestSupport.h"
+#include "EnumPrinters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 namespace {
 

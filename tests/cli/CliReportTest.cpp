@@ -22,15 +22,15 @@ TEST_P(CsvFieldCase, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField(GetParam().Value), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldCase,
-                         ::testing::Values(
-                             TCsvCase{"Plain", "StrCopy_RTL_IA32", "StrCopy_RTL_IA32"},
-                             TCsvCase{"Comma", "Validate16: a, b", "\"Validate16: a, b\""},
-                             TCsvCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
-                             TCsvCase{"LineFeed", "two\nlines", "\"two\nlines\""},
-                             TCsvCase{"Null", TJson(), ""}, TCsvCase{"Number", 12, "12"},
-                             TCsvCase{"Boolean", true, "true"}, TCsvCase{"Empty", "", ""}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CsvFieldCase,
+    ::testing::Values(TCsvCase{"Plain", "StrCopy_RTL_IA32", "StrCopy_RTL_IA32"},
+                      TCsvCase{"Comma", "Validate16: a, b", "\"Validate16: a, b\""},
+                      TCsvCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
+                      TCsvCase{"LineFeed", "two\nlines", "\"two\nlines\""},
+                      TCsvCase{"Null", TJson(), ""}, TCsvCase{"Number", 12, "12"},
+                      TCsvCase{"Boolean", true, "true"}, TCsvCase{"Empty", "", ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TReport TwoRecords() {
     TReport report;

@@ -181,8 +181,7 @@ TEST(ReportTables, NoReferenceLineMeansNoRatioInAnyFormat) {
          Machine("B", {Line("StrCopy_RTL_IA32", 4, 4, 4), Line("StrCopy_KY_IA32_5_a", 1, 1, 1)})});
     const std::string both = FormatReport(report, rfMarkdown);
     EXPECT_NE(both.find(why), std::string::npos) << both;
-    EXPECT_NE(both.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a | 3 | 1 | 0.250 |"),
-              std::string::npos)
+    EXPECT_NE(both.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a | 3 | 1 | 0.250 |"), std::string::npos)
         << both;
 }
 
@@ -200,8 +199,9 @@ TEST(ReportTables, HtmlEscapesEntryNamesAndMessages) {
     const std::string html = FormatReport(report, rfHtml);
     EXPECT_NE(html.find("<th>" + escaped + "</th><td>6</td>"), std::string::npos) << html;
     EXPECT_NE(html.find("<td>" + escaped + " 6</td>"), std::string::npos) << html; // best entry
-    EXPECT_NE(html.find("<th>" + escaped + "</th><td class=\"failed\">Failed: Validate3 failed: "
-                                           "&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
+    EXPECT_NE(html.find("<th>" + escaped +
+                        "</th><td class=\"failed\">Failed: Validate3 failed: "
+                        "&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
               std::string::npos)
         << html;
     EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
