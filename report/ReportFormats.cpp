@@ -27,6 +27,32 @@ std::string Number(std::uint32_t Value) {
     return std::to_string(Value);
 }
 
+// The machines whose input holds no successful measurement of the reference entry: their
+// "vs RTL" column is "n/a" throughout.
+std::vector<std::string> MachinesWithoutReference(const TBenchmarkTable& Table) {
+    std::vector<std::string> labels;
+    for (std::size_t m = 0; m < Table.Machines.size(); ++m) {
+        bool found = false;
+        for (const TBenchmarkRow& row : Table.Rows)
+            found = found || (row.Entry == ReferenceEntryName && row.Cells[m].Present &&
+                              !row.Cells[m].Failed && row.Cells[m].Bench > 0);
+        if (!found)
+            labels.push_back(Table.Machines[m].Label);
+    }
+    return labels;
+}
+
+// Why a "vs RTL" column says "n/a", or empty when every machine has the reference.
+std::string WithoutReferenceText(const TBenchmarkTable& Table) {
+    const std::vector<std::string> labels = MachinesWithoutReference(Table);
+    if (labels.empty())
+        return {};
+    std::string text = "\"vs RTL\" is n/a on ";
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        text += (i ? ", " : "") + labels[i];
+    return text + ": no successful measurement of " + ReferenceEntryName + " there.";
+}
+
 TGrid BenchmarkGrid(const TReport& Report) {
     const TBenchmarkTable& table = Report.Benchmark;
     TGrid grid;
@@ -170,6 +196,8 @@ std::string Markdown(const TReport& Report) {
         out += "\n## Benchmark\n\nBench is Sub1 + Sub2 + Sub3 (lower is faster); rank 1 is the "
                "smallest Bench on the machine; \"vs RTL\" is Bench relative to " +
                MarkdownCell(ReferenceEntryName) + " on the same machine.\n\n";
+        if (const std::string why = WithoutReferenceText(Report.Benchmark); !why.empty())
+            out += MarkdownCell(why) + "\n\n";
         MarkdownMachines(out, Report.Benchmark.Machines);
         out += "\n";
         MarkdownGrid(out, BenchmarkGrid(Report));
@@ -276,6 +304,7 @@ std::string Json(const TReport& Report) {
         for (int r : bench.Best)
             best.push_back(r < 0 ? json(nullptr) : json(bench.Rows[r].Entry));
         out["benchmark"] = {{"reference", ReferenceEntryName},
+                            {"without_reference", MachinesWithoutReference(bench)},
                             {"machines", MachinesJson(bench.Machines)},
                             {"rows", rows},
                             {"best", best}};
@@ -365,6 +394,8 @@ std::string HtmlPage(const TReport& Report) {
         out += "<h2>Benchmark</h2>\n<p>Bench is Sub1 + Sub2 + Sub3 (lower is faster); rank 1 is "
                "the smallest Bench on the machine; &ldquo;vs RTL&rdquo; is Bench relative to " +
                Html(ReferenceEntryName) + " on the same machine.</p>\n";
+        if (const std::string why = WithoutReferenceText(Report.Benchmark); !why.empty())
+            out += "<p>" + Html(why) + "</p>\n";
         HtmlGrid(out, BenchmarkGrid(Report));
     }
     if (!Report.Validation.Machines.empty()) {

@@ -5,6 +5,11 @@
  * with: the four registers, ESP, EFLAGS and the x87 environment (its tag word says whether the
  * x87/MMX registers were left empty).
  *
+ * A routine may come back with ESP changed, so after the call nothing is read relative to ESP
+ * until ESP is put back: State (which holds the stack pointer the routine must leave) is kept in
+ * a per-thread slot (ContractCallFrameSlot, which only uses EAX, ECX and EDX) and read back from
+ * there.
+ *
  * cdecl: char* ContractCall(TStrCopyFunction Routine, char* Dest, const char* Source,
  *                           TMachineState* State)
  */
@@ -22,6 +27,9 @@ ContractCall:
     mov ecx, [esp + 32]                 /* State */
     push ecx                            /* kept just above the return address */
     mov [ecx + 20], esp                 /* ESP as the candidate must leave it */
+    call ContractCallFrameSlot
+    mov ecx, [esp]
+    mov [eax], ecx                      /* State, where a changed ESP cannot hide it */
     mov ecx, [esp + 24]                 /* Routine */
     mov eax, [esp + 28]                 /* Dest */
     mov edx, [esp + 32]                 /* Source */
@@ -30,20 +38,31 @@ ContractCall:
     mov edi, 0xD0D1D2D3
     mov ebp, 0xEBEAE9E8
     call ecx
-    /* The candidate may only have changed EAX, ECX, EDX and the flags. */
-    mov ecx, [esp]                      /* State */
+    /* The candidate may only have changed EAX, ECX, EDX and the flags; ESP may be wrong. The
+     * pushes below go 256 bytes under where it points (LEA keeps the flags), clear of this
+     * frame's saved registers even when ESP came back too high; a wild ESP faults under the
+     * guard. */
+    mov edx, esp                        /* ESP as the candidate left it */
+    lea esp, [esp - 256]
+    pushfd
+    push eax                            /* the result */
+    push edx
+    call ContractCallFrameSlot          /* keeps EBX, ESI, EDI and EBP */
+    mov ecx, [eax]                      /* State */
+    pop edx
+    pop eax
+    mov [ecx + 16], edx
+    pop edx
+    mov [ecx + 24], edx                 /* EFLAGS */
     mov [ecx + 0], ebx
     mov [ecx + 4], esi
     mov [ecx + 8], edi
     mov [ecx + 12], ebp
-    mov [ecx + 16], esp
-    pushfd
-    pop edx
-    mov [ecx + 24], edx
+    mov [ecx + 56], eax
+    mov esp, [ecx + 20]                 /* back on the frame */
     cld                                 /* never hand a set direction flag back to C */
     fnstenv [ecx + 28]                  /* 28 bytes; the tag word is at offset 8 */
     fldenv [ecx + 28]
-    mov [ecx + 56], eax
     add esp, 4
     pop edi
     pop esi

@@ -15,6 +15,11 @@ void Append(char* Text, std::size_t Size, const char* Part) {
 
 } // namespace
 
+extern "C" std::uint32_t* ContractCallFrameSlot() {
+    static thread_local std::uint32_t Slot;
+    return &Slot;
+}
+
 bool DescribeCheckedCallTrap(const TTrapRegisters& Registers, char* Text, std::size_t Size) {
     if (Registers.Eip != reinterpret_cast<std::uintptr_t>(CheckedCallTrap) || Size == 0)
         return false;

@@ -37,6 +37,10 @@ static_assert(sizeof(TMachineState) == 60);
 extern "C" char* ContractCall(TStrCopyFunction Routine, char* Dest, const char* Source,
                               TMachineState* State);
 
+// For ContractCall: this thread's slot for the stack pointer the routine must return with.
+// Hidden, so that ContractCall calls it directly (not through the PLT, which needs EBX).
+extern "C" __attribute__((visibility("hidden"))) std::uint32_t* ContractCallFrameSlot();
+
 // Routine(Dest, Source) with the contract checked; returns what Routine returned.
 extern "C" __attribute__((regparm(3))) char* CheckedCall(char* Dest, const char* Source,
                                                          TStrCopyFunction Routine);
