@@ -464,4 +464,14 @@ TEST_F(CliRun, ExampleRoutineIsValidatedAndRanked) {
     EXPECT_TRUE(ranked) << r.Out;
 }
 
+// The lengths the contract check tries, as README states them, named by its help.
+TEST_F(CliRun, ContractHelpNamesTheLengths) {
+    const TOutcome r = Cli({"contract", "--help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    for (const char* lengths :
+         {"0-79", "80-300", "511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097",
+          "MXCSR", "x87 control word"})
+        EXPECT_NE(r.Out.find(lengths), std::string::npos) << lengths << "\n" << r.Out;
+}
+
 } // namespace
