@@ -640,7 +640,9 @@ std::string HtmlPage(const TReport& Report) {
 void MakeReportTables(TReport& Report, const std::vector<TMachineResults>& Runs) {
     Report.Benchmark = MakeBenchmarkTable(Runs);
     Report.Validation = MakeValidationTable(Runs);
-    Report.Summary = MakeSummaryTable(Report.Benchmark);
+    // The summary across machines needs more than one of them.
+    if (Report.Benchmark.Machines.size() > 1)
+        Report.Summary = MakeSummaryTable(Report.Benchmark);
 }
 
 std::string RatioText(double Ratio) {

@@ -17,6 +17,7 @@ PACKAGES=(
   qt6-charts-dev:i386 libqt6opengl6-dev:i386 qt6-svg-dev:i386 xdotool
   nlohmann-json3-dev libcli11-dev
   libbenchmark-tools python3-scipy python3-numpy
+  chromium
 )
 
 missing=()
