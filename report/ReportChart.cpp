@@ -81,9 +81,14 @@ std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& F
             if (failed)
                 labels[r] += " (Failed)";
         }
+        bool intervals = false;
+        for (bool machine : Table.Intervals)
+            intervals = intervals || machine;
         FillRelativeChart(chart, labels, series,
-                          QStringLiteral("Bench ratio per entry and machine, with 95 % intervals "
-                                         "where measured"),
+                          intervals ? QStringLiteral("Bench ratio per entry and machine, with 95 % "
+                                                     "intervals where measured")
+                                    : QStringLiteral("Bench ratio per entry and machine (single "
+                                                     "runs, no intervals)"),
                           RatioAxisTitle(Table));
         const int perEntry = 6 + 7 * static_cast<int>(Table.Machines.size());
         size = QSize(1100, 160 + perEntry * static_cast<int>(entries.size()));

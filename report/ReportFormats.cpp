@@ -132,7 +132,8 @@ TGrid BenchmarkGrid(const TReport& Report) {
         if (!table.Best[m].empty()) {
             const TBenchmarkCell& cell = table.Rows[table.Best[m].front()].Cells[m];
             group[Report.Detail ? 4 : 1] = {"1", false, true};
-            if (cell.Relative)
+            // One ratio only where one entry is best; several have theirs in their rows.
+            if (cell.Relative && table.Best[m].size() == 1)
                 group[Report.Detail ? 5 : 2] = {RatioText(*cell.Relative), false, true};
         }
         best.insert(best.end(), group.begin(), group.end());

@@ -474,15 +474,21 @@ std::vector<TMachineResults> ReadCommandLineJson(const std::string& FileName,
         Warnings.push_back({FileName, 0, "JSON without \"benchmarks\" or entries, left out"});
         return {};
     }
-    rows.Finish(machine, input.HasBenchmarks, input.HasEntries, Warnings);
-    if (machine.Kind == rkBenchmark && machine.Benchmarks.empty() && machine.Ranked.empty()) {
-        Warnings.push_back({FileName, 0, "no usable benchmark rows, file left out"});
+    std::vector<TReadWarning> found;
+    rows.Finish(machine, input.HasBenchmarks, input.HasEntries, found);
+    const bool empty = machine.Kind == rkBenchmark
+                           ? machine.Benchmarks.empty() && machine.Ranked.empty()
+                           : machine.Validations.empty();
+    if (empty) {
+        // One line for the file: that it is left out, and why (the rows' finding).
+        std::string text = machine.Kind == rkBenchmark ? "no usable benchmark rows, file left out"
+                                                       : "no usable verdicts, file left out";
+        if (!found.empty())
+            text += ": " + found.front().Text;
+        Warnings.push_back({FileName, 0, text});
         return {};
     }
-    if (machine.Kind == rkValidation && machine.Validations.empty()) {
-        Warnings.push_back({FileName, 0, "no usable verdicts, file left out"});
-        return {};
-    }
+    Warnings.insert(Warnings.end(), found.begin(), found.end());
     return {machine};
 }
 

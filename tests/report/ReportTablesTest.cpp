@@ -272,7 +272,7 @@ TEST(ReportInput, CommandLineValidationJsonAndDamagedJson) {
                                 "{\"benchmarks\": [{\"name\": \"A/Sub4\", \"score\": 1}]}"}) {
         std::vector<TReadWarning> w;
         EXPECT_TRUE(ReadCommandLineJson("d.json", damaged, w).empty()) << damaged;
-        ASSERT_FALSE(w.empty()) << damaged;
+        EXPECT_EQ(w.size(), 1u) << damaged;
         EXPECT_EQ(w.back().FileName, "d.json");
     }
 }
@@ -385,7 +385,8 @@ TEST(ReportInput, ComparisonJsonGivesAtMostOneWarning) {
     text += R"(, {"name": "StrCopy_RTL_IA32/Sub1_median", "run_type": "aggregate", "score": 1}]})";
     std::vector<TReadWarning> warnings;
     EXPECT_TRUE(ReadCommandLineJson("c.json", text, warnings).empty());
-    EXPECT_LE(warnings.size(), 2u); // the rows' one warning and "file left out"
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].Text.find("file left out"), std::string::npos) << warnings[0].Text;
     EXPECT_NE(warnings[0].Text.find("(5001 rows left out in all)"), std::string::npos)
         << warnings[0].Text;
     // With meridian_command the iteration rows are skipped without a word.
