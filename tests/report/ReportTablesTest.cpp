@@ -145,39 +145,32 @@ TEST(ReportTables, WithoutTheReferenceThereIsNoRatio) {
 }
 
 // No line of the reference in the input: no format shows a ratio (a ratio against whichever
-// entry comes first would read 1.000 and 2.000), and the text above the table says why.
+// entry comes first would read 1.000 and 2.000), and the machine's line says why.
 TEST(ReportTables, NoReferenceLineMeansNoRatioInAnyFormat) {
     TReport report;
     report.Benchmark = MakeBenchmarkTable({Machine(
         "A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3), Line("StrCopy_Nux_IA32_1_a", 2, 4, 6)})});
-    const std::string why =
-        "\"vs RTL\" is n/a on A: no successful measurement of StrCopy_RTL_IA32 there.";
+    const std::string why = "no baseline, no ratios";
 
     const std::string markdown = FormatReport(report, rfMarkdown);
-    EXPECT_NE(markdown.find(why), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("- A: CPU of A (A.txt); " + why), std::string::npos) << markdown;
     EXPECT_NE(markdown.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a |"), std::string::npos)
         << markdown;
     EXPECT_NE(markdown.find("| StrCopy_Nux_IA32_1_a | 12 | 2 | n/a |"), std::string::npos)
         << markdown;
-    EXPECT_NE(markdown.find("| **Best entry** | StrCopy_KY_IA32_5_a 6 | 1 | n/a |"),
-              std::string::npos)
-        << markdown;
+    EXPECT_EQ(markdown.find("vs StrCopy_RTL_IA32"), std::string::npos) << markdown;
 
     const std::string csv = FormatReport(report, rfCsv);
-    EXPECT_NE(csv.find("benchmark,StrCopy_KY_IA32_5_a,6,1,n/a\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("benchmark,StrCopy_Nux_IA32_1_a,12,2,n/a\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("benchmark,StrCopy_KY_IA32_5_a,6,1,1,1,,,,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("benchmark,StrCopy_Nux_IA32_1_a,12,2,2,2,,,,"), std::string::npos) << csv;
 
     const std::string html = FormatReport(report, rfHtml);
-    EXPECT_NE(html.find("<p>&quot;vs RTL&quot; is n/a on A: no successful measurement of "
-                        "StrCopy_RTL_IA32 there.</p>"),
-              std::string::npos)
-        << html;
+    EXPECT_NE(html.find("<li><b>A</b>: CPU of A (A.txt); " + why), std::string::npos) << html;
     EXPECT_NE(html.find("<th>StrCopy_Nux_IA32_1_a</th><td>12</td><td>2</td><td>n/a</td>"),
               std::string::npos)
         << html;
 
     const nlohmann::json json = nlohmann::json::parse(FormatReport(report, rfJson));
-    EXPECT_EQ(json["benchmark"]["without_reference"], nlohmann::json::array({"A"}));
     for (const nlohmann::json& row : json["benchmark"]["rows"])
         EXPECT_TRUE(row["machines"][0]["relative"].is_null()) << row.dump();
 
@@ -185,12 +178,14 @@ TEST(ReportTables, NoReferenceLineMeansNoRatioInAnyFormat) {
         for (const char* ratio : {"1.000", "2.000"})
             EXPECT_EQ(text.find(ratio), std::string::npos) << ratio << " in\n" << text;
 
-    // A second machine with the reference keeps its ratios; the text names only the first.
+    // A second machine with the reference keeps its ratios; only the first says it has none.
     report.Benchmark = MakeBenchmarkTable(
         {Machine("A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3)}),
          Machine("B", {Line("StrCopy_RTL_IA32", 4, 4, 4), Line("StrCopy_KY_IA32_5_a", 1, 1, 1)})});
     const std::string both = FormatReport(report, rfMarkdown);
-    EXPECT_NE(both.find(why), std::string::npos) << both;
+    EXPECT_NE(both.find("- A: CPU of A (A.txt); " + why), std::string::npos) << both;
+    EXPECT_NE(both.find("- B: CPU of B (B.txt); ratios vs StrCopy_RTL_IA32"), std::string::npos)
+        << both;
     EXPECT_NE(both.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a | 3 | 1 | 0.250 |"), std::string::npos)
         << both;
 }
@@ -208,13 +203,14 @@ TEST(ReportTables, HtmlEscapesEntryNamesAndMessages) {
     report.Validation = MakeValidationTable({verdicts});
     const std::string html = FormatReport(report, rfHtml);
     EXPECT_NE(html.find("<th>" + escaped + "</th><td>6</td>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<td>" + escaped + " 6</td>"), std::string::npos) << html; // best entry
+    EXPECT_NE(html.find("<td>" + escaped + " (not validated)</td>"), std::string::npos)
+        << html; // best entry
     EXPECT_NE(html.find("<th>" + escaped +
                         "</th><td class=\"failed\">Failed: Validate3 failed: "
                         "&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
               std::string::npos)
         << html;
-    EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("My<b>"), std::string::npos) << html;
     EXPECT_EQ(html.find("<script>"), std::string::npos) << html;
 }
 
