@@ -331,8 +331,8 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
         EXPECT_EQ(run["baseline"], "StrCopy_RVM_IA32_2_a");
         // The score is that of a full repeat (75000 passes of 30 strings there and back, 70
         // there and back, or 20 one way) at the median time per call, times the scale.
-        if (run["aggregate_name"] == "median") {
-            const std::string name = run["name"];
+        const std::string name = run["name"];
+        if (run["aggregate_name"] == "median" && name.find("/Sub") != std::string::npos) {
             const char sub = name[name.find("/Sub") + 4];
             const double scale = sub == '1' ? 2500 : sub == '2' ? 530 : 6000;
             const double calls = 75000.0 * (sub == '1' ? 60 : sub == '2' ? 140 : 20);
