@@ -332,7 +332,9 @@ TEST_F(TBenchTest, DefaultRequestJudgesByTheOnePercentBand) {
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);)
             found += std::regex_match(line, row);
-        EXPECT_EQ(found, 3) << name << " should read " << verdict << " on every sub-benchmark\n"
+        // Three sub-benchmarks and the Bench row, all beyond or within the band alike.
+        EXPECT_EQ(found, 4) << name << " should read " << verdict
+                            << " on every sub-benchmark and Bench\n"
                             << text;
     }
 }
