@@ -2,6 +2,7 @@
 
 #include "TemporaryRemoval.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -227,6 +228,24 @@ void ReplaceTarget(const TReplaceTarget& Target, const TTextLines& Lines) {
         Raise("Cannot create", Target.Name, Reason(file.CreateError()));
     if (!WriteLines(file, Lines) || ::fsync(file.Descriptor()) != 0 ||
         ::fchmod(file.Descriptor(), Target.Mode) != 0)
+        Raise("Cannot write", Target.Name, Reason(errno));
+    if (!file.Close() || !file.RenameOver(Target.Path))
+        Raise("Cannot write", Target.Name, Reason(errno));
+    SyncFolder(FolderOf(Target.Path));
+}
+
+void ReplaceTargetWithBytes(const TReplaceTarget& Target, const std::string& Bytes) {
+    TTemporaryFile file(Target.Path);
+    if (file.Descriptor() < 0)
+        Raise("Cannot create", Target.Name, Reason(file.CreateError()));
+    for (std::size_t done = 0; done < Bytes.size(); done += ChunkSize) {
+        const std::size_t size = std::min(ChunkSize, Bytes.size() - done);
+        if (!WriteAll(file.Descriptor(), Bytes.data() + done, size))
+            Raise("Cannot write", Target.Name, Reason(errno));
+        if (TReplaceProgressHook hook = ProgressHook.load())
+            hook(file.Path().c_str(), done + size);
+    }
+    if (::fsync(file.Descriptor()) != 0 || ::fchmod(file.Descriptor(), Target.Mode) != 0)
         Raise("Cannot write", Target.Name, Reason(errno));
     if (!file.Close() || !file.RenameOver(Target.Path))
         Raise("Cannot write", Target.Name, Reason(errno));

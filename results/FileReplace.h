@@ -29,6 +29,9 @@ TTextLines LoadTargetLines(const TReplaceTarget& Target);
 // target; on any failure the temporary is removed and EFileError names Target.Name.
 void ReplaceTarget(const TReplaceTarget& Target, const TTextLines& Lines);
 
+// The same for bytes written as they are (a report, an image): no line ends are added.
+void ReplaceTargetWithBytes(const TReplaceTarget& Target, const std::string& Bytes);
+
 // An exclusive advisory lock (flock) on "<Path>.lock" beside a file, held for the life of the
 // object; waits while another process holds it. The lock file is created without following a
 // link and removed again on release; a lock that was taken on a lock file another process had
