@@ -1,6 +1,7 @@
 #include "ResultFileSignals.h"
 
 #include "ProgramFile.h"
+#include "SignalChain.h"
 #include "TemporaryRemoval.h"
 
 #include <atomic>
@@ -19,6 +20,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RemoveTemporaryAndEnd(int Signal) {
     const int saved = errno;
+    RunSignalChainCleanup();
     if (Armed.load(std::memory_order_acquire))
         ::unlink(TemporaryPath);
     // SA_RESETHAND has restored the default action; the signal stays blocked until this
