@@ -35,27 +35,6 @@ private:
     sigset_t FPrevious;
 };
 
-// write() until done; false with errno on failure. Async-signal-safe.
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept {
-    while (Size > 0) {
-        const ssize_t n = ::write(Descriptor, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& Path) {
-    const std::size_t slash = Path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : Path.substr(0, slash);
-}
-
 std::string AbsoluteFolder(const std::string& Path) {
     std::error_code error;
     const std::filesystem::path folder =

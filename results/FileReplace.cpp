@@ -46,13 +46,6 @@ mode_t ProcessUmask() {
     return mask;
 }
 
-std::string FolderOf(const std::string& Path) {
-    const std::size_t slash = Path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : Path.substr(0, slash);
-}
-
 std::string BaseNameOf(const std::string& Path) {
     const std::size_t slash = Path.rfind('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
@@ -138,18 +131,6 @@ private:
     std::string FPath;
 };
 
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) {
-    while (Size > 0) {
-        const ssize_t n = ::write(Descriptor, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Writes every line with CR LF in chunks; errno on failure.
 bool WriteLines(const TTemporaryFile& File, const TTextLines& Lines) {
@@ -184,6 +165,26 @@ void SyncFolder(const std::string& Folder) {
 }
 
 } // namespace
+
+std::string FolderOf(const std::string& Path) {
+    const std::size_t slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : Path.substr(0, slash);
+}
+
+bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept {
+    while (Size > 0) {
+        const ssize_t n = ::write(Descriptor, Data, Size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        Data += n;
+        Size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 TReplaceTarget ResolveReplaceTarget(const std::string& FileName) {
     TReplaceTarget target{FileName, FileName, false, 0666 & ~ProcessUmask()};
