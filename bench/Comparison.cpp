@@ -8,6 +8,7 @@
 #include "OwnRoutines.h"
 #include "PerformanceCounter.h"
 #include "SubBenchmarkFrame.h"
+#include "TimedRepeat.h"
 
 #include <sched.h>
 #include <time.h>
@@ -191,19 +192,10 @@ template <class TTurnSink, class TPlacementSink>
                         current = entries[position];
                         StrCopyFunction = routines[static_cast<std::size_t>(current)];
                         PrepareSubBenchmarkRepeat(sub);
-                        std::int64_t startCount, endCount;
                         const TSchedulingMark before = SchedulingMark();
-                        if (!counter.QueryCounter(&startCount))
-                            throw EBenchmarkFailure("QueryPerformanceCounter failed");
-                        RunSubBenchmarkBody(sub, Plan.Passes[sub - 1]);
-                        if (!counter.QueryCounter(&endCount))
-                            throw EBenchmarkFailure("QueryPerformanceCounter failed");
+                        const std::int64_t ticks = TimedRepeat(
+                            counter, [&] { RunSubBenchmarkBody(sub, Plan.Passes[sub - 1]); });
                         const TSchedulingMark after = SchedulingMark();
-                        const auto ticks =
-                            static_cast<std::int64_t>(static_cast<std::uint64_t>(endCount) -
-                                                      static_cast<std::uint64_t>(startCount));
-                        if (ticks < 0)
-                            throw EBenchmarkFailure("Tick counter wrapped around");
                         Turn(sub, TComparisonTurn{Plan.Worker, round, position, current, ticks,
                                                   !(before == after)});
                     }
@@ -489,13 +481,8 @@ std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double
             // the counter's resolution and of the first calls' cold caches.
             const auto trial = [&] {
                 PrepareSubBenchmarkRepeat(SubBenchmark);
-                std::int64_t startCount, endCount;
-                if (!counter.QueryCounter(&startCount))
-                    throw EBenchmarkFailure("QueryPerformanceCounter failed");
-                RunSubBenchmarkBody(SubBenchmark, passes);
-                if (!counter.QueryCounter(&endCount))
-                    throw EBenchmarkFailure("QueryPerformanceCounter failed");
-                return static_cast<double>(endCount - startCount);
+                return static_cast<double>(
+                    TimedRepeat(counter, [&] { RunSubBenchmarkBody(SubBenchmark, passes); }));
             };
             while (true) {
                 ticks = trial();

@@ -5,6 +5,7 @@
 #include "PerformanceCounter.h"
 #include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
+#include "TimedRepeat.h"
 
 #include <cstdint>
 
@@ -27,18 +28,7 @@ std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBod
     for (std::uint32_t RunNo = 1; RunNo <= NOOFREPEATS; ++RunNo)
         GuardProcessorFaults([&] {
             Prepare();
-            std::int64_t StartCount, EndCount;
-            if (!counter.QueryCounter(&StartCount))
-                throw EBenchmarkFailure("QueryPerformanceCounter failed");
-            TimedBody(runs);
-            if (!counter.QueryCounter(&EndCount))
-                throw EBenchmarkFailure("QueryPerformanceCounter failed");
-            // The counter's own arithmetic wraps; computed unsigned so that it does here too.
-            const auto NoOfTicks = static_cast<std::int64_t>(
-                static_cast<std::uint64_t>(EndCount) - static_cast<std::uint64_t>(StartCount));
-            if (NoOfTicks < 0)
-                throw EBenchmarkFailure("Tick counter wrapped around");
-            TicksArray[RunNo - 1] = NoOfTicks;
+            TicksArray[RunNo - 1] = TimedRepeat(counter, [&] { TimedBody(runs); });
         });
     std::int64_t MinNoOfTicks = TicksArray[0];
     for (std::uint32_t i = 1; i < NOOFREPEATS; ++i)

@@ -23,6 +23,7 @@
 #include "PerformanceCounter.h"
 #include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
+#include "TimedRepeat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,11 +136,8 @@ int Long(int argc, char** argv) {
             std::int64_t best = INT64_MAX;
             for (std::uint32_t r = 0; r < NOOFREPEATS; ++r) {
                 PrepareSubBenchmarkRepeat(sub);
-                std::int64_t a, b;
-                counter.QueryCounter(&a);
-                RunSubBenchmarkBody(sub, NoOfRuns());
-                counter.QueryCounter(&b);
-                best = std::min(best, b - a);
+                best = std::min(
+                    best, TimedRepeat(counter, [&] { RunSubBenchmarkBody(sub, NoOfRuns()); }));
             }
             fastest.push_back(best);
         }
