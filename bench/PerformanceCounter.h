@@ -1,7 +1,10 @@
-// The high-resolution counter the sub-benchmarks time with.
+// The high-resolution counter everything times with: the sub-benchmarks, the comparison's turns
+// and calibration, and the processor clock measurement.
 //
-// The platform counter is CLOCK_MONOTONIC_RAW in nanoseconds (frequency 1 000 000 000). Tests
-// replace it to drive the scoring frame through values a real clock never produces on demand.
+// The platform counter is CLOCK_MONOTONIC_RAW in nanoseconds (frequency 1 000 000 000). This is
+// the one place tests replace the clock, to drive the scoring frame and the clock measurement
+// through values a real clock never produces on demand. A failing reading returns false with
+// errno set.
 #pragma once
 
 #include <cstdint>

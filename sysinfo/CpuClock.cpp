@@ -2,16 +2,33 @@
 #include "SystemInfoProbes.h"
 
 #include "CpuIdSource.h"
+#include "OSError.h"
+#include "PerformanceCounter.h"
 
 namespace {
 
 double FrequencyCPU = 0;
 bool FrequencyCPUKnown = false;
 
-std::int64_t SpinUntil(SysInfo::TClockCounter& Counter, std::int64_t End) {
+// The counter reports a failure by its result and leaves errno set.
+std::int64_t FrequencyOf(const TPerformanceCounter& Counter) {
+    std::int64_t frequency;
+    if (!Counter.QueryFrequency(&frequency))
+        RaiseLastOSError();
+    return frequency;
+}
+
+std::int64_t CountOf(const TPerformanceCounter& Counter) {
+    std::int64_t count;
+    if (!Counter.QueryCounter(&count))
+        RaiseLastOSError();
+    return count;
+}
+
+std::int64_t SpinUntil(const TPerformanceCounter& Counter, std::int64_t End) {
     std::int64_t now;
     do
-        now = Counter.Counter();
+        now = CountOf(Counter);
     while (now < End);
     return now;
 }
@@ -30,12 +47,12 @@ std::uint64_t RdTsc() {
 double CalculateFrequencyCPU() {
     if (FrequencyCPUKnown)
         return FrequencyCPU;
-    SysInfo::TClockCounter& counter = SysInfo::CurrentClockCounter();
-    const std::int64_t perfFreq = counter.Frequency();
-    std::int64_t perfStart = counter.Counter();
+    const TPerformanceCounter counter = CurrentPerformanceCounter();
+    const std::int64_t perfFreq = FrequencyOf(counter);
+    std::int64_t perfStart = CountOf(counter);
     // Half a second of warm-up lets the processor leave its power-saving clock.
     SpinUntil(counter, perfFreq / 2 + perfStart);
-    perfStart = counter.Counter();
+    perfStart = CountOf(counter);
     const std::uint64_t tscStart = RdTsc();
     const std::int64_t perfTemp = SpinUntil(counter, perfFreq / 4 + perfStart);
     const std::uint64_t tscEnd = RdTsc();

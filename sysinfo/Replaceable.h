@@ -1,5 +1,5 @@
-// The pattern behind each source that tests can replace (the CPUID source, the clock counter,
-// the processor set): the system's own object unless another has been put in place.
+// The pattern behind each source that tests can replace (the CPUID source, the processor set):
+// the system's own object unless another has been put in place.
 #pragma once
 
 #include <atomic>

@@ -8,26 +8,6 @@
 #include <string>
 #include <vector>
 
-// The high-resolution performance counter the clock measurement counts against: the platform
-// counter of bench/PerformanceCounter.h (CLOCK_MONOTONIC_RAW in nanoseconds, frequency
-// 1 000 000 000), here with failures raised as operating-system errors. Replaceable for tests.
-namespace SysInfo {
-
-class TClockCounter {
-public:
-    virtual ~TClockCounter() = default;
-    // Both raise EOSError when the system cannot give the value.
-    virtual std::int64_t Frequency() = 0;
-    virtual std::int64_t Counter() = 0;
-};
-
-TClockCounter& CurrentClockCounter();
-
-// Puts Counter in place (nullptr restores the system's) and returns the one it replaces.
-TClockCounter* ReplaceClockCounter(TClockCounter* Counter);
-
-} // namespace SysInfo
-
 // The logical processors this process may run on (its affinity set). The processor count of
 // the CPU texts is their number, and the hyper-threading probe runs one thread on each, so a
 // container that allows only some of the machine's processors still works. Replaceable for
@@ -63,8 +43,9 @@ void CpuId(std::uint32_t InfoIndex, TCpuIdRecord& Res);
 std::uint64_t RdTsc();
 
 // The processor clock in hertz, measured on the first successful call (three quarters of a
-// second of busy waiting) and returned from the cache afterwards. A failing performance
-// counter raises EOSError and leaves the cache empty.
+// second of busy waiting) against the performance counter in use (bench/PerformanceCounter.h,
+// which tests replace) and returned from the cache afterwards. A failing performance counter
+// raises EOSError for its errno and leaves the cache empty.
 double CalculateFrequencyCPU();
 bool FrequencyCPUIsKnown();
 void ForgetFrequencyCPU(); // for tests: the next call measures again

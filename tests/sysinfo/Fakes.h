@@ -4,6 +4,7 @@
 
 #include "CpuIdSource.h"
 #include "OSError.h"
+#include "PerformanceCounter.h"
 #include "SystemInfoProbes.h"
 
 #include <cerrno>
@@ -11,8 +12,8 @@
 #include <vector>
 
 // Starts at Start and advances by Step on every read; the read numbered FailAtRead (counting
-// Frequency as read 0) raises EOSError.
-class TSteppingCounter : public SysInfo::TClockCounter {
+// Frequency as read 0) fails with EINVAL.
+class TSteppingCounter {
 public:
     TSteppingCounter(std::int64_t Frequency, std::int64_t Start, std::int64_t Step)
         : FFrequency(Frequency), FValue(Start), FStep(Step) {}
@@ -22,43 +23,70 @@ public:
     int JumpAtRead = -1;
     std::int64_t Jump = 0;
 
-    std::int64_t Frequency() override {
-        CheckFailure();
-        return FFrequency;
+    bool Frequency(std::int64_t* Value) {
+        if (Failing())
+            return false;
+        *Value = FFrequency;
+        return true;
     }
-    std::int64_t Counter() override {
-        CheckFailure();
+    bool Counter(std::int64_t* Value) {
+        if (Failing())
+            return false;
         if (Reads - 1 == JumpAtRead)
             FValue += Jump;
-        const std::int64_t value = FValue;
+        *Value = FValue;
         FValue += FStep;
-        return value;
+        return true;
     }
 
 private:
-    void CheckFailure() {
-        if (Reads++ == FailAtRead)
-            throw EOSError(EINVAL);
+    bool Failing() {
+        if (Reads++ != FailAtRead)
+            return false;
+        errno = EINVAL;
+        return true;
     }
     std::int64_t FFrequency, FValue, FStep;
 };
 
 // Counts the reads of another counter.
-class TCountingCounter : public SysInfo::TClockCounter {
+class TCountingCounter {
 public:
-    explicit TCountingCounter(SysInfo::TClockCounter& Inner) : FInner(Inner) {}
+    explicit TCountingCounter(const TPerformanceCounter& Inner) : FInner(Inner) {}
     int Reads = 0;
-    std::int64_t Frequency() override {
+    bool Frequency(std::int64_t* Value) {
         ++Reads;
-        return FInner.Frequency();
+        return FInner.QueryFrequency(Value);
     }
-    std::int64_t Counter() override {
+    bool Counter(std::int64_t* Value) {
         ++Reads;
-        return FInner.Counter();
+        return FInner.QueryCounter(Value);
     }
 
 private:
-    SysInfo::TClockCounter& FInner;
+    TPerformanceCounter FInner;
+};
+
+// Puts a counter object (with Frequency and Counter as above) in place of the performance
+// counter for one scope and restores the previous one. One at a time of each kind.
+template <class T> class TUseCounterOf {
+public:
+    explicit TUseCounterOf(T& Counter) : FPrevious(CurrentPerformanceCounter()) {
+        Active = &Counter;
+        SetPerformanceCounter({&QueryFrequency, &QueryCounter});
+    }
+    ~TUseCounterOf() {
+        SetPerformanceCounter(FPrevious);
+        Active = nullptr;
+    }
+    TUseCounterOf(const TUseCounterOf&) = delete;
+    TUseCounterOf& operator=(const TUseCounterOf&) = delete;
+
+private:
+    static bool QueryFrequency(std::int64_t* Value) { return Active->Frequency(Value); }
+    static bool QueryCounter(std::int64_t* Value) { return Active->Counter(Value); }
+    static inline T* Active = nullptr;
+    TPerformanceCounter FPrevious;
 };
 
 class TFixedProcessorSet : public SysInfo::TProcessorSet {
@@ -82,7 +110,8 @@ private:
 };
 
 using TUseCpuIdSource = TScoped<SysInfo::TCpuIdSource, SysInfo::ReplaceCpuIdSource>;
-using TUseCounter = TScoped<SysInfo::TClockCounter, SysInfo::ReplaceClockCounter>;
+using TUseCounter = TUseCounterOf<TSteppingCounter>;
+using TUseCountingCounter = TUseCounterOf<TCountingCounter>;
 using TUseProcessorSet = TScoped<SysInfo::TProcessorSet, SysInfo::ReplaceProcessorSet>;
 
 // The first Count processors this process may really run on (fewer if it has fewer).

@@ -114,8 +114,8 @@ TEST(ThisMachine, CpuTextHasBrandAndClockAndMeasuresOnce) {
 
     // The second text reuses the measurement: the counter is not read at all.
     ASSERT_TRUE(FrequencyCPUIsKnown());
-    TCountingCounter counting(SysInfo::CurrentClockCounter());
-    TUseCounter useCounting(counting);
+    TCountingCounter counting(CurrentPerformanceCounter());
+    TUseCountingCounter useCounting(counting);
     const std::string again = SystemInfoCPU();
     EXPECT_EQ(counting.Reads, 0);
     EXPECT_EQ(again, text);
