@@ -1,5 +1,6 @@
 #include "ComparisonOutput.h"
 
+#include "CsvField.h"
 #include "Ranking.h"
 
 #include <nlohmann/json.hpp>
@@ -252,16 +253,17 @@ std::string ComparisonCsv(const TComparisonResult& Result) {
     for (std::size_t i = 0; i < std::size(Columns); ++i)
         out << (i ? "," : "") << Columns[i].Header;
     out << ",baseline,noisy\n";
-    const std::string baseline = Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name;
+    const std::string baseline =
+        QuoteCsvField(Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name);
     for (const TEntryOutcome& o : Result.Outcomes) {
         for (std::size_t i = 0; i < std::size(Columns); ++i)
-            out << (i ? "," : "") << Columns[i].Cell(Result, o);
+            out << (i ? "," : "") << QuoteCsvField(Columns[i].Cell(Result, o));
         out << ',' << baseline << ',' << (o.Noisy ? "yes" : "no") << '\n';
     }
     for (std::size_t e = 0; e < Result.Bench.size(); ++e) {
         const std::vector<std::string> cells = BenchCells(Result, static_cast<int>(e));
         for (std::size_t i = 0; i < cells.size(); ++i)
-            out << (i ? "," : "") << cells[i];
+            out << (i ? "," : "") << QuoteCsvField(cells[i]);
         out << ',' << baseline << ",no\n";
     }
     return out.str();

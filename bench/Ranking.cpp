@@ -1,6 +1,7 @@
 #include "Ranking.h"
 
 #include "ComparisonOutput.h"
+#include "CsvField.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,19 +35,6 @@ std::string FailureText(const TRankedEntry& Entry) {
     if (!Entry.Message.empty())
         text += ": " + Entry.Message;
     return text;
-}
-
-// A CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line break.
-std::string Csv(const std::string& Text) {
-    if (Text.find_first_of(",\"\r\n") == std::string::npos)
-        return Text;
-    std::string quoted = "\"";
-    for (char c : Text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 // Control characters of a name or message shown as \xNN, so a line stays one line.
@@ -241,11 +229,12 @@ std::string RankingCsv(const TRanking& Ranking) {
     out << "entry,alignment,sub,score,ratio,ratio_low,ratio_high,verdict,rank,rank_low,rank_high,"
            "placement,failing_test,failing_check,error_message\n";
     for (const TRankedEntry& e : Ranking.Entries) {
-        const std::string start = Csv(e.Name) + "," + std::string(1, e.Alignment) + ",";
+        const std::string start = QuoteCsvField(e.Name) + "," + std::string(1, e.Alignment) + ",";
         if (e.Failed || e.Measured < 0) {
             out << start << "Bench,,,,,Failed,,,,,"
                 << (e.FailingTest > 0 ? std::to_string(e.FailingTest) : "") << ","
-                << Csv(e.FailingTest > 0 ? "" : e.FailingCheck) << "," << Csv(e.Message) << '\n';
+                << QuoteCsvField(e.FailingTest > 0 ? "" : e.FailingCheck) << ","
+                << QuoteCsvField(e.Message) << '\n';
             continue;
         }
         const std::string placement = e.Copied ? "copied" : "in place";

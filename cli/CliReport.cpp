@@ -1,7 +1,8 @@
 #include "CliReport.h"
 
+#include "CsvField.h"
+
 #include <algorithm>
-#include <sstream>
 #include <stdexcept>
 
 TReportFormat ParseReportFormat(const std::string& Name) {
@@ -17,24 +18,7 @@ TReportFormat ParseReportFormat(const std::string& Name) {
 std::string CsvField(const TJson& Value) {
     if (Value.is_null())
         return std::string();
-    const std::string text = Value.is_string() ? Value.get<std::string>() : Value.dump();
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-TTextLines SplitLines(const std::string& Text) {
-    TTextLines lines;
-    std::istringstream in(Text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return QuoteCsvField(Value.is_string() ? Value.get<std::string>() : Value.dump());
 }
 
 namespace {
@@ -89,7 +73,7 @@ TTextLines FormatReport(const TReport& Report, TReportFormat Format,
             document["context"][field.key()] = field.value();
     document["interrupted"] = false;
     document[Report.ArrayName] = Report.Records;
-    return SplitLines(document.dump(2));
+    return SplitFileLines(document.dump(2));
 }
 
 std::string ReportBytes(const TTextLines& Lines, TReportFormat Format) {

@@ -76,9 +76,6 @@ private:
 // One CSV line of Record in the given columns; a field outside them raises std::logic_error.
 std::string CsvLine(const TJson& Record, const std::vector<std::string>& Columns);
 
-// The lines of Text, without their line ends.
-TTextLines SplitLines(const std::string& Text);
-
 // One CSV field: as it stands, or quoted (with doubled quotes) when it holds a comma, a quote or
 // a line break; null gives an empty field, strings without quotes.
 std::string CsvField(const TJson& Value);

@@ -37,9 +37,9 @@ bool ExecuteCompare(TRun& Run) {
             Run.Report.Records.push_back(TJson::parse(FailedRow(e).dump()));
             failed.push_back(FailedLine(e));
         }
-    Run.Report.TextLines = SplitLines(ComparisonText(ranking.Comparison));
+    Run.Report.TextLines = SplitFileLines(ComparisonText(ranking.Comparison));
     Run.Report.TextLines.insert(Run.Report.TextLines.end(), failed.begin(), failed.end());
-    Run.Report.Csv = SplitLines(ComparisonCsv(ranking.Comparison));
+    Run.Report.Csv = SplitFileLines(ComparisonCsv(ranking.Comparison));
     Run.Report.Context = ComparisonContext(ranking, "compare");
     return all;
 }

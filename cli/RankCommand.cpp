@@ -37,8 +37,8 @@ bool ExecuteRank(TRun& Run) {
     const TRanking ranking = RunGatedComparison(Run, options);
     for (const auto& row : RankingBenchmarksJson(ranking))
         Run.Report.Records.push_back(TJson::parse(row.dump()));
-    Run.Report.TextLines = SplitLines(RankingText(ranking));
-    Run.Report.Csv = SplitLines(RankingCsv(ranking));
+    Run.Report.TextLines = SplitFileLines(RankingText(ranking));
+    Run.Report.Csv = SplitFileLines(RankingCsv(ranking));
     Run.Report.Context = ComparisonContext(ranking, "rank");
     bool all = true;
     for (const TRankedEntry& e : ranking.Entries)

@@ -1,5 +1,7 @@
 #include "ReportText.h"
 
+#include "CsvField.h"
+
 namespace {
 
 const char* const ReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
@@ -167,13 +169,5 @@ std::string CsvText(const std::string& Text) {
         else
             clean += c;
     }
-    if (clean.find_first_of(",\"\r\n") == std::string::npos)
-        return clean;
-    std::string out = "\"";
-    for (char c : clean) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
+    return QuoteCsvField(clean);
 }

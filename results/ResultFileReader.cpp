@@ -170,23 +170,6 @@ std::string CpuTagOfFileName(const std::string& FileName) {
     return base;
 }
 
-std::vector<std::string> SplitFileLines(const std::string& Bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < Bytes.size()) {
-        std::size_t end = Bytes.find('\n', start);
-        const bool ended = end != std::string::npos;
-        if (!ended)
-            end = Bytes.size();
-        std::size_t stop = end;
-        if (ended && stop > start && Bytes[stop - 1] == '\r')
-            --stop;
-        lines.push_back(Bytes.substr(start, stop - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 TResultFile ReadResultLines(const std::string& FileName, const std::vector<std::string>& Lines,
                             std::vector<TReadWarning>& Warnings) {
     TResultFile file;

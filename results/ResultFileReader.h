@@ -11,6 +11,8 @@
 // and line and left out, and the rest is read.
 #pragma once
 
+#include "TextLines.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,10 +105,6 @@ std::string CpuTagOfFileName(const std::string& FileName);
 // Reads the lines of a result file (CR LF or LF line ends). Warnings are appended to Warnings.
 TResultFile ReadResultLines(const std::string& FileName, const std::vector<std::string>& Lines,
                             std::vector<TReadWarning>& Warnings);
-
-// Splits the bytes of a file into lines ended by CR LF or LF; a last line without an end is
-// kept.
-std::vector<std::string> SplitFileLines(const std::string& Bytes);
 
 // Reads the file FileName; a file that cannot be opened gives a warning and no blocks.
 TResultFile ReadResultFile(const std::string& FileName, std::vector<TReadWarning>& Warnings);

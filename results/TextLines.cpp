@@ -15,24 +15,24 @@ namespace {
     throw EFileError(std::string(What) + " file \"" + Name + "\". " + Reason);
 }
 
-TTextLines SplitLines(const std::string& Text) {
+} // namespace
+
+TTextLines SplitFileLines(const std::string& Bytes) {
     TTextLines lines;
     std::size_t start = 0;
-    while (start < Text.size()) {
-        std::size_t end = Text.find('\n', start);
+    while (start < Bytes.size()) {
+        std::size_t end = Bytes.find('\n', start);
         const bool terminated = end != std::string::npos;
         if (!terminated)
-            end = Text.size();
+            end = Bytes.size();
         std::size_t length = end - start;
-        if (terminated && length > 0 && Text[end - 1] == '\r')
+        if (terminated && length > 0 && Bytes[end - 1] == '\r')
             --length;
-        lines.push_back(Text.substr(start, length));
+        lines.push_back(Bytes.substr(start, length));
         start = end + 1;
     }
     return lines;
 }
-
-} // namespace
 
 TTextLines LoadRegularFileLines(const std::string& Path, const std::string& Name, int Flags) {
     const int descriptor = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | Flags);
@@ -60,7 +60,7 @@ TTextLines LoadRegularFileLines(const std::string& Path, const std::string& Name
             break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    return SplitLines(text);
+    return SplitFileLines(text);
 }
 
 TTextLines LoadLinesFromFile(const std::string& FileName) {

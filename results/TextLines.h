@@ -18,6 +18,10 @@ public:
 
 TTextLines LoadLinesFromFile(const std::string& FileName);
 
+// Splits text into lines ended by CR LF or LF; a last line without an end is kept, and a CR
+// that no LF follows stays in its line.
+TTextLines SplitFileLines(const std::string& Bytes);
+
 // Replaces FileName by Lines. The lines go to a fresh temporary file with an unpredictable name
 // in the folder of the file, which is synced and then renamed over the old file, so a save that
 // fails half-way (disk full, a size limit, a signal) leaves the old file whole and no temporary

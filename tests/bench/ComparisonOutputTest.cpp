@@ -165,6 +165,18 @@ TEST(ComparisonCsv, HeaderAndOneLinePerEntryAndSubBenchmarkWithTheSameFields) {
     EXPECT_NE(lines[8].find(",slower,base,no"), std::string::npos) << lines[8];
 }
 
+TEST(ComparisonCsv, NamesWithCommasAndQuotesStayOneField) {
+    // An own routine may be given any name: RFC 4180 quotes it, quotes doubled.
+    TComparisonResult result = SlowerOther();
+    result.Entries[0].Name = "my,\"fast\" one";
+    const std::vector<std::string> lines = Lines(ComparisonCsv(result));
+    ASSERT_EQ(lines.size(), 1u + 6 + 2);
+    const std::string quoted = "\"my,\"\"fast\"\" one\"";
+    EXPECT_EQ(lines[1].rfind(quoted + ",", 0), 0u) << lines[1];
+    EXPECT_NE(lines[4].find(",slower," + quoted + ",no"), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[7].rfind(quoted + ",0,Bench,", 0), 0u) << lines[7];
+}
+
 TEST(ComparisonText, WarnsOfNoiseAndHintsAtTheBudgetOnlyWhenDue) {
     TComparisonResult result = SlowerOther();
     std::string text = ComparisonText(result);
