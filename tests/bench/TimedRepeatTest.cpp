@@ -35,8 +35,8 @@ constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
 struct TRepeatCase {
     const char* Name;
     std::optional<std::int64_t> Start, End;
-    std::int64_t Ticks;        // when Failure is empty
-    std::string Failure;       // the message raised, else empty
+    std::int64_t Ticks;  // when Failure is empty
+    std::string Failure; // the message raised, else empty
     bool BodyRuns;
 };
 
@@ -68,18 +68,17 @@ TEST_P(TimedRepeatTest, TicksBetweenTheReadingsOrTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimedRepeatTest,
-    testing::Values(
-        TRepeatCase{"Plain", 1000, 1250, 250, "", true},
-        TRepeatCase{"NoTimeAtAll", 77, 77, 0, "", true},
-        // Across the top of the range the counter's own arithmetic wraps: 3 + 2 ticks.
-        TRepeatCase{"AcrossTheTopOfTheRange", Max - 2, Min + 1, 4, "", true},
-        TRepeatCase{"Backwards", 500, 499, 0, "Tick counter wrapped around", true},
-        // Half the range or more between the readings reads as negative: 2^63 ticks.
-        TRepeatCase{"HalfTheRange", 0, Min, 0, "Tick counter wrapped around", true},
-        TRepeatCase{"StartReadingFails", std::nullopt, 10, 0, "QueryPerformanceCounter failed",
-                    false},
-        TRepeatCase{"EndReadingFails", 10, std::nullopt, 0, "QueryPerformanceCounter failed",
-                    true}),
+    testing::Values(TRepeatCase{"Plain", 1000, 1250, 250, "", true},
+                    TRepeatCase{"NoTimeAtAll", 77, 77, 0, "", true},
+                    // Across the top of the range the counter's own arithmetic wraps: 3 + 2 ticks.
+                    TRepeatCase{"AcrossTheTopOfTheRange", Max - 2, Min + 1, 4, "", true},
+                    TRepeatCase{"Backwards", 500, 499, 0, "Tick counter wrapped around", true},
+                    // Half the range or more between the readings reads as negative: 2^63 ticks.
+                    TRepeatCase{"HalfTheRange", 0, Min, 0, "Tick counter wrapped around", true},
+                    TRepeatCase{"StartReadingFails", std::nullopt, 10, 0,
+                                "QueryPerformanceCounter failed", false},
+                    TRepeatCase{"EndReadingFails", 10, std::nullopt, 0,
+                                "QueryPerformanceCounter failed", true}),
     [](const testing::TestParamInfo<TRepeatCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace
