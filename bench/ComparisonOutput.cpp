@@ -50,6 +50,29 @@ std::string Fixed(double Value, int Decimals) {
 
 } // namespace
 
+std::vector<std::string> AlignedRows(const std::vector<std::vector<std::string>>& Table,
+                                     bool (*RightAligned)(std::size_t Column,
+                                                          std::size_t Columns)) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : Table) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    }
+    std::vector<std::string> lines;
+    for (const auto& row : Table) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::string pad(widths[i] - row[i].size(), ' ');
+            line += (i ? "  " : "") + (RightAligned(i, row.size()) ? pad + row[i] : row[i] + pad);
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::string PlacementName(const TComparisonResult& Result, int Entry) {
     return Result.CodePlaced && Result.Entries[static_cast<std::size_t>(Entry)].CodeLength > 0
                ? "copied"
@@ -201,23 +224,12 @@ std::string ComparisonText(const TComparisonResult& Result) {
     }
     for (std::size_t e = 0; e < Result.Bench.size(); ++e)
         table.push_back(BenchCells(Result, static_cast<int>(e)));
-    std::vector<std::size_t> widths(std::size(Columns), 0);
-    for (const auto& row : table)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
     std::ostringstream out;
-    for (const auto& row : table) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            // Names and words to the left, figures to the right.
-            const bool left = i == 0 || i == 2 || i + 1 == row.size();
-            const std::string pad(widths[i] - row[i].size(), ' ');
-            line += (i ? "  " : "") + (left ? row[i] + pad : pad + row[i]);
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
+    // Names and words to the left, figures to the right.
+    for (const std::string& line : AlignedRows(table, [](std::size_t Column, std::size_t Columns) {
+             return !(Column == 0 || Column == 2 || Column + 1 == Columns);
+         }))
         out << line << '\n';
-    }
     out << "Ratios are entry / baseline ("
         << Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name << ") with 95 % "
         << "intervals, " << RatioEstimatorName(Result.Estimator) << " over " << Result.Workers

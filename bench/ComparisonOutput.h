@@ -5,7 +5,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The "benchmarks" array of a Google Benchmark JSON document. Per entry and sub-benchmark
 // (run name "<entry>/Sub1" .. "/Sub3"): every short repeat as an iteration run
@@ -16,6 +18,12 @@
 // (BenchRow in Ranking.h). Without Iterations the short repeats are left out. The caller wraps
 // it with its own "context" block.
 nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result, bool Iterations = true);
+
+// The rows of a text table as lines: the cells of a column padded to its widest, two blanks
+// between columns, a cell to the right where RightAligned(column, columns of the row) says so,
+// else to the left; no blanks at a line's end.
+std::vector<std::string> AlignedRows(const std::vector<std::vector<std::string>>& Table,
+                                     bool (*RightAligned)(std::size_t Column, std::size_t Columns));
 
 // "copied" when the entry ran from copies of its code, else "in place".
 std::string PlacementName(const TComparisonResult& Result, int Entry);

@@ -179,22 +179,11 @@ std::string RankingText(const TRanking& Ranking) {
         if (e->Range.Low == 1)
             fastest.push_back(Printable(e->Name));
     }
-    std::vector<std::size_t> widths(table[0].size(), 0);
-    for (const auto& row : table)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
     std::ostringstream out;
-    for (const auto& row : table) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const bool right = i == 3;
-            const std::string pad(widths[i] - row[i].size(), ' ');
-            line += (i ? "  " : "") + (right ? pad + row[i] : row[i] + pad);
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
+    // The ratio to the right, everything else to the left.
+    for (const std::string& line :
+         AlignedRows(table, [](std::size_t Column, std::size_t) { return Column == 3; }))
         out << line << '\n';
-    }
     for (const TRankedEntry& e : Ranking.Entries)
         if (e.Failed || e.Measured < 0)
             out << FailedLine(e) << '\n';

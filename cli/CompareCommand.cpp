@@ -5,77 +5,42 @@
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "ComparisonRun.h"
-#include "OptionValues.h"
 #include "Ranking.h"
-
-#include <cstdio>
 
 namespace {
 
-std::string BaselineName;
-double BudgetSeconds = TComparisonRequest().BudgetSeconds;
-int Jobs = 0;
-
-bool ExecuteCompare(TRun& Run) {
-    Run.Report.ArrayName = "benchmarks";
+TComparisonOptions Options = [] {
     TComparisonOptions options;
-    options.Baseline = BaselineName;
-    options.BudgetSeconds = BudgetSeconds;
-    options.Jobs = Jobs;
+    options.BudgetSeconds = TComparisonRequest().BudgetSeconds;
     options.DefaultJobs = DefaultComparisonJobs;
     options.Workers = TComparisonRequest().Workers;
     options.ValidationSuite = false;
     options.Command = "compare";
-    const TRanking ranking = RunGatedComparison(Run, options);
-    for (const auto& row : ComparisonBenchmarksJson(ranking.Comparison))
-        Run.Report.Records.push_back(TJson::parse(row.dump()));
-    bool all = true;
-    TTextLines failed;
+    return options;
+}();
+
+bool ExecuteCompare(TRun& Run) {
+    const TRanking ranking = RunGatedComparison(Run, Options);
+    nlohmann::json rows = ComparisonBenchmarksJson(ranking.Comparison);
+    TTextLines text = SplitFileLines(ComparisonText(ranking.Comparison));
     for (const TRankedEntry& e : ranking.Entries)
         if (e.Failed) {
-            all = false;
-            Run.Report.Records.push_back(TJson::parse(FailedRow(e).dump()));
-            failed.push_back(FailedLine(e));
+            rows.push_back(FailedRow(e));
+            text.push_back(FailedLine(e));
         }
-    Run.Report.TextLines = SplitFileLines(ComparisonText(ranking.Comparison));
-    Run.Report.TextLines.insert(Run.Report.TextLines.end(), failed.begin(), failed.end());
-    Run.Report.Csv = SplitFileLines(ComparisonCsv(ranking.Comparison));
-    Run.Report.Context = ComparisonContext(ranking, "compare");
-    return all;
+    return ReportRanking(Run, ranking, rows, std::move(text),
+                         SplitFileLines(ComparisonCsv(ranking.Comparison)), Options.Command);
 }
 
-std::string DefaultBudgetText() {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", TComparisonRequest().BudgetSeconds);
-    return text;
-}
-
-// A malformed MERIDIAN_JOBS is wrong usage, found before any work.
 void CheckCompare(const TCommonOptions&) {
-    if (Jobs == 0)
-        Jobs = static_cast<int>(WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs));
+    TakeJobsFromEnvironment(Options);
 }
 
 void AddCompareOptions(CLI::App& Subcommand) {
-    Subcommand.add_option("--baseline", BaselineName,
-                          "The entry the others are compared with (default: the first selected "
-                          "entry; a baseline the filter leaves out is added)")
-        ->option_text("NAME");
-    Subcommand
-        .add_option("--budget", BudgetSeconds,
-                    "Seconds of turns per entry and sub-benchmark (default " +
-                        DefaultBudgetText() +
-                        "): the comparison takes about 3 x entries x budget / jobs seconds; a "
-                        "larger budget narrows the intervals")
-        ->option_text("SECONDS")
-        ->check(DecimalNumber(0.01, 3600.0));
-    Subcommand
-        .add_option("--jobs", Jobs,
-                    "Worker processes that measure side by side, each pinned to a CPU of its own "
-                    "(default: MERIDIAN_JOBS, else " +
-                        std::to_string(DefaultComparisonJobs) + "; never more than the CPUs)")
-        ->option_text("N")
-        ->check(WholeNumber(1, MaxJobs));
+    AddComparisonOptions(
+        Subcommand, Options,
+        {"default: the first selected entry; a baseline the filter leaves out is added",
+         "the comparison takes about 3 x entries x budget / jobs seconds", ""});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ComparisonGate.h"
 #include "EntrySelection.h"
 #include "ForkedWorkers.h"
+#include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
@@ -181,6 +182,51 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     return ranking;
 }
 
+void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
+                          const TComparisonOptionTexts& Texts) {
+    char budget[32];
+    std::snprintf(budget, sizeof budget, "%g", Options.BudgetSeconds);
+    Subcommand
+        .add_option("--baseline", Options.Baseline,
+                    std::string("The entry the others are compared with (") +
+                        Texts.BaselineDefault + ")")
+        ->option_text("NAME");
+    Subcommand
+        .add_option("--budget", Options.BudgetSeconds,
+                    std::string("Seconds of turns per entry and sub-benchmark (default ") + budget +
+                        "): " + Texts.BudgetCovers + "; a larger budget narrows the intervals")
+        ->option_text("SECONDS")
+        ->check(DecimalNumber(0.01, 3600.0));
+    Subcommand
+        .add_option("--jobs", Options.Jobs,
+                    "Worker processes that measure side by side, each pinned to a CPU of its own "
+                    "(default: MERIDIAN_JOBS, else " +
+                        std::to_string(Options.DefaultJobs) + "; never more than the CPUs)" +
+                        Texts.JobsTail)
+        ->option_text("N")
+        ->check(WholeNumber(1, MaxJobs));
+}
+
+void TakeJobsFromEnvironment(TComparisonOptions& Options) {
+    if (Options.Jobs == 0)
+        Options.Jobs = static_cast<int>(WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs));
+}
+
+bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Rows,
+                   TTextLines TextLines, TTextLines CsvLines, const char* Command) {
+    Run.Report.ArrayName = "benchmarks";
+    // The rows as they are, in their own key order: a conversion, no second rendering.
+    for (const nlohmann::json& row : Rows)
+        Run.Report.Records.emplace_back(row);
+    Run.Report.TextLines = std::move(TextLines);
+    Run.Report.Csv = std::move(CsvLines);
+    Run.Report.Context = ComparisonContext(Ranking, Command);
+    bool all = true;
+    for (const TRankedEntry& e : Ranking.Entries)
+        all &= !e.Failed;
+    return all;
+}
+
 TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     TJson context;
     context["meridian_command"] = Command;
@@ -192,6 +238,6 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
         loads.push_back(load[i]);
     context["load_avg"] = loads;
     context["validated"] = Ranking.Validated;
-    context["warnings"] = TJson::parse(RankingWarnings(Ranking).dump());
+    context["warnings"] = TJson(RankingWarnings(Ranking));
     return context;
 }

@@ -33,6 +33,28 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
 // The "context" fields of both: meridian_command, format_version, load_avg, validated, warnings.
 TJson ComparisonContext(const TRanking& Ranking, const char* Command);
 
+// What the help of the options both take says differently for each: the baseline's default, what
+// the budget's time covers, and what --jobs adds at its end.
+struct TComparisonOptionTexts {
+    const char* BaselineDefault;
+    const char* BudgetCovers;
+    const char* JobsTail;
+};
+
+// --baseline, --budget and --jobs, bound to Options, whose values on entry are the defaults the
+// help shows.
+void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
+                          const TComparisonOptionTexts& Texts);
+
+// MERIDIAN_JOBS where --jobs was not given; a malformed value is wrong usage, found before any
+// work.
+void TakeJobsFromEnvironment(TComparisonOptions& Options);
+
+// Fills Run.Report with a ranking's renderings: Rows (Google Benchmark rows) as the records, the
+// text and CSV lines as they are, and the context. True when no entry failed.
+bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Rows,
+                   TTextLines TextLines, TTextLines CsvLines, const char* Command);
+
 // The entry with this name, or EUsageError.
 int EntryNamed(const std::string& Name, const char* Option);
 

@@ -1,6 +1,7 @@
 #include "ReportTables.h"
 
 #include "Catalogue.h"
+#include "ComparisonStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,13 +169,15 @@ void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals
     if (Intervals) {
         // The ranking's own ranges hold as long as all of its entries are still ranked.
         if (!givenRanges || excluded) {
-            std::vector<double> low, high, ratios;
+            // The comparison's own rule for the ranges; the rank is shared by equal ratios.
+            std::vector<TRatioInterval> intervals;
+            std::vector<double> ratios;
             for (std::size_t r : ranked) {
-                low.push_back(*cellOf(r).RelativeLow);
-                high.push_back(*cellOf(r).RelativeHigh);
+                intervals.push_back(TRatioInterval{*cellOf(r).Relative, *cellOf(r).RelativeLow,
+                                                   *cellOf(r).RelativeHigh});
                 ratios.push_back(*cellOf(r).Relative);
             }
-            const std::vector<TRankRange> ranges = RankRanges(low, high);
+            const std::vector<TRankRange> ranges = RankRanges(intervals);
             std::sort(ratios.begin(), ratios.end());
             for (std::size_t k = 0; k < ranked.size(); ++k) {
                 TBenchmarkCell& cell = cellOf(ranked[k]);
@@ -217,24 +220,6 @@ void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals
 }
 
 } // namespace
-
-std::vector<TRankRange> RankRanges(const std::vector<double>& Low,
-                                   const std::vector<double>& High) {
-    std::vector<double> lows(Low), highs(High);
-    std::sort(lows.begin(), lows.end());
-    std::sort(highs.begin(), highs.end());
-    const int n = static_cast<int>(Low.size());
-    std::vector<TRankRange> ranges(Low.size());
-    for (std::size_t i = 0; i < Low.size(); ++i) {
-        // Wholly below: High[j] < Low[i]; wholly above: Low[j] > High[i].
-        const int below =
-            static_cast<int>(std::lower_bound(highs.begin(), highs.end(), Low[i]) - highs.begin());
-        const int above =
-            static_cast<int>(lows.end() - std::upper_bound(lows.begin(), lows.end(), High[i]));
-        ranges[i] = {1 + below, n - above};
-    }
-    return ranges;
-}
 
 TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs) {
     TBenchmarkTable table;

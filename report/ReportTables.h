@@ -79,13 +79,6 @@ TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs);
 // An entry validated more than once on a machine counts as failed if any of its lines failed.
 TValidationTable MakeValidationTable(const std::vector<TMachineResults>& Runs);
 
-// Rank ranges from intervals: RankLow = 1 + the number of intervals wholly below this one,
-// RankHigh = n - the number wholly above. Low[i] <= High[i].
-struct TRankRange {
-    int Low = 0, High = 0;
-};
-std::vector<TRankRange> RankRanges(const std::vector<double>& Low, const std::vector<double>& High);
-
 // Across machines: per entry the geometric mean of its ratio to the reference over the machines
 // that measured it (a machine's several runs first combined by their own geometric mean).
 struct TSummaryCell {

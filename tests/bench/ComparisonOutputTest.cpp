@@ -177,6 +177,16 @@ TEST(ComparisonCsv, NamesWithCommasAndQuotesStayOneField) {
     EXPECT_EQ(lines[7].rfind(quoted + ",0,Bench,", 0), 0u) << lines[7];
 }
 
+TEST(AlignedRows, PadsEachColumnToItsWidestCellTwoBlanksApart) {
+    const std::vector<std::vector<std::string>> table = {
+        {"entry", "ratio", "verdict"}, {"a", "1.0000", "same"}, {"longer_name", "0.9", ""}};
+    // The middle column to the right, the others to the left; no blanks at the ends.
+    EXPECT_EQ(AlignedRows(table, [](std::size_t Column, std::size_t) { return Column == 1; }),
+              (std::vector<std::string>{"entry         ratio  verdict", "a            1.0000  same",
+                                        "longer_name     0.9"}));
+    EXPECT_TRUE(AlignedRows({}, [](std::size_t, std::size_t) { return false; }).empty());
+}
+
 TEST(ComparisonText, WarnsOfNoiseAndHintsAtTheBudgetOnlyWhenDue) {
     TComparisonResult result = SlowerOther();
     std::string text = ComparisonText(result);

@@ -1,6 +1,7 @@
 // The report's tables: rows, ranks, ratios, best entries, verdicts, the four formats and the
 // command-line program's JSON.
 #include "ReportTables.h"
+#include "ComparisonStatistics.h"
 #include "ReportFormats.h"
 #include "ReportInput.h"
 
@@ -385,7 +386,10 @@ TEST(ReportTables, RankRangesFromOverlappingIntervals) {
              {{1.0, 1.5, 2.1}, {1.6, 2.2, 3.0}, {{1, 2}, {1, 3}, {2, 3}}},
              {{0.5}, {0.7}, {{1, 1}}},
          }) {
-        const std::vector<TRankRange> ranges = RankRanges(c.Low, c.High);
+        std::vector<TRatioInterval> intervals;
+        for (std::size_t i = 0; i < c.Low.size(); ++i)
+            intervals.push_back({(c.Low[i] + c.High[i]) / 2, c.Low[i], c.High[i]});
+        const std::vector<TRankRange> ranges = RankRanges(intervals);
         ASSERT_EQ(ranges.size(), c.Ranges.size());
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             EXPECT_EQ(ranges[i].Low, c.Ranges[i].first) << "interval " << i;
