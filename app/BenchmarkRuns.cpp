@@ -5,6 +5,7 @@
 
 #include "Catalogue.h"
 #include "ReportAnalysis.h"
+#include "ReportLineShapes.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

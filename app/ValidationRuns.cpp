@@ -4,6 +4,7 @@
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
+#include "ReportLineShapes.h"
 
 #include <QPushButton>
 
@@ -14,7 +15,7 @@ bool TMainForm::AppendValidationLine() {
 bool TMainForm::AppendValidationLine(bool Passed) {
     const std::string name = SelectedName();
     const char digit = AlignmentDigit(StrCopyFunction);
-    ReportLines().Add(name + '\t' + digit + '\t' + (Passed ? "Passed" : "Failed"));
+    ReportLines().Add(FormatValidationLine(name, digit, Passed));
     return Passed;
 }
 

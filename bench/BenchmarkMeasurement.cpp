@@ -19,23 +19,3 @@ TBenchmarkResult MeasureCurrentCandidate() noexcept {
         return {true, 0, FailedScore, FailedScore, FailedScore, "unknown exception"};
     }
 }
-
-std::string FormatBenchmarkLine(const std::string& Name, char AlignmentDigit,
-                                const TBenchmarkResult& Result) {
-    std::string line = Name;
-    line += '\t';
-    line += AlignmentDigit;
-    line += '\t';
-    if (Result.Failed) {
-        line += "Failed";
-        for (int k = 0; k < 3; ++k)
-            line += '\t' + std::to_string(FailedScore);
-        return line;
-    }
-    for (std::uint32_t score : {Result.Sub1, Result.Sub2, Result.Sub3}) {
-        line += std::to_string(score);
-        line += '\t';
-    }
-    line += std::to_string(Result.Bench);
-    return line;
-}

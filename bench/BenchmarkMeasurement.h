@@ -1,4 +1,4 @@
-// One benchmark measurement of the current candidate and its report line.
+// One benchmark measurement of the current candidate.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,4 @@ struct TBenchmarkResult {
 // and so sorts like a total of 99999. The failure's message is kept in Message.
 TBenchmarkResult MeasureCurrentCandidate() noexcept;
 
-// Name, alignment digit, Sub1, Sub2, Sub3 and Bench joined by single tabs.
-std::string FormatBenchmarkLine(const std::string& Name, char AlignmentDigit,
-                                const TBenchmarkResult& Result);
+// Its report line: FormatBenchmarkLine (results/ReportLineShapes.h).

@@ -10,6 +10,7 @@
 #include "FastestRepeats.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
+#include "ReportLineShapes.h"
 #include "ResultTexts.h"
 #include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"

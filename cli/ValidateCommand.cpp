@@ -1,12 +1,14 @@
 // validate: the suite's verdict per entry, as the validation file's lines; JSON and CSV also
 // give the first failing test and its message. Several entries are validated side by side in
 // worker processes of this program (--jobs, MERIDIAN_JOBS; 1 = one after another in process).
+#include "Catalogue.h"
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
+#include "ReportLineShapes.h"
 #include "ResultTexts.h"
 #include "SuiteVerdict.h"
 
@@ -25,7 +27,8 @@ void AddVerdictOf(TRun& Run, int Index, bool Passed, int FailedTest, const std::
     const char* text = Passed ? "Passed" : "Failed";
     const std::string line = Passed ? text : std::string(text) + '\t' + LineField(Message);
     AddVerdict(Run.Report, Index, Passed, line, text, "failing_test", FailedTest, Message);
-    Run.Report.ResultFileLines.push_back(EntryLineStart(Index) + text);
+    Run.Report.ResultFileLines.push_back(
+        FormatValidationLine(EntryName(Index), AlignmentDigit(EntryRoutine(Index)), Passed));
 }
 
 bool ExecuteValidate(TRun& Run) {

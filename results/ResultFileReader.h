@@ -11,68 +11,14 @@
 // and line and left out, and the rest is read.
 #pragma once
 
+#include "ReportLineShapes.h"
+#include "ResultTexts.h"
 #include "TextLines.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-enum TResultKind { rkValidation, rkBenchmark };
-
-// "[%s %s] Running \"%s\" <kind> version %s with compiler settings: \"%s\"."
-struct TRunHeader {
-    std::string When; // the date and time as written, "01/02/24 03:04:05"
-    std::string ProgramName;
-    TResultKind Kind = rkBenchmark;
-    std::string Version;
-    std::string CompilerSettings;
-};
-
-// "OS: \"%s\". CPU :\"%s / %s\"."
-struct TMachineHeader {
-    std::string OS;
-    std::string CPU;
-    std::string CPUDetails;
-};
-
-std::optional<TRunHeader> ParseRunHeader(const std::string& Line);
-std::optional<TMachineHeader> ParseMachineHeader(const std::string& Line);
-
-// One benchmark report line: name, alignment digit, Sub1, Sub2, Sub3, Bench. A failed line has
-// "Failed" in place of Sub1 and 99999 in the other three fields.
-struct TBenchmarkLine {
-    std::string Name;
-    char Alignment = '0';
-    bool Failed = false;
-    std::uint32_t Sub1 = 0, Sub2 = 0, Sub3 = 0, Bench = 0;
-    int LineNumber = 0; // 1-based line of the file, 0 when not read from a file
-};
-
-// One validation report line: name, alignment digit, "Passed" or "Failed".
-struct TValidationLine {
-    std::string Name;
-    char Alignment = '0';
-    bool Passed = false;
-    std::string Message; // why it failed, where the source says (the command-line JSON)
-    int LineNumber = 0;
-};
-
-// What one line of a report pane is.
-struct TReportLineReading {
-    enum TKind {
-        rlBenchmark,  // a benchmark line, in Benchmark
-        rlValidation, // a validation line, in Validation
-        rlPaneText,   // a line without a tab that a pane holds besides results
-        rlDamaged     // anything else; Problem says what is wrong
-    };
-    TKind Kind = rlDamaged;
-    TBenchmarkLine Benchmark;
-    TValidationLine Validation;
-    std::string Problem;
-};
-
-TReportLineReading ReadReportLine(const std::string& Line);
 
 // A place in the input and what is wrong there. Line 0 means the file as a whole.
 struct TReadWarning {
@@ -98,9 +44,6 @@ struct TResultFile {
     std::string CpuTag;
     std::vector<TResultBlock> Blocks; // the complete blocks, in file order
 };
-
-// The CPU tag part of a result file name (see TResultFile::CpuTag).
-std::string CpuTagOfFileName(const std::string& FileName);
 
 // Reads the lines of a result file (CR LF or LF line ends). Warnings are appended to Warnings.
 TResultFile ReadResultLines(const std::string& FileName, const std::vector<std::string>& Lines,

@@ -1,5 +1,8 @@
 #include "ResultTexts.h"
 
+#include <regex>
+#include <string_view>
+
 const char* const ChallengeName = "StrCopy";
 const char* const ValidationFilePattern = "%s_%s_Validation_%s.txt";
 const char* const BenchmarkFilePattern = "%s_%s_Benchmark_%s.txt";
@@ -21,6 +24,32 @@ std::string Format(const char* Pattern, std::initializer_list<std::string> Argum
     }
     return result;
 }
+
+// The regular expression that reads back what Format(Pattern, ...) wrote: the pattern's text
+// literally, each "%s" as the next of Groups (a parenthesised expression).
+std::regex PatternExpression(const char* Pattern, std::initializer_list<const char*> Groups) {
+    std::string expression = "^";
+    auto group = Groups.begin();
+    for (const char* p = Pattern; *p != 0; ++p) {
+        if (p[0] == '%' && p[1] == 's' && group != Groups.end()) {
+            expression += *group++;
+            ++p;
+        } else {
+            if (std::string_view("\\^$.|?*+()[]{}").find(*p) != std::string_view::npos)
+                expression += '\\';
+            expression += *p;
+        }
+    }
+    return std::regex(expression + "$");
+}
+
+// The two header lines of a block. The run header's first field is the date and the time
+// joined by a blank; the machine header's second is the CPU text and its details joined by
+// CpuDetailsSeparator.
+const char* const RunHeaderPattern =
+    "[%s] Running \"%s\" %s version %s with compiler settings: \"%s\".";
+const char* const MachineHeaderPattern = "OS: \"%s\". CPU :\"%s\".";
+const char* const CpuDetailsSeparator = " / ";
 
 std::string FormatTime(const char* Format, std::time_t Time) {
     std::tm local{};
@@ -54,12 +83,59 @@ std::string LongTimeText(std::time_t Time) {
 std::string FormatRunHeader(const char* RunKind, const std::string& Date, const std::string& Time,
                             const std::string& ProgramName, const std::string& Version,
                             const std::string& CompilerSettings) {
-    const std::string pattern = std::string("[%s %s] Running \"%s\" ") + RunKind +
-                                " version %s with compiler settings: \"%s\".";
-    return Format(pattern.c_str(), {Date, Time, ProgramName, Version, CompilerSettings});
+    return Format(RunHeaderPattern,
+                  {Date + " " + Time, ProgramName, RunKind, Version, CompilerSettings});
+}
+
+std::optional<TRunHeader> ParseRunHeader(const std::string& Line) {
+    static const std::regex pattern = PatternExpression(
+        RunHeaderPattern, {"(.*)", "(.*)", "(validation|benchmark)", "(.*)", "(.*)"});
+    std::smatch match;
+    if (!std::regex_match(Line, match, pattern))
+        return std::nullopt;
+    TRunHeader header;
+    header.When = match[1];
+    header.ProgramName = match[2];
+    header.Kind = match[3] == "validation" ? rkValidation : rkBenchmark;
+    header.Version = match[4];
+    header.CompilerSettings = match[5];
+    return header;
 }
 
 std::string FormatMachineHeader(const std::string& OS, const std::string& CPU,
                                 const std::string& CPUDetails) {
-    return Format("OS: \"%s\". CPU :\"%s / %s\".", {OS, CPU, CPUDetails});
+    return Format(MachineHeaderPattern, {OS, CPU + CpuDetailsSeparator + CPUDetails});
+}
+
+std::optional<TMachineHeader> ParseMachineHeader(const std::string& Line) {
+    static const std::regex pattern = PatternExpression(MachineHeaderPattern, {"(.*)", "(.*)"});
+    std::smatch match;
+    if (!std::regex_match(Line, match, pattern))
+        return std::nullopt;
+    TMachineHeader header;
+    header.OS = match[1];
+    // The CPU text names the processor and its clock; the details follow the first separator.
+    const std::string cpu = match[2];
+    const std::size_t separator = cpu.find(CpuDetailsSeparator);
+    header.CPU = cpu.substr(0, separator);
+    if (separator != std::string::npos)
+        header.CPUDetails = cpu.substr(separator + std::string_view(CpuDetailsSeparator).size());
+    return header;
+}
+
+std::string CpuTagOfFileName(const std::string& FileName) {
+    const std::size_t slash = FileName.find_last_of('/');
+    std::string base = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+    // The version holds no underscore, so the kind of file stands where its pattern puts it.
+    static const std::regex patterns[] = {
+        PatternExpression(ValidationFilePattern, {ChallengeName, "[^_]+", "(.+)"}),
+        PatternExpression(BenchmarkFilePattern, {ChallengeName, "[^_]+", "(.+)"}),
+        PatternExpression(ResultsFilePattern, {ChallengeName, "[^_]+", "(.+)"})};
+    std::smatch match;
+    for (const std::regex& pattern : patterns)
+        if (std::regex_match(base, match, pattern))
+            return match[1];
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0)
+        base.resize(base.size() - 4);
+    return base;
 }

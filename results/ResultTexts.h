@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 // "StrCopy", the first field of every result file name.
@@ -36,3 +37,29 @@ std::string FormatRunHeader(const char* RunKind, const std::string& Date, const 
 // "OS: \"%s\". CPU :\"%s / %s\"."
 std::string FormatMachineHeader(const std::string& OS, const std::string& CPU,
                                 const std::string& CPUDetails);
+
+// Reading the two header lines and the file names back, by the same patterns that write them.
+enum TResultKind { rkValidation, rkBenchmark };
+
+// "[%s %s] Running \"%s\" <kind> version %s with compiler settings: \"%s\"."
+struct TRunHeader {
+    std::string When; // the date and time as written, "01/02/24 03:04:05"
+    std::string ProgramName;
+    TResultKind Kind = rkBenchmark;
+    std::string Version;
+    std::string CompilerSettings;
+};
+
+// "OS: \"%s\". CPU :\"%s / %s\"."
+struct TMachineHeader {
+    std::string OS;
+    std::string CPU;
+    std::string CPUDetails;
+};
+
+std::optional<TRunHeader> ParseRunHeader(const std::string& Line);
+std::optional<TMachineHeader> ParseMachineHeader(const std::string& Line);
+
+// The CPU tag of a result file name of one of the three patterns (any version without an
+// underscore); for a file named otherwise, the name without folder and ".txt".
+std::string CpuTagOfFileName(const std::string& FileName);

@@ -13,6 +13,7 @@
 #include "Catalogue.h"
 #include "MeasurementAffinity.h"
 #include "ReportAnalysis.h"
+#include "ReportLineShapes.h"
 
 #include <sched.h>
 

@@ -5,6 +5,7 @@
 #include "BenchmarkMeasurement.h"
 #include "Catalogue.h"
 #include "FaultyRoutines.h"
+#include "ReportLineShapes.h"
 
 namespace {
 
