@@ -8,11 +8,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,7 +79,7 @@ void WriteStandardOutput(const std::string& Bytes) {
 }
 
 TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::string& CommandName)
-    : FName(Out), FKeepsPartial(KeepsPartial) {
+    : FKeepsPartial(KeepsPartial) {
     std::snprintf(FNothingLine, sizeof FNothingLine,
                   "meridian_cli: %s interrupted; an unfinished %s writes nothing\n",
                   CommandName.c_str(), CommandName.c_str());
@@ -93,38 +91,23 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
     if (Out.empty() || Out == "-")
         return;
     const TReplaceTarget target = ResolveReplaceTarget(Out);
-    FPath = target.Path;
-    FMode = target.Mode;
-    const std::string folder = FolderOf(target.Path);
-    std::string pattern = folder + "/" + target.Path.substr(target.Path.rfind('/') + 1) +
-                          ".XXXXXX.tmp";
-    if (pattern.size() >= sizeof FTemporary)
+    if (TemporaryPattern(target.Path).size() >= TPreparedFile::MaxPath)
         throw EFileError("Cannot create file \"" + Out + "\". Its name is too long.");
-    {
-        TTerminationHeld held;
-        const int descriptor = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-        if (descriptor >= 0) {
-            // The path first: the handler reads it once it sees the descriptor.
-            std::memcpy(FTemporary, pattern.c_str(), pattern.size() + 1);
-            FDescriptor = descriptor;
-        }
-    }
-    if (FDescriptor < 0) {
+    // The clean-up action, not the result files' handlers, decides what becomes of it.
+    if (!FFile.Create(target, false)) {
         const int error = errno;
         RemoveCleanupAction(FAction);
         throw EFileError("Cannot create file \"" + Out + "\" in the folder \"" +
                          AbsoluteFolder(target.Path) + "\". " + std::strerror(error));
     }
+    FToFile = true;
     Publish();
 }
 
 TRunOutput::~TRunOutput() {
     TTerminationHeld held;
     RemoveCleanupAction(FAction);
-    if (FDescriptor >= 0)
-        ::close(FDescriptor);
-    if (FTemporary[0] != 0)
-        ::unlink(FTemporary);
+    FFile.Discard();
 }
 
 void TRunOutput::Publish() {
@@ -158,51 +141,35 @@ void TRunOutput::Commit(const std::string& Bytes) {
         return;
     }
     FStreamed += Bytes;
-    const auto fail = [&](int Error) {
-        throw EFileError("Cannot write file \"" + FName + "\". " + std::strerror(Error));
-    };
-    if (!WriteAll(FDescriptor, FStreamed.data(), FStreamed.size()) || ::fsync(FDescriptor) != 0 ||
-        ::fchmod(FDescriptor, FMode) != 0)
-        fail(errno);
-    const int descriptor = FDescriptor;
-    FDescriptor = -1;
-    if (::close(descriptor) != 0)
-        fail(errno);
-    TTerminationHeld held;
-    if (std::rename(FTemporary, FPath.c_str()) != 0)
-        fail(errno);
-    FTemporary[0] = 0;
+    FFile.Commit(FStreamed);
 }
 
 void TRunOutput::Interrupted() noexcept {
     if (StandardOutputClosed.load()) {
-        if (FTemporary[0] != 0)
-            ::unlink(FTemporary);
+        FFile.RemoveFromSignal();
         return;
     }
     int expected = osRunning;
     if (!FState.compare_exchange_strong(expected, osInterrupted)) {
         // The complete output is being written; a half-written file must not stay behind.
-        if (FTemporary[0] != 0)
-            ::unlink(FTemporary);
+        FFile.RemoveFromSignal();
         return;
     }
     const int saved = errno;
     if (!FKeepsPartial) {
         WriteAll(STDERR_FILENO, FNothingLine, std::strlen(FNothingLine));
-        if (FTemporary[0] != 0)
-            ::unlink(FTemporary);
+        FFile.RemoveFromSignal();
         errno = saved;
         return;
     }
     const std::string* snapshot = FSnapshot.load(std::memory_order_acquire);
-    if (FDescriptor < 0) {
+    if (!FToFile) {
         if (snapshot != nullptr)
             WriteAll(STDOUT_FILENO, snapshot->data(), snapshot->size());
-    } else if (snapshot == nullptr ||
-               !WriteAll(FDescriptor, snapshot->data(), snapshot->size()) ||
-               ::fchmod(FDescriptor, FMode) != 0 || ::rename(FTemporary, FPath.c_str()) != 0) {
-        ::unlink(FTemporary);
+    } else if (snapshot == nullptr) {
+        FFile.RemoveFromSignal();
+    } else {
+        FFile.CommitFromSignal(snapshot->data(), snapshot->size());
     }
     errno = saved;
 }

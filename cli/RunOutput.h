@@ -16,6 +16,8 @@
 // (compare, rank) gets one line on standard error instead, and its temporary file goes.
 #pragma once
 
+#include "FileReplace.h"
+
 #include <atomic>
 #include <deque>
 #include <string>
@@ -31,7 +33,7 @@ public:
     TRunOutput(const TRunOutput&) = delete;
     TRunOutput& operator=(const TRunOutput&) = delete;
 
-    bool ToStandardOutput() const { return FDescriptor < 0; }
+    bool ToStandardOutput() const { return !FToFile; }
 
     // Bytes that are final: written to standard output at once, or kept for the file.
     void Stream(const std::string& Bytes);
@@ -51,11 +53,8 @@ private:
 
     void Publish();
 
-    std::string FName;           // as given, for messages
-    std::string FPath;           // the file replaced
-    char FTemporary[4096] = {};  // the temporary beside it, read by the handler
-    unsigned FMode = 0;          // its permissions when renamed
-    int FDescriptor = -1;        // the temporary file; -1 for standard output
+    TPreparedFile FFile;         // the temporary beside the file, read by the handler
+    bool FToFile = false;        // false for standard output
     int FAction = -1;            // the clean-up action's handle
     bool FKeepsPartial;
     char FNothingLine[160] = {}; // what standard error gets when nothing is kept

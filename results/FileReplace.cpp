@@ -77,84 +77,6 @@ private:
     sigset_t FPrevious;
 };
 
-// The temporary file beside the target: created with mkstemp's O_CREAT | O_EXCL (a planted
-// file or link at its name is refused, never opened), removed again unless it was renamed.
-class TTemporaryFile {
-public:
-    explicit TTemporaryFile(const std::string& Target) {
-        std::string pattern = FolderOf(Target) + "/" + BaseNameOf(Target) + ".XXXXXX.tmp";
-        TTerminationSignalsBlocked blocked;
-        FDescriptor = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-        if (FDescriptor < 0) {
-            FError = errno;
-            return;
-        }
-        FPath = pattern;
-        ArmTemporaryRemoval(FPath.c_str());
-    }
-    ~TTemporaryFile() {
-        if (FDescriptor >= 0)
-            ::close(FDescriptor);
-        if (!FPath.empty()) {
-            TTerminationSignalsBlocked blocked;
-            ::unlink(FPath.c_str());
-            DisarmTemporaryRemoval();
-        }
-    }
-    TTemporaryFile(const TTemporaryFile&) = delete;
-    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-    int Descriptor() const { return FDescriptor; }
-    int CreateError() const { return FError; }
-    const std::string& Path() const { return FPath; }
-
-    // Closes the file; errno on failure.
-    bool Close() {
-        const int descriptor = FDescriptor;
-        FDescriptor = -1;
-        return ::close(descriptor) == 0;
-    }
-
-    // Renames the file over Target; errno on failure (the file is then removed later).
-    bool RenameOver(const std::string& Target) {
-        TTerminationSignalsBlocked blocked;
-        if (std::rename(FPath.c_str(), Target.c_str()) != 0)
-            return false;
-        FPath.clear();
-        DisarmTemporaryRemoval();
-        return true;
-    }
-
-private:
-    int FDescriptor = -1;
-    int FError = 0;
-    std::string FPath;
-};
-
-
-// Writes every line with CR LF in chunks; errno on failure.
-bool WriteLines(const TTemporaryFile& File, const TTextLines& Lines) {
-    std::string chunk;
-    chunk.reserve(ChunkSize);
-    unsigned long long written = 0;
-    const auto flush = [&] {
-        if (!WriteAll(File.Descriptor(), chunk.data(), chunk.size()))
-            return false;
-        written += chunk.size();
-        chunk.clear();
-        if (TReplaceProgressHook hook = ProgressHook.load())
-            hook(File.Path().c_str(), written);
-        return true;
-    };
-    for (const std::string& line : Lines) {
-        chunk += line;
-        chunk += "\r\n";
-        if (chunk.size() >= ChunkSize && !flush())
-            return false;
-    }
-    return chunk.empty() || flush();
-}
-
 // Makes a completed rename durable; a folder that cannot be synced changes nothing else.
 void SyncFolder(const std::string& Folder) {
     const int descriptor = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -224,33 +146,99 @@ TTextLines LoadTargetLines(const TReplaceTarget& Target) {
 }
 
 void ReplaceTarget(const TReplaceTarget& Target, const TTextLines& Lines) {
-    TTemporaryFile file(Target.Path);
-    if (file.Descriptor() < 0)
-        Raise("Cannot create", Target.Name, Reason(file.CreateError()));
-    if (!WriteLines(file, Lines) || ::fsync(file.Descriptor()) != 0 ||
-        ::fchmod(file.Descriptor(), Target.Mode) != 0)
-        Raise("Cannot write", Target.Name, Reason(errno));
-    if (!file.Close() || !file.RenameOver(Target.Path))
-        Raise("Cannot write", Target.Name, Reason(errno));
-    SyncFolder(FolderOf(Target.Path));
+    std::string bytes;
+    for (const std::string& line : Lines)
+        bytes.append(line).append("\r\n");
+    ReplaceTargetWithBytes(Target, bytes);
 }
 
 void ReplaceTargetWithBytes(const TReplaceTarget& Target, const std::string& Bytes) {
-    TTemporaryFile file(Target.Path);
-    if (file.Descriptor() < 0)
-        Raise("Cannot create", Target.Name, Reason(file.CreateError()));
+    TPreparedFile file;
+    if (!file.Create(Target, true))
+        Raise("Cannot create", Target.Name, Reason(errno));
+    file.Commit(Bytes);
+}
+
+std::string TemporaryPattern(const std::string& Path) {
+    return FolderOf(Path) + "/" + BaseNameOf(Path) + ".XXXXXX.tmp";
+}
+
+bool TPreparedFile::Create(const TReplaceTarget& Target, bool RemovedOnSignal) {
+    std::string pattern = TemporaryPattern(Target.Path);
+    if (pattern.size() >= MaxPath || Target.Path.size() >= MaxPath) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    FName = Target.Name;
+    FMode = Target.Mode;
+    std::memcpy(FTarget, Target.Path.c_str(), Target.Path.size() + 1);
+    TTerminationSignalsBlocked blocked;
+    const int descriptor = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    // The path first: a handler reads it once it sees the descriptor.
+    std::memcpy(FPath, pattern.c_str(), pattern.size() + 1);
+    FDescriptor = descriptor;
+    if (RemovedOnSignal) {
+        ArmTemporaryRemoval(FPath);
+        FArmed = true;
+    }
+    return true;
+}
+
+void TPreparedFile::Discard() noexcept {
+    if (FDescriptor >= 0) {
+        ::close(FDescriptor);
+        FDescriptor = -1;
+    }
+    if (FPath[0] != 0) {
+        TTerminationSignalsBlocked blocked;
+        ::unlink(FPath);
+        FPath[0] = 0;
+        if (FArmed)
+            DisarmTemporaryRemoval();
+    }
+}
+
+bool TPreparedFile::RenameOver() noexcept {
+    TTerminationSignalsBlocked blocked;
+    if (std::rename(FPath, FTarget) != 0)
+        return false;
+    FPath[0] = 0;
+    if (FArmed)
+        DisarmTemporaryRemoval();
+    return true;
+}
+
+void TPreparedFile::Commit(const std::string& Bytes) {
+    const auto fail = [&] { Raise("Cannot write", FName, Reason(errno)); };
     for (std::size_t done = 0; done < Bytes.size(); done += ChunkSize) {
         const std::size_t size = std::min(ChunkSize, Bytes.size() - done);
-        if (!WriteAll(file.Descriptor(), Bytes.data() + done, size))
-            Raise("Cannot write", Target.Name, Reason(errno));
+        if (!WriteAll(FDescriptor, Bytes.data() + done, size))
+            fail();
         if (TReplaceProgressHook hook = ProgressHook.load())
-            hook(file.Path().c_str(), done + size);
+            hook(FPath, done + size);
     }
-    if (::fsync(file.Descriptor()) != 0 || ::fchmod(file.Descriptor(), Target.Mode) != 0)
-        Raise("Cannot write", Target.Name, Reason(errno));
-    if (!file.Close() || !file.RenameOver(Target.Path))
-        Raise("Cannot write", Target.Name, Reason(errno));
-    SyncFolder(FolderOf(Target.Path));
+    if (::fsync(FDescriptor) != 0 || ::fchmod(FDescriptor, FMode) != 0)
+        fail();
+    const int descriptor = FDescriptor;
+    FDescriptor = -1;
+    if (::close(descriptor) != 0 || !RenameOver())
+        fail();
+    SyncFolder(FolderOf(FTarget));
+}
+
+void TPreparedFile::CommitFromSignal(const char* Bytes, std::size_t Size) noexcept {
+    if (FPath[0] == 0)
+        return;
+    if (FDescriptor < 0 || !WriteAll(FDescriptor, Bytes, Size) ||
+        ::fchmod(FDescriptor, FMode) != 0 || ::rename(FPath, FTarget) != 0)
+        ::unlink(FPath);
+}
+
+void TPreparedFile::RemoveFromSignal() noexcept {
+    if (FPath[0] != 0)
+        ::unlink(FPath);
 }
 
 TReplaceLock::TReplaceLock(const std::string& Path) : FLockPath(Path + ".lock") {

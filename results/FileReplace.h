@@ -39,6 +39,59 @@ void ReplaceTarget(const TReplaceTarget& Target, const TTextLines& Lines);
 // The same for bytes written as they are (a report, an image): no line ends are added.
 void ReplaceTargetWithBytes(const TReplaceTarget& Target, const std::string& Bytes);
 
+// The name of the temporary file beside Path, before mkstemp fills in its six X:
+// "<folder>/<name>.XXXXXX.tmp".
+std::string TemporaryPattern(const std::string& Path);
+
+// A temporary file beside a target, the one way every replacement writes: created with mkstemp's
+// O_CREAT | O_EXCL (a planted file or link at its name is refused, never opened), with the
+// termination signals held back, and removed again unless it was renamed over the target.
+//
+// It may be created ahead of the bytes it will receive (an output set up before the work that
+// produces it). Its path and descriptor stay readable by a signal handler for its whole life, and
+// the ...FromSignal calls are async-signal-safe.
+class TPreparedFile {
+public:
+    static constexpr std::size_t MaxPath = 4096; // with its terminating NUL
+
+    TPreparedFile() = default;
+    ~TPreparedFile() { Discard(); }
+    TPreparedFile(const TPreparedFile&) = delete;
+    TPreparedFile& operator=(const TPreparedFile&) = delete;
+
+    // Creates the temporary beside Target.Path; false with errno when it cannot (a pattern of
+    // MaxPath characters or more gives ENAMETOOLONG). With RemovedOnSignal the result files'
+    // handlers of SIGTERM, SIGINT and SIGHUP remove it (one such file at a time); without, its
+    // owner does so from a signal itself.
+    bool Create(const TReplaceTarget& Target, bool RemovedOnSignal);
+    bool Created() const { return FDescriptor >= 0; }
+    const char* Path() const { return FPath; }
+
+    // Writes Bytes (in chunks, reporting to the progress hook), syncs the file, gives it the
+    // target's mode, closes it and renames it over the target, then syncs the folder. Raises
+    // EFileError "Cannot write file "<Target.Name>". <reason>" when a step fails.
+    void Commit(const std::string& Bytes);
+
+    // Closes and removes the file unless it was committed.
+    void Discard() noexcept;
+
+    // From a signal handler: Bytes written, the mode set and the file renamed over the target;
+    // the file is removed when any of it fails.
+    void CommitFromSignal(const char* Bytes, std::size_t Size) noexcept;
+    // From a signal handler: the file removed unless it was renamed.
+    void RemoveFromSignal() noexcept;
+
+private:
+    bool RenameOver() noexcept;
+
+    char FPath[MaxPath] = {};   // empty once renamed or removed
+    char FTarget[MaxPath] = {}; // the file replaced
+    std::string FName;          // the target's name as given, for messages
+    mode_t FMode = 0;
+    int FDescriptor = -1;
+    bool FArmed = false;
+};
+
 // An exclusive advisory lock (flock) on "<Path>.lock" beside a file, held for the life of the
 // object; waits while another process holds it. The lock file is created without following a
 // link and removed again on release; a lock that was taken on a lock file another process had
