@@ -3,6 +3,7 @@
 // given to own routines, repeated measurements, one JSON shape. The tests check the order in
 // which things are written, never a time.
 #include "CliReport.h"
+#include "CliTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,33 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& Text, const char* End = "\n") {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t step = std::strlen(End);
-    for (std::size_t at; (at = Text.find(End, start)) != std::string::npos; start = at + step)
-        lines.push_back(Text.substr(start, at - start));
-    if (start < Text.size())
-        lines.push_back(Text.substr(start));
-    return lines;
-}
-
-std::vector<std::string> Fields(const std::string& Line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(Line);
-    while (std::getline(in, field, '\t'))
-        fields.push_back(field);
-    return fields;
-}
 
 bool IsProgressLine(const std::string& Line) {
     return std::regex_search(Line, std::regex(R"(^\[\d+/\d+\] )"));

@@ -1,5 +1,6 @@
 // meridian_cli run as a script runs it: its output, its files and its exit codes.
 #include "CliReport.h"
+#include "CliTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +20,6 @@ struct TOutcome {
     int ExitCode;
     std::string Out, Err;
 };
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& Text, const char* End = "\n") {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t step = std::strlen(End);
-    for (std::size_t at; (at = Text.find(End, start)) != std::string::npos; start = at + step)
-        lines.push_back(Text.substr(start, at - start));
-    if (start < Text.size())
-        lines.push_back(Text.substr(start));
-    return lines;
-}
-
-std::vector<std::string> Fields(const std::string& Line, char Separator = '\t') {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(Line);
-    while (std::getline(in, field, Separator))
-        fields.push_back(field);
-    return fields;
-}
 
 // Each test runs its programs in a folder of its own, which goes when the test ends.
 class CliRun : public ::testing::Test {
