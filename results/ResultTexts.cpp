@@ -10,37 +10,41 @@ const char* const ResultsFilePattern = "%s_%s_Results_%s.txt";
 
 namespace {
 
-// Fills the "%s" of Pattern in order; the patterns here hold no other directive.
-std::string Format(const char* Pattern, std::initializer_list<std::string> Arguments) {
+// Walks Pattern: each "%s" becomes the next of Fields, every other character goes through
+// Literal; a "%s" beyond the last field stays as it is. The patterns here hold no other
+// directive.
+template <class TField, class TLiteral>
+std::string FillPattern(const char* Pattern, std::initializer_list<TField> Fields,
+                        TLiteral&& Literal) {
     std::string result;
-    auto argument = Arguments.begin();
+    auto field = Fields.begin();
     for (const char* p = Pattern; *p != 0; ++p) {
-        if (p[0] == '%' && p[1] == 's' && argument != Arguments.end()) {
-            result += *argument++;
+        if (p[0] == '%' && p[1] == 's' && field != Fields.end()) {
+            result += *field++;
             ++p;
         } else {
-            result += *p;
+            Literal(result, *p);
         }
     }
     return result;
 }
 
+std::string Format(const char* Pattern, std::initializer_list<std::string> Arguments) {
+    return FillPattern(Pattern, Arguments, [](std::string& Out, char C) { Out += C; });
+}
+
 // The regular expression that reads back what Format(Pattern, ...) wrote: the pattern's text
 // literally, each "%s" as the next of Groups (a parenthesised expression).
 std::regex PatternExpression(const char* Pattern, std::initializer_list<const char*> Groups) {
-    std::string expression = "^";
-    auto group = Groups.begin();
-    for (const char* p = Pattern; *p != 0; ++p) {
-        if (p[0] == '%' && p[1] == 's' && group != Groups.end()) {
-            expression += *group++;
-            ++p;
-        } else {
-            if (std::string_view("\\^$.|?*+()[]{}").find(*p) != std::string_view::npos)
-                expression += '\\';
-            expression += *p;
-        }
-    }
-    return std::regex(expression + "$");
+    return std::regex("^" +
+                      FillPattern(Pattern, Groups,
+                                  [](std::string& Out, char C) {
+                                      if (std::string_view("\\^$.|?*+()[]{}").find(C) !=
+                                          std::string_view::npos)
+                                          Out += '\\';
+                                      Out += C;
+                                  }) +
+                      "$");
 }
 
 // The two header lines of a block. The run header's first field is the date and the time
