@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <pthread.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -32,16 +31,6 @@ public:
 private:
     sigset_t FPrevious;
 };
-
-std::string AbsoluteFolder(const std::string& Path) {
-    std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::absolute(FolderOf(Path), error).lexically_normal();
-    std::string text = error ? FolderOf(Path) : folder.string();
-    if (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
 
 // Set when standard output has no reader any longer: the clean-up then writes nothing.
 std::atomic<bool> StandardOutputClosed{false};
@@ -98,7 +87,7 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
         const int error = errno;
         RemoveCleanupAction(FAction);
         throw EFileError("Cannot create file \"" + Out + "\" in the folder \"" +
-                         AbsoluteFolder(target.Path) + "\". " + std::strerror(error));
+                         AbsoluteFolderOf(target.Path) + "\". " + std::strerror(error));
     }
     FToFile = true;
     Publish();

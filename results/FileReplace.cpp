@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pthread.h>
 #include <sys/file.h>
@@ -93,6 +94,16 @@ std::string FolderOf(const std::string& Path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : Path.substr(0, slash);
+}
+
+std::string AbsoluteFolderOf(const std::string& Path) {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(FolderOf(Path), error).lexically_normal();
+    std::string text = error ? FolderOf(Path) : folder.string();
+    if (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept {

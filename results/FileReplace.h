@@ -21,6 +21,10 @@ TReplaceTarget ResolveReplaceTarget(const std::string& FileName);
 // The folder part of Path: "." for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& Path);
 
+// The folder of Path as an absolute, normal path without a trailing slash, for messages; the
+// folder as FolderOf gives it when the working directory is unknown.
+std::string AbsoluteFolderOf(const std::string& Path);
+
 // write() until all Size bytes are written, retrying on EINTR; false with errno on failure.
 // Async-signal-safe.
 bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept;
