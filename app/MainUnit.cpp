@@ -49,7 +49,7 @@ TMainFormHooks TMainFormHooks::System() {
     hooks.ValidateInWorkers = [](const std::vector<int>& Indices, unsigned Jobs,
                                  const std::function<void(int Index, bool Passed)>& InOrder) {
         ::ValidateInWorkers(
-            SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, DefaultEntryLimit,
+            SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, EntryWallLimit(),
             [&](const TWorkerVerdict& Verdict) { InOrder(Verdict.Index, Verdict.Passed); });
     };
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };

@@ -5,11 +5,12 @@
 #include "FaultGuard.h"
 #include "OwnRoutines.h"
 #include "PerformanceCounter.h"
+#include "ProcessHelper.h"
 #include "SubBenchmarkFrame.h"
+#include "WallLimit.h"
 
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <system_error>
 #include <utility>
 
 double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes) {
@@ -97,15 +99,13 @@ std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
     if (slots > 0) {
         std::mt19937_64 random(Plan.Seed * 0x9E3779B97F4A7C15ULL + 17);
         const std::uint32_t line = static_cast<std::uint32_t>(Plan.Worker) % 4;
-        slot = slots > line
-                   ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
-                                    0, (slots - 1 - line) / 4)(random)
-                   : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
+        slot = slots > line ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
+                                             0, (slots - 1 - line) / 4)(random)
+                            : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
     }
     std::vector<TStrCopyFunction> routines;
     for (const TComparisonEntry& e : Request.Entries)
-        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot)
-                                     : e.Routine);
+        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot) : e.Routine);
     return routines;
 }
 
@@ -201,33 +201,7 @@ struct TWireRecord {
     std::int32_t Length;
 };
 
-// Moves exactly Size bytes through Transfer (read or write), going on after interruptions;
-// false at end of file or on an error.
-template <class TTransfer> bool TransferAll(TTransfer Transfer, char* Data, std::size_t Size) {
-    while (Size > 0) {
-        const ssize_t n = Transfer(Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int Fd, const void* Data, std::size_t Size) {
-    return TransferAll([Fd](char* p, std::size_t n) { return ::write(Fd, p, n); },
-                       const_cast<char*>(static_cast<const char*>(Data)), Size);
-}
-
-bool ReadAll(int Fd, void* Data, std::size_t Size) {
-    return TransferAll([Fd](char* p, std::size_t n) { return ::read(Fd, p, n); },
-                       static_cast<char*>(Data), Size);
-}
-
-[[noreturn]] void RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan,
-                                 int Fd) {
+int RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan, int Fd) {
     // The parent may be gone; a failed write then ends the child instead of a signal.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<TWireRecord> records;
@@ -256,7 +230,7 @@ bool ReadAll(int Fd, void* Data, std::size_t Size) {
     const bool sent = WriteAll(Fd, records.data(), records.size() * sizeof(TWireRecord)) &&
                       WriteAll(Fd, &closing, sizeof closing) &&
                       WriteAll(Fd, message.data(), message.size());
-    ::_exit(sent ? 0 : 1);
+    return sent ? 0 : 1;
 }
 
 void NotePlacement(TComparisonResult& Result, int Worker, int Entry, std::uint32_t Offset) {
@@ -266,29 +240,30 @@ void NotePlacement(TComparisonResult& Result, int Worker, int Entry, std::uint32
         Result.Placements[std::size_t(Worker)][std::size_t(Entry)] = Offset;
 }
 
+// Runs one worker's turns in a child process (ProcessHelper.h: its own process group, ended
+// with this one) and collects them. Every read is bounded: by the worker's planned time plus the
+// wall-clock limit of one entry (WallLimit.h), after which the worker is killed.
 void RunWorkerProcess(const TComparisonRequest& Request, const TWorkerPlan& Plan,
                       TComparisonResult& Result) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        throw EComparisonFailure(std::string("Cannot create a worker pipe: ") +
-                                 std::strerror(errno));
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw EComparisonFailure(std::string("Cannot start a worker process: ") +
-                                 std::strerror(error));
+    const TDeadline deadline =
+        TClock::now() +
+        std::chrono::ceil<std::chrono::milliseconds>(
+            std::chrono::duration<double>(Plan.SecondsPerSubBenchmark * ComparisonSubBenchmarks)) +
+        EntryWallLimit();
+    TChild child;
+    try {
+        child = ForkChild([&] { return RunWorkerChild(Request, Plan, ChildAnswerFd); },
+                          TChildOptions{false});
+    } catch (const std::system_error& Failure) {
+        throw EComparisonFailure(std::string("Cannot start a worker process: ") + Failure.what());
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        RunWorkerChild(Request, Plan, fds[1]);
-    }
-    ::close(fds[1]);
+    child.CloseRequests();
     TWireRecord record;
     int closingKind = -1;
     std::string message;
-    while (ReadAll(fds[0], &record, sizeof record)) {
+    TReadStatus status;
+    while ((status = ReadAllBefore(child.Answers(), &record, sizeof record, deadline)) ==
+           TReadStatus::Done) {
         if (record.Kind == 0) {
             Result.Turns[record.SubBenchmark - 1].push_back(record.Turn);
             continue;
@@ -300,22 +275,24 @@ void RunWorkerProcess(const TComparisonRequest& Request, const TWorkerPlan& Plan
         }
         closingKind = record.Kind;
         message.resize(static_cast<std::size_t>(std::max(record.Length, 0)));
-        if (!ReadAll(fds[0], message.data(), message.size()))
+        if (ReadAllBefore(child.Answers(), message.data(), message.size(), deadline) !=
+            TReadStatus::Done)
             message = "(message lost)";
         break;
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const TChildEnd end =
+        status == TReadStatus::TimedOut ? child.Kill() : child.Wait(DeadlineIn(EntryWallLimit()));
     if (closingKind == 3)
         throw EBenchmarkFailure(message);
     if (closingKind == 2)
         throw EComparisonFailure(message);
-    if (closingKind != 1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw EComparisonFailure(
-            "Worker process " + std::to_string(Plan.Worker + 1) + " ended without its results" +
-            (WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")" : ""));
+    if (status == TReadStatus::TimedOut)
+        throw EComparisonFailure("Worker process " + std::to_string(Plan.Worker + 1) +
+                                 " did not finish within " + WallLimitText(EntryWallLimit()) +
+                                 " after its planned time");
+    if (closingKind != 1 || !end.ExitedWith(0))
+        throw EComparisonFailure("Worker process " + std::to_string(Plan.Worker + 1) +
+                                 " ended without its results (" + end.Text() + ")");
 }
 
 void CheckRequest(const TComparisonRequest& Request) {

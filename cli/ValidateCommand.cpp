@@ -31,7 +31,7 @@ bool ExecuteValidate(TRun& Run) {
     bool all = true;
     int number = 0;
     ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs,
-                      DefaultEntryLimit, [&](const TWorkerVerdict& Verdict) {
+                      EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
                           Run.Progress.Entry(++number, EntryName(Verdict.Index));
                           AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
                                        Verdict.Message);

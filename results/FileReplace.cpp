@@ -1,5 +1,6 @@
 #include "FileReplace.h"
 
+#include "Descriptors.h"
 #include "TemporaryRemoval.h"
 
 #include <atomic>
@@ -136,19 +137,6 @@ private:
     int FError = 0;
     std::string FPath;
 };
-
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) {
-    while (Size > 0) {
-        const ssize_t n = ::write(Descriptor, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Writes every line with CR LF in chunks; errno on failure.
 bool WriteLines(const TTemporaryFile& File, const TTextLines& Lines) {
