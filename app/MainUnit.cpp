@@ -136,7 +136,7 @@ void TMainForm::ClearButtonClick() {
 
 void TMainForm::SaveSpeedButtonClick() {
     SaveDialog->setNameFilter(QString::fromLatin1(SaveDialogFilter));
-    SaveDialog->setDirectory(ToText(ProgramFolder()));
+    SaveDialog->setDirectory(ToText(SaveDialogFolder()));
     SaveDialog->selectFile(ToText(FResultsFileName));
     if (!Hooks.ExecuteSaveDialog(*SaveDialog))
         return;

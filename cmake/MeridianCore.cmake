@@ -104,4 +104,8 @@ function(meridian_define_cores)
     target_compile_options(${lib} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
     target_link_libraries(${lib} PUBLIC Threads::Threads)
   endforeach()
+  # The names a routine author links, the same whether the core was added with
+  # add_subdirectory() or found installed with find_package(Meridian).
+  add_library(Meridian::core ALIAS meridian_core)
+  add_library(Meridian::core_guarded ALIAS meridian_core_guarded)
 endfunction()

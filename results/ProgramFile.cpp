@@ -1,6 +1,9 @@
 #include "ProgramFile.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,4 +32,49 @@ std::string ProgramFileName() {
 std::string ProgramFolder() {
     const std::string folder = std::filesystem::path(ProgramFilePath()).parent_path().string();
     return folder.empty() ? std::string(".") : folder;
+}
+
+bool IsInBuildTree(const std::filesystem::path& Folder) {
+    std::error_code error;
+    for (std::filesystem::path folder = Folder; !folder.empty(); folder = folder.parent_path()) {
+        if (std::filesystem::is_regular_file(folder / "CMakeCache.txt", error))
+            return true;
+        if (folder == folder.root_path())
+            break;
+    }
+    return false;
+}
+
+bool ProgramRunsFromBuildTree() {
+    // Decided once: the answer must not change while the program runs.
+    static const bool inTree = IsInBuildTree(ProgramFolder());
+    return inTree;
+}
+
+std::string SaveDialogFolder() {
+    if (ProgramRunsFromBuildTree())
+        return ProgramFolder();
+    std::error_code error;
+    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    return error ? ProgramFolder() : cwd.string();
+}
+
+std::string XdgStateFolder() {
+    // The base directory specification: a relative XDG_STATE_HOME is invalid and is ignored.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return (std::filesystem::path(state) / "meridian").string();
+    const char* home = std::getenv("HOME");
+    std::string base = home != nullptr && home[0] == '/' ? std::string(home) : std::string();
+    if (base.empty()) {
+        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
+            base = user->pw_dir;
+    }
+    if (base.empty())
+        base = "/tmp";
+    return (std::filesystem::path(base) / ".local" / "state" / "meridian").string();
+}
+
+std::string ProgramStateFolder() {
+    return ProgramRunsFromBuildTree() ? ProgramFolder() : XdgStateFolder();
 }

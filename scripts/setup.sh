@@ -2,7 +2,9 @@
 # Installs everything Meridian needs to build, test and screenshot on Debian 12 (x86_64):
 # the i386 multiarch toolchain, Qt 6 (with Qt Charts) and the test frameworks for i386, the
 # header-only JSON and command-line libraries, Google Benchmark's comparison tool, Xvfb and
-# ImageMagick.
+# ImageMagick, and what the man pages and the Debian packages are made and checked with
+# (help2man, man-db, dpkg-dev for dpkg-shlibdeps, lintian, desktop-file-utils,
+# bash-completion).
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -17,6 +19,7 @@ PACKAGES=(
   qt6-charts-dev:i386 libqt6opengl6-dev:i386 qt6-svg-dev:i386 xdotool
   nlohmann-json3-dev libcli11-dev
   libbenchmark-tools python3-scipy python3-numpy
+  help2man man-db lintian desktop-file-utils bash-completion dpkg-dev binutils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 // The footer starts directly behind the last requested byte, so a write of even one byte
 // behind a block damages it.
 #include "MemoryManager.h"
+#include "ProgramFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,23 +62,28 @@ void* Allocate(std::size_t Size, std::size_t Alignment) {
     return p;
 }
 
-std::string ExecutableFolder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    std::string s(path);
-    auto slash = s.rfind('/');
-    return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+// Creates the missing folders of Folder, each new one readable by its owner only (as the base
+// directory specification asks of the state folder). Folders that exist are left as they are.
+void CreateStateFolder(const std::string& Folder) {
+    for (std::size_t slash = Folder.find('/', 1); ; slash = Folder.find('/', slash + 1)) {
+        const std::string part = Folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return; // the open below then says why the log was skipped
+        if (slash == std::string::npos)
+            return;
+    }
 }
 
-// Appends Line to the event log beside the program. The log is opened without following a
+// Appends Line to the event log: beside the program in its build tree, in the XDG state folder
+// once installed (ProgramStateFolder). The log is opened without following a
 // link (a planted link cannot redirect the line into another file) and without blocking (a
 // FIFO at its name cannot stall the run), and only a regular file takes the line; anything
 // else skips the log with one line on standard error, the report there stays.
 void AppendToEventLog(const char* Line) {
-    const std::string log = ExecutableFolder() + "/meridian_guarded_MemoryManager_EventLog.txt";
+    const std::string folder = ProgramStateFolder();
+    if (!ProgramRunsFromBuildTree())
+        CreateStateFolder(folder);
+    const std::string log = folder + "/meridian_guarded_MemoryManager_EventLog.txt";
     const int descriptor = ::open(
         log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     const char* skipped = nullptr;

@@ -20,8 +20,9 @@ void MeridianFreeMem(void* P);          // raises EInvalidPointer for a damaged 
 // True in the guarded build, whose manager checks the bytes behind every block.
 bool MemoryManagerChecksBlocks();
 
-// The guarded manager reports a damaged block on standard error, in its event log beside the
-// program, and through this hook (the window program shows a message box when it runs
+// The guarded manager reports a damaged block on standard error, in its event log (beside the
+// program in its build tree, in the XDG state folder once installed; see ProgramFile.h), and
+// through this hook (the window program shows a message box when it runs
 // interactively with a display). The hook may block; nullptr removes it.
 using TMemoryReportHook = void (*)(const char* Report);
 void SetMemoryReportHook(TMemoryReportHook Hook);

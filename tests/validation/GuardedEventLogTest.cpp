@@ -1,6 +1,6 @@
-// The guarded build's event log beside the program: the report line goes into a regular file
-// only; a link, a FIFO or a folder at its name is skipped with one line on standard error, and
-// the run goes on.
+// The guarded build's event log: beside the program in its build tree, where the report line
+// goes into a regular file only (a link, a FIFO or a folder at its name is skipped with one line
+// on standard error, and the run goes on); installed, in the XDG state folder.
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,8 @@ protected:
         FDir = pattern;
         FProgram = FDir / "meridian_guarded";
         fs::copy_file(EVENT_LOG_PROBE, FProgram);
+        // A build tree, as the folder the program was built in.
+        std::ofstream(FDir / "CMakeCache.txt") << "# cache\n";
     }
     void TearDown() override { fs::remove_all(FDir); }
 
@@ -96,5 +98,68 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EventLog,
                          [](const testing::TestParamInfo<TLogCase>& Info) {
                              return std::string(Info.param.Kind);
                          });
+
+// Installed (no build tree above the program), the log goes into the XDG state folder, whose
+// missing folders are made for the owner alone; nothing lands beside the program.
+struct TInstalledCase {
+    const char* Name;
+    bool StateHomeSet;       // XDG_STATE_HOME=<dir>/xdg, else unset with HOME=<dir>/home
+    const char* ExpectedLog; // relative to the test's folder
+};
+
+void PrintTo(const TInstalledCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class InstalledEventLog : public testing::TestWithParam<TInstalledCase> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/meridian_event_log_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        FDir = pattern;
+        fs::create_directories(FDir / "prefix" / "bin");
+        FProgram = FDir / "prefix" / "bin" / "meridian_guarded";
+        fs::copy_file(EVENT_LOG_PROBE, FProgram);
+        fs::create_directories(FDir / "home");
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    fs::path FDir;
+    fs::path FProgram;
+};
+
+TEST_P(InstalledEventLog, GoesIntoTheStateFolder) {
+    std::vector<std::string> command{"/usr/bin/env"};
+    if (GetParam().StateHomeSet)
+        command.push_back("XDG_STATE_HOME=" + (FDir / "xdg").string());
+    else
+        command.insert(command.end(), {"-u", "XDG_STATE_HOME"});
+    command.push_back("HOME=" + (FDir / "home").string());
+    command.push_back(FProgram.string());
+
+    TChildProcess run(command, FDir.string());
+    ASSERT_TRUE(run.Wait(30)) << "the program hangs at its event log";
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
+    EXPECT_EQ(run.ReadLine(1), "released");
+    EXPECT_EQ(run.Errors().find("event log"), std::string::npos) << run.Errors();
+    const fs::path log = FDir / GetParam().ExpectedLog;
+    EXPECT_NE(Read(log).find(ReportText), std::string::npos) << log;
+    struct stat status;
+    ASSERT_EQ(::stat(log.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_FALSE(fs::exists(FProgram.parent_path() / LogName));
+    EXPECT_FALSE(fs::exists(FDir / LogName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, InstalledEventLog,
+    testing::Values(
+        TInstalledCase{"XDG_STATE_HOME", true,
+                       "xdg/meridian/meridian_guarded_MemoryManager_EventLog.txt"},
+        TInstalledCase{"HOME", false,
+                       "home/.local/state/meridian/meridian_guarded_MemoryManager_EventLog.txt"}),
+    [](const testing::TestParamInfo<TInstalledCase>& Info) {
+        return std::string(Info.param.Name);
+    });
 
 } // namespace
