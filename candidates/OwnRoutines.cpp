@@ -1,6 +1,7 @@
 #include "OwnRoutines.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
@@ -19,17 +20,28 @@ std::deque<TOwnRoutine>& Loaded() {
     return loaded;
 }
 
-// Splits "FILE[:SYMBOL]" at its last colon, unless what follows it looks like a path (a folder
-// name may hold a colon).
-void SplitArgument(const std::string& Argument, std::string& File, std::string& Symbol) {
-    const std::size_t colon = Argument.rfind(':');
-    if (colon == std::string::npos || Argument.find('/', colon) != std::string::npos) {
-        File = Argument;
+// Splits "FILE[:SYMBOL][=NAME]": at its last '=' (everything after it is the name), then at
+// the last colon of the rest, unless what follows that colon looks like a path (a folder name
+// may hold a colon). Name is empty when none is given.
+void SplitArgument(const std::string& Argument, std::string& File, std::string& Symbol,
+                   std::string& Name) {
+    std::string rest = Argument;
+    const std::size_t equals = rest.rfind('=');
+    Name.clear();
+    if (equals != std::string::npos) {
+        Name = rest.substr(equals + 1);
+        if (Name.empty())
+            throw EOwnRoutineError(Argument + ": no name after '='");
+        rest.erase(equals);
+    }
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string::npos || rest.find('/', colon) != std::string::npos) {
+        File = rest;
         Symbol = DefaultOwnSymbol;
         return;
     }
-    File = Argument.substr(0, colon);
-    Symbol = Argument.substr(colon + 1);
+    File = rest.substr(0, colon);
+    Symbol = rest.substr(colon + 1);
     if (Symbol.empty())
         throw EOwnRoutineError(Argument + ": no symbol name after ':'");
 }
@@ -55,6 +67,13 @@ void CheckElfHeader(const std::string& File) {
         throw EOwnRoutineError(File + ": not a shared object (link it with -shared)");
 }
 
+bool IsCatalogueName(const std::string& Name) {
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (CatalogueEntry(i).Name == Name)
+            return true;
+    return false;
+}
+
 bool NameTaken(const std::string& Name) {
     for (int i = 0; i < EntryCount(); ++i)
         if (EntryName(i) == Name)
@@ -64,9 +83,29 @@ bool NameTaken(const std::string& Name) {
 
 } // namespace
 
+std::string OwnRoutineNameProblem(const std::string& Name) {
+    for (unsigned char c : Name)
+        if (c < 0x20 || c == 0x7F) {
+            char text[64];
+            std::snprintf(text, sizeof text, "holds the control character %02X", c);
+            return text;
+        }
+    if (Name.find('/') != std::string::npos)
+        return "holds a '/' (a name is no path; a path with '=' needs an =NAME after it)";
+    if (IsCatalogueName(Name))
+        return "is the name of a catalogue entry; choose another with =NAME";
+    return std::string();
+}
+
 const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
-    std::string file, symbol;
-    SplitArgument(Argument, file, symbol);
+    std::string file, symbol, name;
+    SplitArgument(Argument, file, symbol, name);
+    const bool named = !name.empty();
+    if (!named)
+        name = symbol;
+    if (const std::string problem = OwnRoutineNameProblem(name); !problem.empty())
+        throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") +
+                               problem);
     CheckElfHeader(file);
     // A name without a slash would be searched for along the library path; the user means the
     // file in the working directory.
@@ -80,13 +119,14 @@ const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
         dlclose(handle);
         throw EOwnRoutineError(file + ": no symbol " + symbol);
     }
-    if (NameTaken(symbol)) {
+    if (NameTaken(name)) {
         dlclose(handle);
-        throw EOwnRoutineError(file + ": an entry named " + symbol +
-                               " is already present; name the routine with :SYMBOL");
+        throw EOwnRoutineError(file + ": an entry named " + name +
+                               " is already present; give the routine a name of its own with "
+                               "=NAME");
     }
     // The object stays loaded for the rest of the program: the routine may run until its end.
-    TOwnRoutine routine{symbol, file, reinterpret_cast<TStrCopyFunction>(address)};
+    TOwnRoutine routine{name, file, reinterpret_cast<TStrCopyFunction>(address), symbol};
     Loaded().push_back(routine);
     return Loaded().back();
 }
@@ -102,7 +142,7 @@ std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Argume
         const std::string& a = Arguments[i];
         if (a == option) {
             if (i + 1 == Arguments.size())
-                throw EOwnRoutineError(option + ": a shared object FILE[:SYMBOL] must follow");
+                throw EOwnRoutineError(option + ": a shared object FILE[:SYMBOL][=NAME] must follow");
             values.push_back(Arguments[++i]);
         } else if (a.compare(0, option.size() + 1, option + "=") == 0) {
             values.push_back(a.substr(option.size() + 1));
@@ -118,7 +158,7 @@ std::vector<std::string> OwnRoutineArguments() {
     std::vector<std::string> arguments;
     for (const TOwnRoutine& own : OwnRoutines()) {
         arguments.push_back("--candidate");
-        arguments.push_back(own.File + ":" + own.Name);
+        arguments.push_back(own.File + ":" + own.Symbol + "=" + own.Name);
     }
     return arguments;
 }

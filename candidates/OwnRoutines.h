@@ -21,25 +21,33 @@ public:
 };
 
 struct TOwnRoutine {
-    std::string Name; // its symbol
+    std::string Name; // the NAME given, else its symbol
     std::string File; // the shared object as given
     TStrCopyFunction Routine;
+    std::string Symbol;
 };
 
 // The routine symbol taken when an argument names none.
 extern const char* const DefaultOwnSymbol;
 
-// Loads "FILE[:SYMBOL]" (dlopen, then the symbol SYMBOL or StrCopy) and appends it to the
-// entries. A file that does not exist, is no 32-bit x86 shared object or lacks the symbol, and a
-// name that another entry already has, raise EOwnRoutineError.
+// Loads "FILE[:SYMBOL][=NAME]" (dlopen, then the symbol SYMBOL or StrCopy) and appends it to
+// the entries, called NAME or else by its symbol. The argument is split at its last '=', then
+// at the last ':' of the rest, so two versions of one symbol can be told apart
+// (v1.so=V1 v2.so=V2). A file that does not exist, is no 32-bit x86 shared object or lacks the
+// symbol, a name that another entry already has and a name OwnRoutineNameProblem refuses raise
+// EOwnRoutineError.
 const TOwnRoutine& LoadOwnRoutine(const std::string& Argument);
+
+// Why Name cannot name an own routine (it holds a control character or a '/', or is a catalogue
+// entry's name), or "" when it can. The name appears in every output and result file.
+std::string OwnRoutineNameProblem(const std::string& Name);
 const std::deque<TOwnRoutine>& OwnRoutines();
 
-// Takes every "--candidate FILE[:SYMBOL]" and "--candidate=FILE[:SYMBOL]" out of Arguments and
+// Takes every "--candidate FILE[:SYMBOL][=NAME]" and "--candidate=FILE[:SYMBOL][=NAME]" out of Arguments and
 // returns their values in order. A "--candidate" without a value raises EOwnRoutineError.
 std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Arguments);
 
-// "--candidate", "FILE:SYMBOL" for every own routine loaded, in order: the arguments that load
+// "--candidate", "FILE:SYMBOL=NAME" for every own routine loaded, in order: the arguments that load
 // the same routines into another process of this program (a validation worker).
 std::vector<std::string> OwnRoutineArguments();
 

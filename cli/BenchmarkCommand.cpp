@@ -1,10 +1,14 @@
 // benchmark: the three sub-benchmarks per entry, as the benchmark file's lines; JSON in Google
-// Benchmark's format, one run per entry and sub-benchmark.
+// Benchmark's format, one run per entry, sub-benchmark and repetition, and with --repetitions
+// the aggregates Google Benchmark writes (mean, median, standard deviation, coefficient of
+// variation) so that its comparison tool can run its U test.
 #include "BenchmarkData.h"
 #include "BenchmarkMeasurement.h"
+#include "BenchmarkStatistics.h"
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "FastestRepeats.h"
+#include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ResultTexts.h"
 #include "SubBenchmarkWorkloads.h"
@@ -14,64 +18,176 @@
 
 namespace {
 
-// One run of Google Benchmark's JSON per sub-benchmark. Times are nanoseconds per candidate
-// call in the fastest repeat, the repeat the score rests on; real and CPU time are the same
-// wall-clock figure, since the counter is the only clock the measurement reads.
-void AddRecords(TReport& Report, int Index, int Family, const TBenchmarkResult& Result,
-                const std::vector<std::int64_t>& Ticks, std::int64_t Frequency) {
-    const std::uint32_t scores[] = {Result.Sub1, Result.Sub2, Result.Sub3};
+unsigned Repetitions = 1;
+
+// One measurement of the three sub-benchmarks: the scores and the fastest repeat of each in
+// nanoseconds per candidate call (real and CPU time are the same wall-clock figure, since the
+// counter is the only clock the measurement reads).
+struct TRepetition {
+    TBenchmarkResult Result;
+    double Nanoseconds[3] = {};
+};
+
+TRepetition Measure(TRepeatRecorder& Recorder) {
+    Recorder.Clear();
+    TRepetition repetition{MeasureCurrentCandidate()};
+    if (repetition.Result.Failed)
+        return repetition;
+    std::vector<std::int64_t> ticks = Recorder.FastestTicks();
+    // The last three frequency requests are the three sub-benchmarks'.
+    if (ticks.size() < 3 || Recorder.Frequency() <= 0)
+        throw std::logic_error("the sub-benchmarks' repeats were not recorded");
+    ticks.erase(ticks.begin(), ticks.end() - 3);
+    for (int sub = 1; sub <= 3; ++sub)
+        repetition.Nanoseconds[sub - 1] =
+            static_cast<double>(ticks[sub - 1]) * 1e9 / static_cast<double>(Recorder.Frequency()) /
+            static_cast<double>(CallsPerRepeat(sub, NoOfRuns()));
+    return repetition;
+}
+
+TJson RunRecord(int Index, int Family, int Sub, const char* Type) {
+    const std::string name = EntryName(Index) + "/Sub" + std::to_string(Sub);
+    return TJson{{"name", name},
+                 {"family_index", Family},
+                 {"per_family_instance_index", Sub - 1},
+                 {"run_name", name},
+                 {"run_type", Type},
+                 {"repetitions", Repetitions},
+                 {"threads", 1}};
+}
+
+std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
+    return Sub == 1 ? Result.Sub1 : Sub == 2 ? Result.Sub2 : Result.Sub3;
+}
+
+void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs) {
+    const std::string alignment(1, AlignmentDigit(EntryRoutine(Index)));
+    const TBenchmarkResult& last = Runs.back().Result;
     for (int sub = 1; sub <= 3; ++sub) {
-        const std::string name = EntryName(Index) + "/Sub" + std::to_string(sub);
-        TJson run{{"name", name},
-                  {"family_index", Family},
-                  {"per_family_instance_index", sub - 1},
-                  {"run_name", name},
-                  {"run_type", "iteration"},
-                  {"repetitions", 1},
-                  {"repetition_index", 0},
-                  {"threads", 1}};
-        if (Result.Failed) {
+        if (last.Failed) {
+            TJson run = RunRecord(Index, Family, sub, "iteration");
+            run["repetition_index"] = Runs.size() - 1;
             run["error_occurred"] = true;
-            run["error_message"] = "Failed";
-            run["score"] = 99999;
-        } else {
-            const std::uint64_t calls = CallsPerRepeat(sub, NoOfRuns());
-            const double ns = static_cast<double>(Ticks[sub - 1]) * 1e9 /
-                              static_cast<double>(Frequency) / static_cast<double>(calls);
-            run["iterations"] = calls;
-            run["real_time"] = ns;
-            run["cpu_time"] = ns;
-            run["time_unit"] = "ns";
-            run["score"] = scores[sub - 1];
+            run["error_message"] = last.Message;
+            run["score"] = FailedScore;
+            run["alignment"] = alignment;
+            Report.Records.push_back(run);
+            continue;
         }
-        run["alignment"] = std::string(1, AlignmentDigit(EntryRoutine(Index)));
-        Report.Records.push_back(run);
+        std::vector<double> times;
+        std::vector<std::uint32_t> scores;
+        for (std::size_t r = 0; r < Runs.size(); ++r) {
+            TJson run = RunRecord(Index, Family, sub, "iteration");
+            run["repetition_index"] = r;
+            run["iterations"] = CallsPerRepeat(sub, NoOfRuns());
+            run["real_time"] = Runs[r].Nanoseconds[sub - 1];
+            run["cpu_time"] = Runs[r].Nanoseconds[sub - 1];
+            run["time_unit"] = "ns";
+            run["score"] = Score(Runs[r].Result, sub);
+            run["alignment"] = alignment;
+            Report.Records.push_back(run);
+            times.push_back(Runs[r].Nanoseconds[sub - 1]);
+            scores.push_back(Score(Runs[r].Result, sub));
+        }
+        if (Runs.size() < 2)
+            continue; // as Google Benchmark: aggregates only over repetitions
+        const TSampleSummary summary = SummariseSample(times);
+        const struct {
+            const char* Name;
+            const char* Unit;
+            double Value;
+        } aggregates[] = {{"mean", "time", summary.Mean},
+                          {"median", "time", summary.Median},
+                          {"stddev", "time", summary.StandardDeviation},
+                          {"cv", "percentage", summary.CoefficientOfVariation}};
+        for (const auto& a : aggregates) {
+            TJson run = RunRecord(Index, Family, sub, "aggregate");
+            run["name"] = run["run_name"].get<std::string>() + "_" + a.Name;
+            run["aggregate_name"] = a.Name;
+            run["aggregate_unit"] = a.Unit;
+            run["iterations"] = Runs.size();
+            run["real_time"] = a.Value;
+            run["cpu_time"] = a.Value;
+            run["time_unit"] = "ns";
+            if (std::string(a.Name) == "median")
+                run["score"] = MedianScore(scores);
+            run["alignment"] = alignment;
+            Report.Records.push_back(run);
+        }
     }
+}
+
+// The entry's line: the scores (with repetitions their medians, Bench the median of the sums)
+// and, with repetitions, the spread of the sums; a failure's reason as a last field.
+std::string TextLine(int Index, const std::vector<TRepetition>& Runs) {
+    const char digit = AlignmentDigit(EntryRoutine(Index));
+    const TBenchmarkResult& last = Runs.back().Result;
+    if (last.Failed)
+        return FormatBenchmarkLine(EntryName(Index), digit, last) + '\t' + LineField(last.Message);
+    if (Runs.size() == 1)
+        return FormatBenchmarkLine(EntryName(Index), digit, last);
+    std::vector<std::uint32_t> sub1, sub2, sub3, bench;
+    for (const TRepetition& r : Runs) {
+        sub1.push_back(r.Result.Sub1);
+        sub2.push_back(r.Result.Sub2);
+        sub3.push_back(r.Result.Sub3);
+        bench.push_back(r.Result.Bench);
+    }
+    TBenchmarkResult medians{false, MedianScore(sub1), MedianScore(sub2), MedianScore(sub3),
+                             MedianScore(bench)};
+    return FormatBenchmarkLine(EntryName(Index), digit, medians) + "\tspread " +
+           SpreadText(bench) + "%";
+}
+
+// The benchmark file compares full single measurements only; others would mix in.
+void CheckBenchmark(const TCommonOptions& Options) {
+    if (Options.ResultFiles && NoOfRuns() != NOOFRUNS)
+        throw EUsageError("--runs: the benchmark file takes full measurements only (" +
+                          std::to_string(NOOFRUNS) + " runs); leave out --runs or --result-files");
+    if (Options.ResultFiles && Repetitions != 1)
+        throw EUsageError("--repetitions: the benchmark file takes one measurement per entry; "
+                          "leave out --repetitions or --result-files");
 }
 
 bool ExecuteBenchmark(TRun& Run) {
     Run.Report.ArrayName = "benchmarks";
-    // The benchmark file compares full measurements only; shortened ones would mix in.
-    if (Run.Options.ResultFiles && NoOfRuns() != NOOFRUNS)
-        throw EUsageError("--runs: the benchmark file takes full measurements only (" +
-                          std::to_string(NOOFRUNS) + " runs); leave out --runs or --result-files");
+    Run.Report.CsvColumns = {"name",
+                             "family_index",
+                             "per_family_instance_index",
+                             "run_name",
+                             "run_type",
+                             "repetitions",
+                             "repetition_index",
+                             "threads",
+                             "aggregate_name",
+                             "aggregate_unit",
+                             "iterations",
+                             "real_time",
+                             "cpu_time",
+                             "time_unit",
+                             "score",
+                             "alignment",
+                             "error_occurred",
+                             "error_message"};
     TBenchmarkDataScope data;
     TRepeatRecorder recorder;
     return ForEachEntry(Run, [&](int Index, int Number) {
         SelectEntry(Index);
-        recorder.Clear();
-        const TBenchmarkResult result = MeasureCurrentCandidate();
-        std::vector<std::int64_t> ticks = recorder.FastestTicks();
-        if (!result.Failed) {
-            // The last three frequency requests are the three sub-benchmarks'.
-            if (ticks.size() < 3 || recorder.Frequency() <= 0)
-                throw std::logic_error("the sub-benchmarks' repeats were not recorded");
-            ticks.erase(ticks.begin(), ticks.end() - 3);
+        // Every repetition of this entry before the next entry, so its line comes at once.
+        std::vector<TRepetition> runs;
+        while (runs.size() < Repetitions) {
+            runs.push_back(Measure(recorder));
+            if (runs.back().Result.Failed)
+                break;
         }
-        Run.Report.TextLines.push_back(
-            FormatBenchmarkLine(EntryName(Index), AlignmentDigit(EntryRoutine(Index)), result));
-        AddRecords(Run.Report, Index, Number - 1, result, ticks, recorder.Frequency());
-        return !result.Failed;
+        Run.Report.TextLines.push_back(TextLine(Index, runs));
+        if (runs.back().Result.Failed)
+            Run.Report.ResultFileLines.push_back(FormatBenchmarkLine(
+                EntryName(Index), AlignmentDigit(EntryRoutine(Index)), runs.back().Result));
+        else
+            Run.Report.ResultFileLines.push_back(Run.Report.TextLines.back());
+        AddRecords(Run.Report, Index, Number - 1, runs);
+        return !runs.back().Result.Failed;
     });
 }
 
@@ -81,7 +197,16 @@ void AddBenchmarkOptions(CLI::App& Subcommand) {
             "--runs", [](std::uint32_t Runs) { SetNoOfRuns(Runs); },
             "Passes over the data in one timed repeat (75000; fewer for a quick look, and the "
             "scores then shrink with them)")
-        ->check(CLI::Range(1u, 1000000u));
+        ->option_text("N")
+        ->check(WholeNumber(1, 1000000));
+    Subcommand
+        .add_option("--repetitions", Repetitions,
+                    "Measurements of each entry, all of them before the next entry (default 1); "
+                    "from 2 on, the line gives the medians (Bench the median of the sums) and "
+                    "the spread of the sums, and json adds Google Benchmark's _mean, _median, "
+                    "_stddev and _cv aggregates; not with --result-files")
+        ->option_text("N")
+        ->check(WholeNumber(1, 10000));
 }
 
 } // namespace
@@ -95,4 +220,6 @@ const TSubcommand BenchmarkSubcommand = {
     .RunKind = "benchmark",
     .AddOptions = AddBenchmarkOptions,
     .Execute = ExecuteBenchmark,
+    .Streams = true,
+    .Check = CheckBenchmark,
 };

@@ -5,6 +5,7 @@
 #include "CliReport.h"
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,9 +26,9 @@ public:
 
 struct TCommonOptions {
     std::string Filter;                  // ECMAScript regular expression searched in the names
-    std::vector<std::string> Candidates; // FILE.so[:SYMBOL], in order
+    std::vector<std::string> Candidates; // FILE.so[:SYMBOL][=NAME], in order
     std::string Format = "text";
-    std::string Out;          // empty: standard output
+    std::string Out;          // empty or "-": standard output
     bool ResultFiles = false; // also append the block to this machine's result file
     bool Progress = false;    // progress on standard error also when it is no terminal
 };
@@ -41,6 +42,9 @@ struct TRun {
     std::vector<int> Entries; // indexes over the catalogue and the own routines
     TProgress& Progress;
     TReport Report;
+    // Called by a subcommand whose entries finish one after another (Streams) when an entry's
+    // lines and records are complete: they are written out at once.
+    std::function<void()> EntryDone = [] {};
 };
 
 struct TSubcommand {
@@ -54,6 +58,13 @@ struct TSubcommand {
     void (*AddOptions)(CLI::App& Subcommand);
     // Fills Run.Report for Run.Entries; returns true when every entry passed.
     bool (*Execute)(TRun& Run);
+    // Whether the entries finish one after another and each one's lines are written as it
+    // finishes (calling Run.EntryDone); otherwise the output is written at the end, and an
+    // interrupted run writes none.
+    bool Streams = false;
+    // Checks of the subcommand's options that need the parsed command line, run before any
+    // output is set up or any entry runs; raises EUsageError. May be null.
+    void (*Check)(const TCommonOptions& Options) = nullptr;
 };
 
 const std::vector<TSubcommand>& Subcommands();

@@ -8,6 +8,8 @@
 #include "Progress.h"
 #include "ResultBlock.h"
 #include "ResultFileSignals.h"
+#include "RunOutput.h"
+#include "OptionValues.h"
 
 #include "MeridianVersion.h"
 #include "SystemInfoUnit.h"
@@ -31,29 +33,33 @@ const TCommonOptionText FilterHelp = {
     "--filter", "Only entries whose names contain a match of this regular expression (ECMAScript "
                 "syntax, as Google Benchmark's --benchmark_filter)"};
 const TCommonOptionText CandidateHelp = {
-    "--candidate", "An own routine FILE.so[:SYMBOL] (SYMBOL defaults to StrCopy; repeatable), "
-                   "added after the 75 entries and named by its symbol"};
+    "--candidate", "An own routine FILE.so[:SYMBOL][=NAME] (SYMBOL defaults to StrCopy; "
+                   "repeatable), added after the 75 entries and called NAME, else by its symbol"};
 const TCommonOptionText FormatHelp = {
     "--format", "text (the result files' own lines), json (with a context block; for benchmark "
-                "Google Benchmark's format) or csv (a header line and one line per result)"};
+                "Google Benchmark's format) or csv (RFC 4180: a header line and one line per "
+                "result, CR LF)"};
 const TCommonOptionText OutHelp = {
-    "--out", "Write the output to FILE (replaced whole, through a temporary file beside it) "
-             "instead of standard output"};
+    "--out", "Write the output to FILE instead of standard output (- is standard output); FILE "
+             "is replaced at the end through a temporary file beside it, set up before the "
+             "first entry runs, and an interrupted run leaves in it what was complete"};
 const TCommonOptionText ResultFilesHelp = {
     "--result-files", "Also append the block to this machine's validation or benchmark file in "
-                      "the working directory, as meridian -V and -B do"};
+                      "the working directory, as meridian -V and -B do (checked before the "
+                      "first entry runs; an interrupted run appends nothing)"};
 const TCommonOptionText ProgressHelp = {"--progress",
                                         "Progress on standard error also when it is no terminal"};
 
 void AddCommonOptions(CLI::App& Sub, TCommonOptions& Options, bool ResultFiles) {
-    Sub.add_option(FilterHelp.Name, Options.Filter, FilterHelp.Help)->type_name("REGEX");
+    Sub.add_option(FilterHelp.Name, Options.Filter, FilterHelp.Help)->option_text("REGEX");
     Sub.add_option(CandidateHelp.Name, Options.Candidates, CandidateHelp.Help)
-        ->type_name("FILE.so[:SYMBOL]")
+        ->option_text("FILE.so[:SYMBOL][=NAME]")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     Sub.add_option(FormatHelp.Name, Options.Format, FormatHelp.Help)
-        ->check(CLI::IsMember({"text", "json", "csv"}));
-    Sub.add_option(OutHelp.Name, Options.Out, OutHelp.Help)->type_name("FILE");
+        ->option_text("text|json|csv")
+        ->check(OneOf("text|json|csv"));
+    Sub.add_option(OutHelp.Name, Options.Out, OutHelp.Help)->option_text("FILE");
     if (ResultFiles)
         Sub.add_flag(ResultFilesHelp.Name, Options.ResultFiles, ResultFilesHelp.Help);
     Sub.add_flag(ProgressHelp.Name, Options.Progress, ProgressHelp.Help);
@@ -69,7 +75,11 @@ std::string CommonOptionsFooter() {
         text += o->Help;
         text += o->Name == ResultFilesHelp.Name ? " (validate, benchmark)\n" : "\n";
     }
-    text += "\nExit codes: 0 every entry passed, 1 an entry failed (validation, contract or "
+    text += "\nText and CSV lines are written as each entry finishes (list, validate, contract, "
+            "benchmark); JSON, and compare's output, at the end. On SIGINT, SIGTERM or SIGHUP "
+            "the finished lines stay, JSON gets the finished entries and \"interrupted\": true, "
+            "compare writes nothing, and the program ends by that signal.\n"
+            "\nExit codes: 0 every entry passed, 1 an entry failed (validation, contract or "
             "measurement), 2 wrong usage, 3 the run could not complete.\n"
             "meridian_cli help SUBCOMMAND shows a subcommand's options.\n";
     return text;
@@ -80,33 +90,81 @@ std::string VersionText() {
            SystemInfoCompilerSettings() + ")";
 }
 
-void WriteToStandardOutput(const TTextLines& Lines) {
-    for (const std::string& line : Lines)
-        if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF)
-            break;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw EFileError(std::string("standard output: ") + std::strerror(errno));
+// The context of every JSON document: the machine's, and which command wrote it in which shape.
+TJson CommandContext(const TSubcommand& Command) {
+    TJson context = MachineContext();
+    context["meridian_command"] = Command.Name;
+    context["format_version"] = JsonFormatVersion;
+    return context;
+}
+
+// The lines a result file gets from the run.
+const TTextLines& ResultFileLines(const TReport& Report) {
+    return Report.ResultFileLines.empty() ? Report.TextLines : Report.ResultFileLines;
 }
 
 int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
+    // Wrong usage first, then the output, then the work.
     const TReportFormat format = ParseReportFormat(Options.Format);
     LoadCandidates(Options.Candidates);
+    if (Command.Check != nullptr)
+        Command.Check(Options);
     TProgress progress(Options.Progress || isatty(STDERR_FILENO), isatty(STDERR_FILENO));
     TRun run{Options, SelectEntries(Options.Filter), progress, {}};
+
+    TRunOutput output(Options.Out, Command.Streams, Command.Name);
+    std::string resultFile;
+    if (Options.ResultFiles && Command.ResultFilePattern != nullptr) {
+        resultFile = MachineResultFileName(*Command.ResultFilePattern);
+        CheckResultFileWritable(resultFile);
+    }
+    TInterruptedOutput interruption(output);
+    TReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
+    if (Command.Streams) {
+        run.EntryDone = [&] {
+            output.Stream(stream.NewBytes(run.Report));
+            output.SetInterruptedEnding(stream.InterruptedEnding(run.Report));
+        };
+        run.EntryDone(); // an interruption before the first entry leaves an empty document
+    }
+
     progress.Start(static_cast<int>(run.Entries.size()));
     const std::time_t started = std::time(nullptr);
     const bool allPassed = Command.Execute(run);
     progress.Finish();
 
-    const TTextLines lines = FormatReport(run.Report, format, MachineContext);
-    if (Options.Out.empty())
-        WriteToStandardOutput(lines);
+    if (Command.Streams)
+        output.Commit(stream.FinalBytes(run.Report));
     else
-        SaveLinesToFile(Options.Out, lines);
-    if (Options.ResultFiles && Command.ResultFilePattern != nullptr)
-        AppendResultBlock(MachineResultFileName(*Command.ResultFilePattern), Command.RunKind,
-                          run.Report.TextLines, started);
+        output.Commit(ReportBytes(FormatReport(run.Report, format,
+                                               [&] { return CommandContext(Command); }),
+                                  format));
+    if (!resultFile.empty())
+        AppendResultBlock(resultFile, Command.RunKind, ResultFileLines(run.Report), started);
     return allPassed ? ecPassed : ecEntryFailed;
+}
+
+// CLI11's message of a parse error, in this program's words where they differ.
+std::string UsageMessage(const CLI::ParseError& Error) {
+    const std::string kind = Error.get_name();
+    std::string text = Error.what();
+    if (kind == "RequiredError" && text.find("subcommand") != std::string::npos)
+        return "a subcommand must follow (meridian_cli --help lists them)";
+    if (kind == "ArgumentMismatch")
+        return text + " (meridian_cli help SUBCOMMAND lists the options)";
+    return text;
+}
+
+// What was left over after parsing: an unknown option or a word that no option takes.
+std::string LeftOverMessage(const CLI::App& Sub, const std::vector<std::string>& Left) {
+    const std::string& first = Left.front();
+    const std::string where = Sub.get_parent() != nullptr ? Sub.get_name() : std::string();
+    const std::string help = " (" + std::string(ProgramName) + " help " +
+                             (where.empty() ? std::string("SUBCOMMAND") : where) +
+                             " lists the options)";
+    if (!first.empty() && first[0] == '-')
+        return first + ": no such option" + (where.empty() ? "" : " of " + where) + help;
+    return "\"" + first + "\": an argument no option takes; an option takes one value" + help;
 }
 
 } // namespace
@@ -142,6 +200,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<CLI::App*, const TSubcommand*>> subcommands;
     for (const TSubcommand& command : Subcommands()) {
         CLI::App* sub = app.add_subcommand(command.Name, command.Description);
+        sub->allow_extras();
         AddCommonOptions(*sub, options, command.ResultFilePattern != nullptr);
         if (command.AddOptions != nullptr)
             command.AddOptions(*sub);
@@ -166,8 +225,17 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? ecPassed : ecUsage;
+        if (e.get_exit_code() == 0)
+            return app.exit(e) == 0 ? ecPassed : ecUsage; // --help, --version
+        std::fprintf(stderr, "%s: %s\n", ProgramName, UsageMessage(e).c_str());
+        return ecUsage;
     }
+    for (const auto& [sub, command] : subcommands)
+        if (sub->parsed() && !sub->remaining().empty()) {
+            std::fprintf(stderr, "%s: %s\n", ProgramName,
+                         LeftOverMessage(*sub, sub->remaining()).c_str());
+            return ecUsage;
+        }
 
     try {
         if (help->parsed()) {
@@ -180,7 +248,8 @@ int main(int argc, char** argv) {
             }
             for (const auto& [sub, command] : subcommands)
                 if (topic == command->Name) {
-                    std::fputs(sub->help().c_str(), stdout);
+                    std::fputs(sub->help(ProgramName).c_str(),
+                               stdout);
                     return ecPassed;
                 }
             throw EUsageError("help " + topic + ": no such subcommand");

@@ -84,6 +84,77 @@ TTextLines FormatReport(const TReport& Report, TReportFormat Format,
     }
     TJson document;
     document["context"] = Context();
+    document["interrupted"] = false;
     document[Report.ArrayName] = Report.Records;
     return SplitLines(document.dump(2));
+}
+
+std::string ReportBytes(const TTextLines& Lines, TReportFormat Format) {
+    const char* end = Format == rfCsv ? "\r\n" : "\n";
+    std::string bytes;
+    for (const std::string& line : Lines)
+        bytes.append(line).append(end);
+    return bytes;
+}
+
+std::string CsvLine(const TJson& Record, const std::vector<std::string>& Columns) {
+    for (const auto& field : Record.items())
+        if (std::find(Columns.begin(), Columns.end(), field.key()) == Columns.end())
+            throw std::logic_error("the CSV columns lack the field " + field.key());
+    std::string line;
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const auto value = Record.find(Columns[i]);
+        if (i != 0)
+            line += ',';
+        line += CsvField(value == Record.end() ? TJson() : *value);
+    }
+    return line;
+}
+
+std::string TReportStream::Document(const TReport& Report, bool Interrupted) const {
+    TJson document;
+    document["context"] = FContext;
+    document["interrupted"] = Interrupted;
+    document[Report.ArrayName] = Report.Records;
+    return document.dump(2) + "\n";
+}
+
+std::string TReportStream::NewBytes(const TReport& Report) {
+    TTextLines lines;
+    if (FFormat == rfText) {
+        lines.assign(Report.TextLines.begin() + static_cast<std::ptrdiff_t>(FLines),
+                     Report.TextLines.end());
+        FLines = Report.TextLines.size();
+    } else if (FFormat == rfCsv) {
+        if (Report.CsvColumns.empty()) {
+            // The subcommand names its columns before its first entry.
+            if (!Report.Records.empty())
+                throw std::logic_error("a report written as it goes needs its CSV columns");
+            return std::string();
+        }
+        if (!FHeaderWritten) {
+            std::string header;
+            for (const std::string& column : Report.CsvColumns) {
+                if (!header.empty())
+                    header += ',';
+                header += CsvField(column);
+            }
+            lines.push_back(header);
+            FHeaderWritten = true;
+        }
+        for (; FRecords < Report.Records.size(); ++FRecords)
+            lines.push_back(CsvLine(Report.Records[FRecords], Report.CsvColumns));
+    }
+    return ReportBytes(lines, FFormat);
+}
+
+std::string TReportStream::InterruptedEnding(const TReport& Report) const {
+    return FFormat == rfJson ? Document(Report, true) : std::string();
+}
+
+std::string TReportStream::FinalBytes(const TReport& Report) {
+    if (FFormat == rfJson)
+        return Document(Report, false);
+    // A CSV without any record still has its header line.
+    return NewBytes(Report);
 }

@@ -17,7 +17,14 @@ using TJson = nlohmann::ordered_json;
 
 struct TReport {
     std::string ArrayName = "entries"; // "benchmarks" for Google Benchmark's format
+    // The CSV columns of a report written as its entries finish, in order; every record's
+    // fields are among them (a field a record lacks stays empty). Empty: the columns are every
+    // field any record has, in the order first seen, and the CSV is written at the end.
+    std::vector<std::string> CsvColumns;
     TTextLines TextLines;
+    // The lines a result file gets, where they differ from the text output (which adds the
+    // reason of a failure as a last field); empty: TextLines.
+    TTextLines ResultFileLines;
     std::vector<TJson> Records;
     // The CSV form as it stands, for a report whose records are not one line each (compare's
     // records are every short repeat; its CSV is one line per entry and sub-benchmark). Empty:
@@ -33,6 +40,39 @@ TReportFormat ParseReportFormat(const std::string& Name);
 // Context is asked only for JSON (it measures the processor clock).
 TTextLines FormatReport(const TReport& Report, TReportFormat Format,
                         const std::function<TJson()>& Context);
+
+// The version of the JSON documents' shape, in every document's context as "format_version":
+// 2 names the failing test "failing_test" (a number) and a contract's check "failing_check".
+constexpr int JsonFormatVersion = 2;
+
+// The bytes of a report's lines in Format: LF after every line of text and JSON, CR LF after
+// every CSV line (RFC 4180); the same bytes go to standard output and to --out.
+std::string ReportBytes(const TTextLines& Lines, TReportFormat Format);
+
+// Writes a report whose entries finish one after another: text and CSV lines as each entry is
+// done, JSON whole at the end. Each call returns the bytes not yet returned.
+class TReportStream {
+public:
+    TReportStream(TReportFormat Format, TJson Context) : FFormat(Format), FContext(std::move(Context)) {}
+    // What the entries added since the last call add to the output (nothing for JSON).
+    std::string NewBytes(const TReport& Report);
+    // What completes the output if the run ends now: for JSON the finished entries and
+    // "interrupted": true; nothing for text and CSV.
+    std::string InterruptedEnding(const TReport& Report) const;
+    // The rest of the output of the complete run.
+    std::string FinalBytes(const TReport& Report);
+
+private:
+    std::string Document(const TReport& Report, bool Interrupted) const;
+
+    TReportFormat FFormat;
+    TJson FContext;
+    std::size_t FLines = 0, FRecords = 0;
+    bool FHeaderWritten = false;
+};
+
+// One CSV line of Record in the given columns; a field outside them raises std::logic_error.
+std::string CsvLine(const TJson& Record, const std::vector<std::string>& Columns);
 
 // The lines of Text, without their line ends.
 TTextLines SplitLines(const std::string& Text);

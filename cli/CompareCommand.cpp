@@ -6,6 +6,7 @@
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "EntrySelection.h"
+#include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "Progress.h"
 
@@ -76,14 +77,16 @@ std::string DefaultBudgetText() {
 void AddCompareOptions(CLI::App& Subcommand) {
     Subcommand.add_option("--baseline", BaselineName,
                           "The entry the others are compared with (default: the first selected "
-                          "entry; a baseline the filter leaves out is added)");
+                          "entry; a baseline the filter leaves out is added)")
+        ->option_text("NAME");
     Subcommand
         .add_option("--budget", BudgetSeconds,
                     "Seconds of turns per entry and sub-benchmark (default " +
                         DefaultBudgetText() +
                         "): the comparison takes about 3 x entries x budget seconds; a larger "
                         "budget narrows the intervals")
-        ->check(CLI::Range(0.01, 3600.0));
+        ->option_text("SECONDS")
+        ->check(DecimalNumber(0.01, 3600.0));
 }
 
 } // namespace

@@ -8,11 +8,12 @@
 namespace {
 
 bool ExecuteContract(TRun& Run) {
+    Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_check", "message"};
     return ForEachEntry(Run, [&](int Index, int) {
         const TContractViolation violation = FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
-        AddVerdict(Run.Report, Index, kept, kept ? "OK" : violation.Message, kept ? "OK" : "Failed",
-                   violation.Check, violation.Message);
+        AddVerdict(Run.Report, Index, kept, kept ? "OK" : LineField(violation.Message),
+                   kept ? "OK" : "Failed", "failing_check", violation.Check, violation.Message);
         return kept;
     });
 }
@@ -29,4 +30,5 @@ const TSubcommand ContractSubcommand = {
     .RunKind = nullptr,
     .AddOptions = nullptr,
     .Execute = ExecuteContract,
+    .Streams = true,
 };

@@ -38,6 +38,7 @@ bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& B
     for (int index : Run.Entries) {
         Run.Progress.Entry(++number, EntryName(index));
         all &= Body(index, number);
+        Run.EntryDone();
     }
     return all;
 }
@@ -52,12 +53,21 @@ std::string EntryLineStart(int Index) {
     return EntryName(Index) + '\t' + AlignmentDigit(EntryRoutine(Index)) + '\t';
 }
 
+std::string LineField(const std::string& Text) {
+    std::string field = Text;
+    for (char& c : field)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return field;
+}
+
 void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
-                const char* Verdict, const TJson& FirstFailing, const std::string& Message) {
+                const char* Verdict, const char* FailingKey, const TJson& Failing,
+                const std::string& Message) {
     Report.TextLines.push_back(EntryLineStart(Index) + LineVerdict);
     TJson record = EntryRecord(Index);
     record["verdict"] = Verdict;
-    record["first_failing_test"] = Passed ? TJson() : FirstFailing;
+    record[FailingKey] = Passed ? TJson() : Failing;
     record["message"] = Passed ? TJson() : TJson(Message);
     Report.Records.push_back(record);
 }

@@ -19,7 +19,8 @@ void LoadCandidates(const std::vector<std::string>& Arguments);
 std::vector<int> SelectEntries(const std::string& Filter);
 
 // Runs Body(Index, Number) for the run's entries in order, Number counting from 1, each after
-// its progress line; true when Body returned true for every entry.
+// its progress line and followed by Run.EntryDone(); true when Body returned true for every
+// entry.
 bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& Body);
 
 // The fields every record of an entry begins with: index, name, alignment digit.
@@ -27,7 +28,11 @@ TJson EntryRecord(int Index);
 // The name and the alignment digit, each followed by a tab: how every result line begins.
 std::string EntryLineStart(int Index);
 
+// Text as one field of a tab-separated line: tabs and line breaks become blanks.
+std::string LineField(const std::string& Text);
+
 // One entry's verdict: its text line (name, digit, LineVerdict) and its record (index, name,
-// alignment, verdict, first failing test, message; the last two null when it passed).
+// alignment, verdict, FailingKey with Failing, message; the last two null when it passed).
 void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
-                const char* Verdict, const TJson& FirstFailing, const std::string& Message);
+                const char* Verdict, const char* FailingKey, const TJson& Failing,
+                const std::string& Message);

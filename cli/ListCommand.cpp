@@ -6,6 +6,7 @@
 namespace {
 
 bool ExecuteList(TRun& Run) {
+    Run.Report.CsvColumns = {"index", "name", "alignment", "code_length", "family"};
     for (int index : Run.Entries) {
         const std::uint32_t length = EntryCodeLength(index);
         const std::string family = EntryFamily(index);
@@ -15,6 +16,7 @@ bool ExecuteList(TRun& Run) {
         record["code_length"] = length;
         record["family"] = family;
         Run.Report.Records.push_back(record);
+        Run.EntryDone();
     }
     return true;
 }
@@ -28,4 +30,5 @@ const TSubcommand ListSubcommand = {
     .RunKind = nullptr,
     .AddOptions = nullptr,
     .Execute = ExecuteList,
+    .Streams = true,
 };

@@ -3,6 +3,7 @@
 // worker processes of this program (--jobs, MERIDIAN_JOBS; 1 = one after another in process).
 #include "CliCommand.h"
 #include "EntrySelection.h"
+#include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
@@ -13,12 +14,22 @@ namespace {
 
 unsigned RequestedJobs = 0; // 0: MERIDIAN_JOBS, else the CPUs of the affinity set
 
+// A malformed MERIDIAN_JOBS is wrong usage, not a value to replace silently.
+void CheckValidate(const TCommonOptions&) {
+    if (RequestedJobs == 0)
+        RequestedJobs = WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs);
+}
+
+// The text line gives the reason after the verdict; the validation file keeps its three fields.
 void AddVerdictOf(TRun& Run, int Index, bool Passed, int FailedTest, const std::string& Message) {
     const char* text = Passed ? "Passed" : "Failed";
-    AddVerdict(Run.Report, Index, Passed, text, text, FailedTest, Message);
+    const std::string line = Passed ? text : std::string(text) + '\t' + LineField(Message);
+    AddVerdict(Run.Report, Index, Passed, line, text, "failing_test", FailedTest, Message);
+    Run.Report.ResultFileLines.push_back(EntryLineStart(Index) + text);
 }
 
 bool ExecuteValidate(TRun& Run) {
+    Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_test", "message"};
     const unsigned jobs = ValidationJobs(static_cast<unsigned>(Run.Entries.size()), RequestedJobs);
     if (jobs <= 1) {
         return ForEachEntry(Run, [&](int Index, int) {
@@ -36,6 +47,7 @@ bool ExecuteValidate(TRun& Run) {
                           AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
                                        Verdict.Message);
                           all &= Verdict.Passed;
+                          Run.EntryDone();
                       });
     return all;
 }
@@ -46,7 +58,8 @@ void AddValidateOptions(CLI::App& Subcommand) {
                     "Worker processes that validate entries side by side (default: "
                     "MERIDIAN_JOBS, else one per CPU; 1 validates one entry after another in "
                     "this process)")
-        ->check(CLI::Range(1u, 4096u));
+        ->option_text("N")
+        ->check(WholeNumber(1, MaxJobs));
 }
 
 } // namespace
@@ -54,10 +67,12 @@ void AddValidateOptions(CLI::App& Subcommand) {
 const TSubcommand ValidateSubcommand = {
     .Name = "validate",
     .Description =
-        "The validation suite's verdict per entry (Passed or Failed); json and csv add the first "
-        "failing test (1-17) and its message",
+        "The validation suite's verdict per entry (Passed or Failed; a failure with its first "
+        "failing test and why, also in json and csv as failing_test 1-17 and message)",
     .ResultFilePattern = &ValidationFilePattern,
     .RunKind = "validation",
     .AddOptions = AddValidateOptions,
     .Execute = ExecuteValidate,
+    .Streams = true,
+    .Check = CheckValidate,
 };

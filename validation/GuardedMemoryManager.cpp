@@ -108,12 +108,14 @@ void Report(const void* P, std::size_t Size, const unsigned char* Footer, bool B
     int len;
     if (BadHeader) {
         len = std::snprintf(line, sizeof line,
-                            "Memory manager: invalid or damaged block header at %p\n", P);
+                            "Memory manager: invalid or damaged block header at 0x%08X\n",
+                            static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(P)));
     } else {
         len = std::snprintf(line, sizeof line,
-                            "Memory manager: the block at %p of %u bytes was modified after its "
-                            "end; footer bytes:",
-                            P, static_cast<unsigned>(Size));
+                            "Memory manager: the block at 0x%08X of %u bytes was modified after "
+                            "its end; footer bytes:",
+                            static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(P)),
+                            static_cast<unsigned>(Size));
         for (std::size_t i = 0; i < FooterSize && len < (int)sizeof line - 8; ++i)
             len += std::snprintf(line + len, sizeof line - len, " %02X", Footer[i]);
         len += std::snprintf(line + len, sizeof line - len, "\n");

@@ -1,5 +1,7 @@
 #include "SuiteVerdict.h"
 
+#include "ContractCall.h"
+#include "FaultGuard.h"
 #include "ValidationSuite.h"
 
 #include <exception>
@@ -29,6 +31,34 @@ const char* const FailureTexts[] = {
 };
 static_assert(std::size(FailureTexts) == ValidationTests.size());
 
+// Test 1 fails for one of three reasons, which the contract check tells apart too. Its case,
+// run once more, says which; a routine that behaves differently the second time keeps the
+// text that names all three.
+std::string Validate1Cause() {
+    std::string cause;
+    try {
+        GuardProcessorFaults([&cause] {
+            alignas(16) char storage[4];
+            char* SrcArray = storage;
+            char* DestArray = storage + 2;
+            SrcArray[0] = 0;
+            SrcArray[1] = 'X';
+            DestArray[0] = 'A';
+            DestArray[1] = 'A';
+            char* R = CheckedStrCopy(DestArray, SrcArray);
+            if (R != DestArray)
+                cause = "empty source: Dest not returned";
+            else if (DestArray[0] != 0)
+                cause = "empty source: no terminator written to Dest";
+            else if (DestArray[1] == SrcArray[1])
+                cause = "empty source: the byte behind the terminator copied to Dest";
+        });
+    } catch (...) {
+        cause.clear();
+    }
+    return cause.empty() ? FailureTexts[0] : cause;
+}
+
 } // namespace
 
 TSuiteVerdict ValidateWithReason() {
@@ -37,7 +67,8 @@ TSuiteVerdict ValidateWithReason() {
         const std::string name = "Validate" + std::to_string(number);
         try {
             if (!ValidationTests[i]())
-                return {false, number, name + " failed: " + FailureTexts[i]};
+                return {false, number,
+                        name + " failed: " + (number == 1 ? Validate1Cause() : FailureTexts[i])};
         } catch (const std::exception& e) {
             return {false, number, name + ": " + e.what()};
         } catch (...) {

@@ -120,9 +120,9 @@ TEST_P(CliProgram, ValidateAsCsvGivesAHeaderAndOneLinePerEntry) {
         Cli({"validate", "--filter", "^StrCopy_TQZ_IA32_8_", "--format", "csv"}, GetParam());
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
-    const auto lines = Lines(r.Out);
+    const auto lines = Lines(r.Out, "\r\n"); // RFC 4180
     ASSERT_EQ(lines.size(), 5u) << r.Out;
-    EXPECT_EQ(lines[0], "index,name,alignment,verdict,first_failing_test,message");
+    EXPECT_EQ(lines[0], "index,name,alignment,verdict,failing_test,message");
     const char letters[] = "abcd";
     for (int i = 0; i < 4; ++i) {
         const auto f = Fields(lines[i + 1], ',');
@@ -201,11 +201,20 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
     const TOutcome v =
         Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$", "--format", "csv"});
     EXPECT_EQ(v.ExitCode, 1) << v.Err;
-    const auto lines = Lines(v.Out);
+    const auto lines = Lines(v.Out, "\r\n");
     ASSERT_EQ(lines.size(), 2u) << v.Out;
     EXPECT_EQ(lines[1].rfind("75,StrCopy,", 0), 0u) << lines[1];
-    // The message holds commas, so its field is quoted.
-    EXPECT_NE(lines[1].find(",Failed,1,\"Validate1 failed: "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(",Failed,1,Validate1 failed: empty source: the byte behind the "
+                            "terminator copied to Dest"),
+              std::string::npos)
+        << lines[1];
+    // The text line gives the same reason as its last field.
+    const TOutcome t = Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$"});
+    EXPECT_EQ(t.ExitCode, 1) << t.Err;
+    EXPECT_TRUE(std::regex_match(t.Out, std::regex("StrCopy\t[0-9A-F]\tFailed\tValidate1 failed: "
+                                                   "empty source: the byte behind the "
+                                                   "terminator copied to Dest\n")))
+        << t.Out;
 
     const TOutcome c = Cli({"contract", "--candidate", faulty, "--filter", "^StrCopy$"});
     EXPECT_EQ(c.ExitCode, 1) << c.Err;
@@ -222,7 +231,8 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
     EXPECT_EQ(parsed["entries"][0]["verdict"], "OK");
     EXPECT_TRUE(parsed["entries"][0]["message"].is_null());
     EXPECT_EQ(parsed["entries"][1]["verdict"], "Failed");
-    EXPECT_EQ(parsed["entries"][1]["first_failing_test"], "copies");
+    EXPECT_EQ(parsed["entries"][1]["failing_check"], "copies");
+    EXPECT_FALSE(parsed["entries"][1].contains("failing_test"));
     EXPECT_EQ(parsed["entries"][1]["index"], 75);
 }
 
@@ -270,7 +280,7 @@ TEST_F(CliRun, ValidateInWorkersGivesTheLinesOfTheRunInProcess) {
     const TOutcome one = Cli(inProcess), three = Cli(inWorkers);
     EXPECT_EQ(one.ExitCode, 0) << one.Err;
     EXPECT_EQ(three.ExitCode, 0) << three.Err;
-    EXPECT_EQ(Lines(one.Out).size(), 6u) << one.Out; // header, the reference, four copies
+    EXPECT_EQ(Lines(one.Out, "\r\n").size(), 6u) << one.Out; // header, the reference, four copies
     EXPECT_EQ(three.Out, one.Out);
 }
 
@@ -284,7 +294,7 @@ TEST_F(CliRun, AnOwnRoutineThatEndsItsProcessFailsAloneInItsWorker) {
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("StrCopy_RTL_IA32\t0\tPassed"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("StrCopy_TQZ_IA32_8_a\t[0-9A-F]\tPassed")))
         << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("StrCopyAndExit\t[0-9A-F]\tFailed")))
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("StrCopyAndExit\t[0-9A-F]\tFailed\t.+")))
         << lines[2];
 }
 
@@ -381,7 +391,7 @@ TEST_F(CliRun, OutReplacesTheFileAndAFailedWriteExitsWithThree) {
     const TOutcome toFile = Cli({"list", "--filter", "_KY_", "--out", "list.txt"});
     ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err;
     EXPECT_EQ(toFile.Out, "");
-    EXPECT_EQ(Lines(ReadFile(Dir / "list.txt"), "\r\n"), Lines(toStdout.Out));
+    EXPECT_EQ(ReadFile(Dir / "list.txt"), toStdout.Out); // the same bytes, LF ended
 
     const TOutcome failed = Cli({"list", "--out", "no_such_folder/list.txt"});
     EXPECT_EQ(failed.ExitCode, 3);

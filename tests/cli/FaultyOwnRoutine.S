@@ -1,6 +1,6 @@
 /* StrCopy that copies the byte behind the terminator as well: an own routine that must fail
  * validate (Validate1) and contract (byte 1 of Dest written). Built as a shared object whose
- * routine has the default symbol name StrCopy. */
+ * routine has the default symbol name StrCopy; beside it StrCopyFaults, which faults. */
     .intel_syntax noprefix
     .text
     .globl StrCopy
@@ -19,4 +19,13 @@ StrCopy:
     pop eax
     ret
     .size StrCopy, . - StrCopy
+
+/* StrCopy that reads through a null pointer: its measurement fails with a processor fault. */
+    .globl StrCopyFaults
+    .type StrCopyFaults, @function
+StrCopyFaults:
+    xor ecx, ecx
+    mov cl, [ecx]
+    ret
+    .size StrCopyFaults, . - StrCopyFaults
     .section .note.GNU-stack, "", @progbits

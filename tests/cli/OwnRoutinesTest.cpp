@@ -53,7 +53,25 @@ TEST(OwnRoutines, ArgumentsForAnotherProcessNameEveryLoadedRoutine) {
     EXPECT_TRUE(arguments.empty());
     ASSERT_EQ(values.size(), OwnRoutines().size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(values[i], OwnRoutines()[i].File + ":" + OwnRoutines()[i].Name);
+        EXPECT_EQ(values[i], OwnRoutines()[i].File + ":" + OwnRoutines()[i].Symbol + "=" +
+                                 OwnRoutines()[i].Name);
+}
+
+// Two versions of one symbol side by side, each under the name given after its last '='.
+TEST(OwnRoutines, NamesGivenWithEqualsTellTwoVersionsApart) {
+    const std::string file = std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy";
+    const TOwnRoutine& v1 = LoadOwnRoutine(file + "=MyStrCopy_v1");
+    const TOwnRoutine& v2 = LoadOwnRoutine(file + "=MyStrCopy_v2");
+    EXPECT_EQ(v1.Name, "MyStrCopy_v1");
+    EXPECT_EQ(v2.Name, "MyStrCopy_v2");
+    EXPECT_EQ(v1.Symbol, "MyStrCopy");
+    EXPECT_EQ(v2.Routine, v1.Routine); // one file, one symbol
+    EXPECT_GE(IndexOf("MyStrCopy_v1"), CatalogueCount);
+    EXPECT_EQ(IndexOf("MyStrCopy_v2"), IndexOf("MyStrCopy_v1") + 1);
+    // Without SYMBOL the default symbol, and the name still after the last '='.
+    const TOwnRoutine& plain = LoadOwnRoutine(std::string(FAULTY_OWN_ROUTINE) + "=Faulty_v1");
+    EXPECT_EQ(plain.Symbol, "StrCopy");
+    EXPECT_EQ(plain.Name, "Faulty_v1");
 }
 
 TEST(OwnRoutines, DefaultSymbolIsStrCopy) {
@@ -121,8 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadError{"EmptySymbol", std::string(FAULTY_OWN_ROUTINE) + ":", "no symbol name"},
         TLoadError{"SixtyFourBit", X86_64_OWN_ROUTINE, "a 64-bit object"},
         TLoadError{"NotElf", NOT_AN_OBJECT, "not an ELF shared object"},
-        TLoadError{"CatalogueName", std::string(FAULTY_OWN_ROUTINE) + ":StrCopy_RTL_IA32",
-                   "no symbol StrCopy_RTL_IA32"}),
+        TLoadError{"CatalogueSymbol", std::string(FAULTY_OWN_ROUTINE) + ":StrCopy_RTL_IA32",
+                   "the name (its symbol) is the name of a catalogue entry"},
+        TLoadError{"CatalogueName", std::string(FAULTY_OWN_ROUTINE) + "=StrCopy_TQZ_IA32_9_d",
+                   "the name is the name of a catalogue entry"},
+        TLoadError{"EmptyName", std::string(FAULTY_OWN_ROUTINE) + "=", "no name after '='"},
+        TLoadError{"NameWithSlash", std::string(FAULTY_OWN_ROUTINE) + "=a/b", "holds a '/'"},
+        TLoadError{"NameWithEscape", std::string(FAULTY_OWN_ROUTINE) + "=x\x1b[2Jy",
+                   "holds the control character 1B"},
+        TLoadError{"NameWithTab", std::string(FAULTY_OWN_ROUTINE) + ":StrCopy=a\tb",
+                   "holds the control character 09"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(OwnRoutines, SecondRoutineOfTheSameNameIsRefused) {
@@ -132,7 +158,8 @@ TEST(OwnRoutines, SecondRoutineOfTheSameNameIsRefused) {
         LoadOwnRoutine(FAULTY_OWN_ROUTINE);
         FAIL() << "loaded twice";
     } catch (const EOwnRoutineError& e) {
-        EXPECT_NE(std::string(e.what()).find("an entry named StrCopy is already present"),
+        EXPECT_NE(std::string(e.what()).find("an entry named StrCopy is already present; give "
+                                             "the routine a name of its own with =NAME"),
                   std::string::npos)
             << e.what();
     }

@@ -1,5 +1,6 @@
 // Where the program keeps its own files: beside itself in a CMake build tree, else the working
 // directory (Save dialog) and the XDG state folder (event log).
+#include "ChildProcess.h"
 #include "ProgramFile.h"
 #include "TemporaryFolder.h"
 
@@ -28,6 +29,29 @@ TEST_F(ProgramPlaces, TheTestProgramRunsFromItsBuildTreeAndKeepsItsFilesBesideIt
     ASSERT_TRUE(ProgramRunsFromBuildTree());
     EXPECT_EQ(ProgramStateFolder(), ProgramFolder());
     EXPECT_EQ(SaveDialogFolder(), ProgramFolder());
+}
+
+// The same program copied out of the build tree, as an install does, proposes the working
+// directory in the Save dialog and keeps its state in the XDG state folder; copied into a
+// folder below a CMakeCache.txt it keeps both beside itself.
+TEST_F(ProgramPlaces, ACopyOutsideTheBuildTreeUsesTheWorkingDirectoryAndTheStateFolder) {
+    for (const bool inTree : {false, true}) {
+        const fs::path root = FDir / (inTree ? "tree" : "prefix");
+        fs::create_directories(root / "bin");
+        fs::create_directories(FDir / "work");
+        if (inTree)
+            Write((root / "CMakeCache.txt").string(), "# cache\n");
+        const fs::path program = root / "bin" / "meridian";
+        fs::copy_file(RESULTS_PROBE, program);
+        TChildProcess run({"/usr/bin/env", "XDG_STATE_HOME=" + Path("xdg"), program.string(),
+                           "places"},
+                          Path("work"));
+        ASSERT_TRUE(run.Wait(30)) << run.Ending();
+        EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
+        EXPECT_EQ(run.ReadLine(), inTree ? (root / "bin").string() : Path("work")) << inTree;
+        EXPECT_EQ(run.ReadLine(), inTree ? (root / "bin").string() : Path("xdg/meridian"))
+            << inTree;
+    }
 }
 
 // Sets or unsets environment variables for one test and puts the old values back.

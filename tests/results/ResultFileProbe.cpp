@@ -64,6 +64,10 @@ int Run(int argc, char** argv) {
         std::cout << "appended" << std::endl;
         return 0;
     }
+    if (mode == "places" && argc == 2) {
+        std::cout << SaveDialogFolder() << "\n" << ProgramStateFolder() << std::endl;
+        return 0;
+    }
     if (mode == "name" && argc == 2) {
         WaitForALine();
         std::cout << ProgramFileName() << std::endl;

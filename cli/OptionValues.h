@@ -1,0 +1,21 @@
+// Checks of option values and environment variables of meridian_cli. Every malformed value is
+// wrong usage (exit code 2), with a message that names the option or variable and the range it
+// takes; CLI11's own type hints stay out of the help.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+// A whole decimal number from Min to Max, nothing around it.
+CLI::Validator WholeNumber(unsigned long Min, unsigned long Max);
+// A finite decimal number from Min to Max ("0.5", "2", "1e-2"; not "nan" or "inf").
+CLI::Validator DecimalNumber(double Min, double Max);
+// One of the words of Words, separated by '|' ("text|json|csv").
+CLI::Validator OneOf(const std::string& Words);
+
+// The value of the environment variable Name as a whole number from Min to Max; 0 when it is
+// unset or empty. Anything else raises EUsageError naming the variable.
+unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max);
+
+// Upper bound of --jobs and MERIDIAN_JOBS.
+constexpr unsigned MaxJobs = 4096;

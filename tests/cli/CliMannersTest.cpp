@@ -1,0 +1,541 @@
+// meridian_cli as scripts and routine authors expect it: lines as each entry finishes, output
+// problems found before the work, a closed pipe ends it quietly, reasons in every format, names
+// given to own routines, repeated measurements, one JSON shape. The tests check the order in
+// which things are written, never a time.
+#include "CliReport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& Text, const char* End = "\n") {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::size_t step = std::strlen(End);
+    for (std::size_t at; (at = Text.find(End, start)) != std::string::npos; start = at + step)
+        lines.push_back(Text.substr(start, at - start));
+    if (start < Text.size())
+        lines.push_back(Text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& Line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(Line);
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
+    return fields;
+}
+
+bool IsProgressLine(const std::string& Line) {
+    return std::regex_search(Line, std::regex(R"(^\[\d+/\d+\] )"));
+}
+
+struct TOutcome {
+    int ExitCode;   // 128 + the signal when a signal ended the program
+    std::string Out, Err;
+};
+
+// How a child's standard output and error are connected.
+struct TStreams {
+    int Out = -1;          // a descriptor to use as standard output; -1: a file read afterwards
+    bool ErrToOut = false; // standard error into the same open file as standard output
+};
+
+class CliManners : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/meridian_cli_manners_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    // Starts meridian_cli with Arguments in Dir, with Environment added ("NAME=value").
+    pid_t Start(const std::vector<std::string>& Arguments, const TStreams& Streams,
+                const std::vector<std::string>& Environment = {}) {
+        const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(Dir.c_str()) != 0)
+                _exit(126);
+            const int o = Streams.Out >= 0
+                              ? Streams.Out
+                              : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+            const int e = Streams.ErrToOut
+                              ? o
+                              : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, STDOUT_FILENO);
+            dup2(e, STDERR_FILENO);
+            for (const std::string& variable : Environment)
+                putenv(const_cast<char*>(variable.c_str()));
+            std::vector<char*> args{const_cast<char*>(MERIDIAN_CLI)};
+            for (const std::string& a : Arguments)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    static int Wait(pid_t Pid) {
+        int status = 0;
+        waitpid(Pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    TOutcome Cli(const std::vector<std::string>& Arguments, TStreams Streams = {},
+                 const std::vector<std::string>& Environment = {}) {
+        const int code = Wait(Start(Arguments, Streams, Environment));
+        TOutcome outcome{code, ReadFile(Dir / ".stdout"), ReadFile(Dir / ".stderr")};
+        fs::remove(Dir / ".stdout");
+        fs::remove(Dir / ".stderr");
+        return outcome;
+    }
+
+    // The CPU tag of this machine, which names its result files.
+    std::string CpuTag() {
+        const TOutcome r = Cli({"list", "--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
+        return TJson::parse(r.Out)["context"]["cpu_tag"];
+    }
+
+    fs::path Dir;
+};
+
+// Standard output and standard error go into one file, so the order of the lines in it is the
+// order in which they were written: every entry's result line must come before the progress
+// line of the entry after it.
+struct TOrderCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    bool CsvHeader;
+};
+
+class LinesAsTheyCome : public CliManners, public ::testing::WithParamInterface<TOrderCase> {};
+
+TEST_P(LinesAsTheyCome, EachEntrysLineIsWrittenBeforeTheNextEntryStarts) {
+    std::vector<std::string> arguments = GetParam().Arguments;
+    arguments.insert(arguments.end(), {"--filter", "^StrCopy_RVM_IA32_1_[abc]$", "--progress"});
+    const TOutcome r = Cli(arguments, TStreams{-1, true});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out;
+    std::vector<std::string> order; // "p1" for progress line 1, "r1" for result line 1
+    int results = 0;
+    bool header = GetParam().CsvHeader;
+    for (const std::string& line : Lines(r.Out, "\n")) {
+        if (IsProgressLine(line)) {
+            std::string mark = "p";
+            mark += line.substr(1, line.find('/') - 1);
+            order.push_back(mark);
+        } else if (header) {
+            header = false;
+        } else {
+            ASSERT_NE(line.find("StrCopy_RVM_IA32_1_"), std::string::npos) << line;
+            std::string mark = "r";
+            mark += std::to_string(++results);
+            order.push_back(mark);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"p1", "r1", "p2", "r2", "p3", "r3"}))
+        << r.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subcommands, LinesAsTheyCome,
+    ::testing::Values(TOrderCase{"ValidateInProcess", {"validate", "--jobs", "1"}, false},
+                      TOrderCase{"ValidateInWorkers", {"validate", "--jobs", "2"}, false},
+                      TOrderCase{"ContractCsv", {"contract", "--format", "csv"}, true},
+                      TOrderCase{"Contract", {"contract"}, false},
+                      TOrderCase{"Benchmark", {"benchmark", "--runs", "100"}, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Reads from Descriptor until Text holds a complete line that is no progress line.
+bool ReadUntilFirstResultLine(int Descriptor, std::string& Text) {
+    char buffer[4096];
+    for (;;) {
+        for (const std::string& line : Lines(Text))
+            if (!IsProgressLine(line) && Text.find(line + "\n") != std::string::npos)
+                return true;
+        const ssize_t n = read(Descriptor, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        Text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+TEST_F(CliManners, ValidateOfAllInAPipeWritesTheFirstLineFirstAndSigintKeepsTheFinishedLines) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = Start({"validate", "--jobs", "1", "--progress"}, TStreams{pipeEnds[1], true});
+    close(pipeEnds[1]);
+    std::string text;
+    const bool got = ReadUntilFirstResultLine(pipeEnds[0], text);
+    kill(pid, SIGINT);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    const int code = Wait(pid);
+    ASSERT_TRUE(got) << text;
+    EXPECT_EQ(code, 128 + SIGINT) << text;
+
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GE(lines.size(), 2u) << text;
+    // Before the first result line only the first entry's progress line.
+    EXPECT_EQ(lines[0].rfind("[1/75] StrCopy_RTL_IA32 ", 0), 0u) << text;
+    EXPECT_EQ(lines[1], "StrCopy_RTL_IA32\t0\tPassed") << text;
+    // Whatever finished afterwards is there in whole lines.
+    EXPECT_EQ(text.back(), '\n') << text;
+    for (const std::string& line : lines) {
+        if (!IsProgressLine(line)) {
+            EXPECT_TRUE(std::regex_match(line, std::regex("StrCopy_\\w+\t[0-9A-F]\tPassed")))
+                << line;
+        }
+    }
+}
+
+// What cannot be written is found before the first entry runs: no progress line appears.
+struct TOutputProblem {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Prepare; // "", "folder": make the name a folder, "lock": make the lock a folder
+    std::vector<std::string> Named; // what the message names
+};
+
+class OutputProblems : public CliManners, public ::testing::WithParamInterface<TOutputProblem> {};
+
+TEST_P(OutputProblems, EndTheRunWithThreeBeforeTheFirstEntry) {
+    std::vector<std::string> arguments = GetParam().Arguments;
+    const std::string resultFile = "StrCopy_3.8.0_Validation_" + CpuTag() + ".txt";
+    const std::string prepare = GetParam().Prepare;
+    if (prepare == "folder")
+        fs::create_directory(Dir / resultFile);
+    if (prepare == "lock")
+        fs::create_directory(Dir / (resultFile + ".lock"));
+    if (prepare == "out")
+        fs::create_directory(Dir / "taken");
+    arguments.insert(arguments.end(), {"--filter", "^StrCopy_RVM_IA32_1_", "--progress"});
+    const TOutcome r = Cli(arguments);
+    EXPECT_EQ(r.ExitCode, 3) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err.find("[1/"), std::string::npos) << "an entry ran: " << r.Err;
+    for (std::string named : GetParam().Named) {
+        if (named == "RESULT")
+            named = resultFile;
+        if (named.rfind("DIR", 0) == 0)
+            named = Dir.string() + named.substr(3);
+        EXPECT_NE(r.Err.find(named), std::string::npos) << named << "\n" << r.Err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OutputProblems,
+    ::testing::Values(
+        TOutputProblem{"OutIntoAMissingFolder",
+                       {"validate", "--out", "missing/x.txt"},
+                       "",
+                       {"missing/x.txt", "DIR/missing", "No such file or directory"}},
+        TOutputProblem{"OutIsAFolder", {"validate", "--out", "taken"}, "out", {"taken"}},
+        TOutputProblem{"ResultFileIsAFolder",
+                       {"validate", "--result-files"},
+                       "folder",
+                       {"RESULT", "DIR"}},
+        TOutputProblem{"ResultFileCannotBeLocked",
+                       {"validate", "--result-files"},
+                       "lock",
+                       {"RESULT", "DIR", "Cannot lock"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliManners, OutDashIsStandardOutput) {
+    const TOutcome r = Cli({"list", "--filter", "_KY_", "--out", "-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out).size(), 8u) << r.Out;
+    EXPECT_FALSE(fs::exists(Dir / "-"));
+}
+
+// A reader that has gone: the program ends as by SIGPIPE, says nothing and appends no block.
+struct TClosedPipeCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+};
+
+class ClosedPipe : public CliManners, public ::testing::WithParamInterface<TClosedPipeCase> {};
+
+TEST_P(ClosedPipe, EndsQuietlyAsBySigpipe) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const pid_t pid = Start(GetParam().Arguments, TStreams{pipeEnds[1], false});
+    close(pipeEnds[1]);
+    const int code = Wait(pid);
+    EXPECT_EQ(code, 128 + SIGPIPE);
+    EXPECT_EQ(ReadFile(Dir / ".stderr"), "");
+    fs::remove(Dir / ".stderr");
+    EXPECT_TRUE(fs::is_empty(Dir)) << "a result file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subcommands, ClosedPipe,
+    ::testing::Values(TClosedPipeCase{"ListJson", {"list", "--format", "json"}},
+                      TClosedPipeCase{"ListText", {"list"}},
+                      TClosedPipeCase{"ValidateIntoTheFile",
+                                      {"validate", "--filter", "^StrCopy_RVM_IA32_1_a$",
+                                       "--result-files"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Text and JSON end their lines with LF, CSV with CR LF, the same to --out as to standard output.
+struct TBytesCase {
+    const char* Format;
+    const char* End;
+};
+
+class SameBytes : public CliManners, public ::testing::WithParamInterface<TBytesCase> {};
+
+TEST_P(SameBytes, ToOutAsToStandardOutput) {
+    const std::vector<std::string> arguments{"list", "--filter", "_KY_", "--format",
+                                             GetParam().Format};
+    const TOutcome toStdout = Cli(arguments);
+    std::vector<std::string> toFile = arguments;
+    toFile.insert(toFile.end(), {"--out", "out.txt"});
+    const TOutcome written = Cli(toFile);
+    ASSERT_EQ(toStdout.ExitCode, 0) << toStdout.Err;
+    ASSERT_EQ(written.ExitCode, 0) << written.Err;
+    const std::string file = ReadFile(Dir / "out.txt");
+    const std::string end = GetParam().End;
+    for (const std::string& text : {toStdout.Out, file}) {
+        ASSERT_GE(text.size(), end.size());
+        EXPECT_EQ(text.substr(text.size() - end.size()), end);
+        // Every line break is the format's.
+        std::string other = text;
+        for (std::size_t at; (at = other.find(end)) != std::string::npos;)
+            other.erase(at, end.size());
+        EXPECT_EQ(other.find_first_of("\r\n"), std::string::npos) << text;
+    }
+    if (std::string(GetParam().Format) != "json") { // the context's date and clock differ
+        EXPECT_EQ(file, toStdout.Out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SameBytes,
+                         ::testing::Values(TBytesCase{"text", "\n"}, TBytesCase{"json", "\n"},
+                                           TBytesCase{"csv", "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.Format); });
+
+// Every JSON document says which command wrote it and in which shape.
+class JsonContext : public CliManners,
+                    public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(JsonContext, NamesTheCommandAndTheFormatVersion) {
+    std::vector<std::string> arguments = GetParam();
+    arguments.insert(arguments.end(), {"--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
+    const TOutcome r = Cli(arguments);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const TJson parsed = TJson::parse(r.Out);
+    EXPECT_EQ(parsed["context"]["meridian_command"], GetParam()[0]);
+    EXPECT_EQ(parsed["context"]["format_version"], 2);
+    EXPECT_EQ(parsed["interrupted"], false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, JsonContext,
+                         ::testing::Values(std::vector<std::string>{"list"},
+                                           std::vector<std::string>{"validate"},
+                                           std::vector<std::string>{"contract"},
+                                           std::vector<std::string>{"benchmark", "--runs",
+                                                                    "100"}),
+                         [](const auto& info) { return info.param[0]; });
+
+TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
+    const std::string faults = std::string(FAULTY_OWN_ROUTINE) + ":StrCopyFaults";
+    const std::vector<std::string> arguments{"benchmark", "--candidate", faults, "--filter",
+                                             "^StrCopyFaults$", "--runs", "100"};
+    const TOutcome text = Cli(arguments);
+    EXPECT_EQ(text.ExitCode, 1) << text.Err;
+    const auto f = Fields(Lines(text.Out).at(0));
+    ASSERT_EQ(f.size(), 7u) << text.Out;
+    EXPECT_EQ(f[0], "StrCopyFaults");
+    EXPECT_EQ(f[2], "Failed");
+    EXPECT_EQ(f[3] + f[4] + f[5], "999999999999999");
+    EXPECT_GT(f[6].size(), 10u) << f[6];
+
+    std::vector<std::string> json = arguments;
+    json.insert(json.end(), {"--format", "json"});
+    const TOutcome j = Cli(json);
+    EXPECT_EQ(j.ExitCode, 1) << j.Err;
+    const TJson parsed = TJson::parse(j.Out);
+    ASSERT_EQ(parsed["benchmarks"].size(), 3u);
+    for (const TJson& run : parsed["benchmarks"]) {
+        EXPECT_EQ(run["error_occurred"], true);
+        EXPECT_EQ(run["error_message"], f[6]); // the same reason in both forms
+    }
+}
+
+TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
+    fs::copy_file(EXAMPLE_OWN_ROUTINE, Dir / "v1.so");
+    fs::copy_file(EXAMPLE_OWN_ROUTINE, Dir / "v2.so");
+    const std::vector<std::string> candidates{"--candidate", "v1.so:MyStrCopy=V1", "--candidate",
+                                              "v2.so:MyStrCopy=V2", "--filter", "^V[12]$"};
+    std::vector<std::string> validate{"validate"};
+    validate.insert(validate.end(), candidates.begin(), candidates.end());
+    const TOutcome v = Cli(validate);
+    EXPECT_EQ(v.ExitCode, 0) << v.Err;
+    const auto lines = Lines(v.Out);
+    ASSERT_EQ(lines.size(), 2u) << v.Out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("V1\t[0-9A-F]\tPassed"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("V2\t[0-9A-F]\tPassed"))) << lines[1];
+
+    std::vector<std::string> compare{"compare", "--budget", "0.01", "--format", "json"};
+    compare.insert(compare.end(), candidates.begin(), candidates.end());
+    const TOutcome c = Cli(compare);
+    ASSERT_EQ(c.ExitCode, 0) << c.Err;
+    const TJson parsed = TJson::parse(c.Out);
+    EXPECT_EQ(parsed["context"]["meridian_command"], "compare");
+    bool comparedV2 = false;
+    for (const TJson& run : parsed["benchmarks"])
+        if (run["run_type"] == "aggregate") {
+            EXPECT_EQ(run["baseline"], "V1");
+            comparedV2 |= run["name"].get<std::string>().rfind("V2/", 0) == 0;
+        }
+    EXPECT_TRUE(comparedV2) << c.Out;
+}
+
+TEST_F(CliManners, RepetitionsGiveGoogleBenchmarksAggregatesAndFeedItsUTest) {
+    for (const char* file : {"a.json", "b.json"}) {
+        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions",
+                                "5", "--runs", "300", "--format", "json", "--out", file});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
+    std::vector<std::string> names;
+    for (const TJson& run : parsed["benchmarks"]) {
+        EXPECT_EQ(run["repetitions"], 5);
+        if (run["run_type"] == "aggregate") {
+            names.push_back(run["name"]);
+            EXPECT_EQ(run["iterations"], 5);
+            EXPECT_EQ(run["aggregate_unit"], run["aggregate_name"] == "cv" ? "percentage" : "time");
+        } else {
+            names.push_back(run["name"].get<std::string>() + "#" +
+                            std::to_string(run["repetition_index"].get<int>()));
+        }
+    }
+    std::vector<std::string> expected;
+    for (int sub = 1; sub <= 3; ++sub) {
+        const std::string name = "StrCopy_RTL_IA32/Sub" + std::to_string(sub);
+        for (int r = 0; r < 5; ++r)
+            expected.push_back(name + "#" + std::to_string(r));
+        for (const char* a : {"_mean", "_median", "_stddev", "_cv"})
+            expected.push_back(name + a);
+    }
+    EXPECT_EQ(names, expected);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(Dir.c_str()) != 0)
+            _exit(126);
+        const int o = open(".compare", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, STDOUT_FILENO);
+        dup2(o, STDERR_FILENO);
+        execl(SYSTEM_PYTHON, SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_EQ(Wait(pid), 0);
+    const std::string report = ReadFile(Dir / ".compare");
+    EXPECT_NE(report.find("StrCopy_RTL_IA32/Sub2_pvalue"), std::string::npos) << report;
+    EXPECT_NE(report.find("U Test, Repetitions: 5 vs 5"), std::string::npos) << report;
+}
+
+TEST_F(CliManners, RepetitionsKeepTheSixFieldsWithMediansAndAddTheSpread) {
+    const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_[ab]$", "--repetitions",
+                            "3", "--runs", "200"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    for (const std::string& line : lines) {
+        const auto f = Fields(line);
+        ASSERT_EQ(f.size(), 7u) << line;
+        for (int i = 2; i <= 5; ++i)
+            EXPECT_TRUE(std::regex_match(f[i], std::regex("\\d+"))) << line;
+        EXPECT_TRUE(std::regex_match(f[6], std::regex("spread \\d+\\.\\d%"))) << line;
+    }
+}
+
+// Wrong usage, in this program's words, exit code 2.
+struct TUsageCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Environment;
+    std::string Named;
+};
+
+class Usage : public CliManners, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(Usage, IsExitCodeTwoNamingTheValue) {
+    const TOutcome r = Cli(GetParam().Arguments, {}, GetParam().Environment);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err.rfind("meridian_cli: ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(GetParam().Named), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("not expected"), std::string::npos) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Usage,
+    ::testing::Values(
+        TUsageCase{"BudgetNan", {"compare", "--budget", "nan"}, {}, "--budget: \"nan\""},
+        TUsageCase{"JobsWord", {"validate", "--jobs", "many"}, {}, "--jobs: \"many\""},
+        TUsageCase{"JobsVariableJunk", {"validate"}, {"MERIDIAN_JOBS=junk"}, "MERIDIAN_JOBS=junk"},
+        TUsageCase{"JobsVariableZero", {"validate"}, {"MERIDIAN_JOBS=0"}, "MERIDIAN_JOBS=0"},
+        TUsageCase{"JobsVariableNegative", {"validate"}, {"MERIDIAN_JOBS=-1"}, "MERIDIAN_JOBS=-1"},
+        TUsageCase{"LeftOverWord", {"validate", "--jobs", "2", "3"}, {}, "\"3\""},
+        TUsageCase{"RepetitionsIntoTheFile",
+                   {"benchmark", "--repetitions", "3", "--result-files"},
+                   {},
+                   "--repetitions"},
+        TUsageCase{"ZeroRepetitions", {"benchmark", "--repetitions", "0"}, {}, "--repetitions"},
+        TUsageCase{"CatalogueNameForAnOwnRoutine",
+                   {"list", "--candidate", std::string(EXAMPLE_OWN_ROUTINE) +
+                                               ":MyStrCopy=StrCopy_RTL_IA32"},
+                   {},
+                   "catalogue entry"},
+        TUsageCase{"SlashInAName",
+                   {"list", "--candidate", std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy=a/b"},
+                   {},
+                   "'/'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliManners, HelpShowsNoParserTypeHints) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"help", "validate"}, {"help", "benchmark"},
+          {"help", "compare"}}) {
+        const TOutcome r = Cli(arguments);
+        EXPECT_EQ(r.ExitCode, 0);
+        for (const char* hint : {"TEXT", "UINT", "FLOAT", ":{", "in ["})
+            EXPECT_EQ(r.Out.find(hint), std::string::npos) << hint << " in\n" << r.Out;
+    }
+    const TOutcome r = Cli({"help", "benchmark"});
+    EXPECT_NE(r.Out.find("--repetitions N"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("--format text|json|csv"), std::string::npos) << r.Out;
+}
+
+} // namespace
