@@ -2,15 +2,17 @@
 
 #include "BenchmarkData.h"
 #include "CodePlacement.h"
+#include "ComparisonGate.h"
 #include "FaultGuard.h"
+#include "ForkedWorkers.h"
 #include "OwnRoutines.h"
 #include "PerformanceCounter.h"
-#include "ProcessHelper.h"
 #include "SubBenchmarkFrame.h"
-#include "WallLimit.h"
 
 #include <sched.h>
+#include <time.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include <csignal>
 #include <cstring>
 #include <map>
-#include <system_error>
 #include <utility>
 
 double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes) {
@@ -39,6 +40,45 @@ TTurnOrder::TTurnOrder(int Count, std::uint64_t Seed) : Order(Count), Random(See
 const std::vector<int>& TTurnOrder::NextRound() {
     std::shuffle(Order.begin(), Order.end(), Random);
     return Order;
+}
+
+TRoundPlan::TRoundPlan(int Count, int Baseline, int GroupSize, std::uint64_t Seed)
+    : Count(Count), Baseline(Baseline), GroupSize(GroupSize), Random(Seed) {
+    if (this->GroupSize <= 0 || this->GroupSize >= Count - 1) {
+        this->GroupSize = 0;
+        for (int i = 0; i < Count; ++i)
+            Round.push_back(i);
+        return;
+    }
+    for (int i = 0; i < Count; ++i)
+        if (i != Baseline)
+            Deck.push_back(i);
+    Dealt = Deck.size();
+}
+
+const std::vector<int>& TRoundPlan::NextRound() {
+    if (GroupSize > 0) {
+        Round.assign(1, Baseline);
+        while (static_cast<int>(Round.size()) <= GroupSize) {
+            if (Dealt == Deck.size()) {
+                std::shuffle(Deck.begin(), Deck.end(), Random);
+                Dealt = 0;
+            }
+            const int next = Deck[Dealt++];
+            // A reshuffle may deal an entry again that the round already holds.
+            if (std::find(Round.begin(), Round.end(), next) == Round.end())
+                Round.push_back(next);
+        }
+    }
+    std::shuffle(Round.begin(), Round.end(), Random);
+    return Round;
+}
+
+int TRoundPlan::RoundsPerCycle() const {
+    if (GroupSize == 0)
+        return 1;
+    return static_cast<int>((Deck.size() + static_cast<std::size_t>(GroupSize) - 1) /
+                            static_cast<std::size_t>(GroupSize));
 }
 
 namespace {
@@ -99,13 +139,15 @@ std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
     if (slots > 0) {
         std::mt19937_64 random(Plan.Seed * 0x9E3779B97F4A7C15ULL + 17);
         const std::uint32_t line = static_cast<std::uint32_t>(Plan.Worker) % 4;
-        slot = slots > line ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
-                                             0, (slots - 1 - line) / 4)(random)
-                            : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
+        slot = slots > line
+                   ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
+                                    0, (slots - 1 - line) / 4)(random)
+                   : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
     }
     std::vector<TStrCopyFunction> routines;
     for (const TComparisonEntry& e : Request.Entries)
-        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot) : e.Routine);
+        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot)
+                                     : e.Routine);
     return routines;
 }
 
@@ -130,19 +172,22 @@ template <class TTurnSink, class TPlacementSink>
     }
     for (int e = 0; e < count; ++e)
         Placed(e, PageOffset(routines[static_cast<std::size_t>(e)]));
-    std::vector<TTurnOrder> orders;
+    std::vector<TRoundPlan> orders;
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
-        orders.emplace_back(count, Plan.Seed * 31 + static_cast<std::uint64_t>(sub));
+        orders.emplace_back(count, Request.Baseline, Request.GroupSize,
+                            Plan.Seed * 31 + static_cast<std::uint64_t>(sub));
+    const int minimumRounds = std::max(MinimumRounds, orders[0].RoundsPerCycle());
     try {
         GuardProcessorFaults([&] {
             for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
-                TTurnOrder& order = orders[static_cast<std::size_t>(sub - 1)];
+                TRoundPlan& order = orders[static_cast<std::size_t>(sub - 1)];
                 const TClock::time_point start = TClock::now();
                 for (int round = 0;
-                     round < MinimumRounds || SecondsSince(start) < Plan.SecondsPerSubBenchmark;
+                     round < minimumRounds || SecondsSince(start) < Plan.SecondsPerSubBenchmark;
                      ++round) {
                     const std::vector<int>& entries = order.NextRound();
-                    for (int position = 0; position < count; ++position) {
+                    for (int position = 0; position < static_cast<int>(entries.size());
+                         ++position) {
                         current = entries[position];
                         StrCopyFunction = routines[static_cast<std::size_t>(current)];
                         PrepareSubBenchmarkRepeat(sub);
@@ -166,7 +211,13 @@ template <class TTurnSink, class TPlacementSink>
             }
         });
     } catch (const EProcessorFault& Fault) {
-        throw EComparisonFailure(Request.Entries[current].Name + ": " + Fault.what());
+        const TComparisonEntry& entry = Request.Entries[static_cast<std::size_t>(current)];
+        const TStrCopyFunction routine = routines[static_cast<std::size_t>(current)];
+        std::vector<TStrCopyFunction> copies;
+        if (routine != entry.Routine)
+            copies.push_back(routine);
+        throw EComparisonFailure(entry.Name + ": " +
+                                 NameCodeAddresses(Fault.what(), entry, copies));
     }
 }
 
@@ -194,19 +245,41 @@ void TakeTurns(const TComparisonRequest& Request, const TWorkerPlan& Plan, TTurn
 // What a worker process sends back through its pipe: turns, then one closing record.
 struct TWireRecord {
     // 0 a turn, 1 done, 2 failed (message of Length bytes follows), 3 counter failed (message
-    // follows), 4 a placement (Turn.Entry, or the stack for -1, at page offset Length)
+    // follows), 4 a placement (Turn.Entry, or the stack for -1, at page offset Length), 5 the
+    // worker's span (Turn.Entry its CPU at the end, Turn.Ticks its start, Turn.Round and
+    // Turn.Position the high and low halves of its end)
     std::int32_t Kind;
     std::int32_t SubBenchmark;
     TComparisonTurn Turn;
     std::int32_t Length;
 };
 
-int RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan, int Fd) {
-    // The parent may be gone; a failed write then ends the child instead of a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+    const char* p = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::write(Fd, p, Size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        Size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::int64_t MonotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+[[noreturn]] void RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan,
+                                 int Fd) {
     std::vector<TWireRecord> records;
     TWireRecord closing{1, 0, {}, 0};
     std::string message;
+    const std::int64_t started = MonotonicNanoseconds();
     try {
         TakeTurns(
             Request, Plan,
@@ -225,12 +298,19 @@ int RunWorkerChild(const TComparisonRequest& Request, const TWorkerPlan& Plan, i
         closing.Kind = 2;
         message = Failure.what();
     }
+    const auto ended = static_cast<std::uint64_t>(MonotonicNanoseconds());
+    TComparisonTurn span{};
+    span.Entry = ::sched_getcpu();
+    span.Ticks = started;
+    span.Round = static_cast<int>(static_cast<std::uint32_t>(ended >> 32));
+    span.Position = static_cast<int>(static_cast<std::uint32_t>(ended));
+    records.push_back(TWireRecord{5, 0, span, 0});
     closing.Length = static_cast<std::int32_t>(message.size());
     // Sent only after the last turn, so the pipe's reader never competes with the timing.
     const bool sent = WriteAll(Fd, records.data(), records.size() * sizeof(TWireRecord)) &&
                       WriteAll(Fd, &closing, sizeof closing) &&
                       WriteAll(Fd, message.data(), message.size());
-    return sent ? 0 : 1;
+    ::_exit(sent ? 0 : 1);
 }
 
 void NotePlacement(TComparisonResult& Result, int Worker, int Entry, std::uint32_t Offset) {
@@ -240,59 +320,51 @@ void NotePlacement(TComparisonResult& Result, int Worker, int Entry, std::uint32
         Result.Placements[std::size_t(Worker)][std::size_t(Entry)] = Offset;
 }
 
-// Runs one worker's turns in a child process (ProcessHelper.h: its own process group, ended
-// with this one) and collects them. Every read is bounded: by the worker's planned time plus the
-// wall-clock limit of one entry (WallLimit.h), after which the worker is killed.
-void RunWorkerProcess(const TComparisonRequest& Request, const TWorkerPlan& Plan,
-                      TComparisonResult& Result) {
-    const TDeadline deadline =
-        TClock::now() +
-        std::chrono::ceil<std::chrono::milliseconds>(
-            std::chrono::duration<double>(Plan.SecondsPerSubBenchmark * ComparisonSubBenchmarks)) +
-        EntryWallLimit();
-    TChild child;
-    try {
-        child = ForkChild([&] { return RunWorkerChild(Request, Plan, ChildAnswerFd); },
-                          TChildOptions{false});
-    } catch (const std::system_error& Failure) {
-        throw EComparisonFailure(std::string("Cannot start a worker process: ") + Failure.what());
-    }
-    child.CloseRequests();
-    TWireRecord record;
+// Takes in what worker Outcome.Task sent; raises what it reported, or that it died.
+void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result) {
+    const int worker = Outcome.Task;
+    const std::string& bytes = Outcome.Bytes;
+    std::size_t at = 0;
     int closingKind = -1;
     std::string message;
-    TReadStatus status;
-    while ((status = ReadAllBefore(child.Answers(), &record, sizeof record, deadline)) ==
-           TReadStatus::Done) {
+    TWireRecord record;
+    while (at + sizeof record <= bytes.size()) {
+        std::memcpy(&record, bytes.data() + at, sizeof record);
+        at += sizeof record;
         if (record.Kind == 0) {
             Result.Turns[record.SubBenchmark - 1].push_back(record.Turn);
             continue;
         }
         if (record.Kind == 4) {
-            NotePlacement(Result, Plan.Worker, record.Turn.Entry,
+            NotePlacement(Result, worker, record.Turn.Entry,
                           static_cast<std::uint32_t>(record.Length));
             continue;
         }
+        if (record.Kind == 5) {
+            TWorkerSpan& span = Result.Spans[static_cast<std::size_t>(worker)];
+            span.Cpu = Outcome.Cpu;
+            span.SeenCpu = record.Turn.Entry;
+            span.Start = record.Turn.Ticks;
+            span.End = static_cast<std::int64_t>(
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.Turn.Round)) << 32) |
+                static_cast<std::uint32_t>(record.Turn.Position));
+            continue;
+        }
         closingKind = record.Kind;
-        message.resize(static_cast<std::size_t>(std::max(record.Length, 0)));
-        if (ReadAllBefore(child.Answers(), message.data(), message.size(), deadline) !=
-            TReadStatus::Done)
-            message = "(message lost)";
+        const std::size_t length = static_cast<std::size_t>(std::max(record.Length, 0));
+        message = at + length <= bytes.size() ? bytes.substr(at, length) : "(message lost)";
         break;
     }
-    const TChildEnd end =
-        status == TReadStatus::TimedOut ? child.Kill() : child.Wait(DeadlineIn(EntryWallLimit()));
     if (closingKind == 3)
         throw EBenchmarkFailure(message);
     if (closingKind == 2)
         throw EComparisonFailure(message);
-    if (status == TReadStatus::TimedOut)
-        throw EComparisonFailure("Worker process " + std::to_string(Plan.Worker + 1) +
-                                 " did not finish within " + WallLimitText(EntryWallLimit()) +
-                                 " after its planned time");
-    if (closingKind != 1 || !end.ExitedWith(0))
-        throw EComparisonFailure("Worker process " + std::to_string(Plan.Worker + 1) +
-                                 " ended without its results (" + end.Text() + ")");
+    if (closingKind != 1 || !Outcome.Exited || Outcome.ExitCode != 0)
+        throw EComparisonFailure(
+            "Worker process " + std::to_string(worker + 1) + " ended without its results" +
+            (Outcome.TimedOut ? " (killed after its time limit)"
+             : Outcome.Signal != 0 ? " (signal " + std::to_string(Outcome.Signal) + ")"
+                                   : ""));
 }
 
 void CheckRequest(const TComparisonRequest& Request) {
@@ -307,6 +379,10 @@ void CheckRequest(const TComparisonRequest& Request) {
         throw std::invalid_argument("The budget must be a positive number of seconds");
     if (Request.Workers < 1)
         throw std::invalid_argument("A comparison needs at least one worker");
+    if (Request.Jobs < 1)
+        throw std::invalid_argument("A comparison needs at least one job");
+    if (Request.GroupSize < 0)
+        throw std::invalid_argument("A round cannot hold fewer than no entries");
     if (!(Request.RepeatMilliseconds > 0))
         throw std::invalid_argument("The short repeat must last a positive time");
 }
@@ -319,6 +395,8 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
     result.Entries = Request.Entries;
     result.Baseline = Request.Baseline;
     result.Workers = Request.Workers;
+    result.Jobs = Request.Workers == 1 ? 1 : std::min(Request.Jobs, Request.Workers);
+    result.GroupSize = Request.GroupSize;
     result.Estimator = Request.Estimator;
     result.Tolerance = Request.Tolerance;
     result.NoiseLimit = Request.NoiseLimit;
@@ -327,6 +405,7 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
     result.Placements.assign(static_cast<std::size_t>(Request.Workers),
                              std::vector<std::uint32_t>(Request.Entries.size(), 0));
     result.StackOffsets.assign(static_cast<std::size_t>(Request.Workers), 0);
+    result.Spans.assign(static_cast<std::size_t>(Request.Workers), TWorkerSpan{});
     if (!CurrentPerformanceCounter().QueryFrequency(&result.Frequency))
         throw EBenchmarkFailure("QueryPerformanceFrequency failed");
 
@@ -346,24 +425,37 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
             result.CallsPerRepeat[sub - 1] =
                 SubBenchmarkCalls(sub, result.PassesPerRepeat[sub - 1]);
         }
-        for (int worker = 0; worker < Request.Workers; ++worker) {
-            const TWorkerPlan plan{worker, perWorker, result.PassesPerRepeat,
-                                   Request.Seed * 1000003 + static_cast<std::uint64_t>(worker)};
-            if (Request.Workers == 1)
-                TakeTurns(
-                    Request, plan,
-                    [&](int Sub, const TComparisonTurn& Turn) {
-                        result.Turns[Sub - 1].push_back(Turn);
-                    },
-                    [&](int Entry, std::uint32_t Offset) {
-                        NotePlacement(result, 0, Entry, Offset);
-                    });
-            else
-                RunWorkerProcess(Request, plan, result);
+        const auto plan = [&](int Worker) {
+            return TWorkerPlan{Worker, perWorker, result.PassesPerRepeat,
+                               Request.Seed * 1000003 + static_cast<std::uint64_t>(Worker)};
+        };
+        const double planned = perWorker * ComparisonSubBenchmarks * Request.Workers /
+                               static_cast<double>(result.Jobs);
+        if (Request.Workers == 1) {
+            const std::int64_t started = MonotonicNanoseconds();
+            TakeTurns(
+                Request, plan(0),
+                [&](int Sub, const TComparisonTurn& Turn) {
+                    result.Turns[Sub - 1].push_back(Turn);
+                },
+                [&](int Entry, std::uint32_t Offset) { NotePlacement(result, 0, Entry, Offset); });
+            result.Spans[0] = TWorkerSpan{-1, ::sched_getcpu(), started, MonotonicNanoseconds()};
             if (Request.Progress)
-                Request.Progress(
-                    TComparisonProgress{worker + 1, Request.Workers, SecondsSince(start),
-                                        perWorker * ComparisonSubBenchmarks * Request.Workers});
+                Request.Progress(TComparisonProgress{1, 1, SecondsSince(start), planned});
+        } else {
+            // A worker far beyond its share of the time is stuck (a routine that does not
+            // return is stopped by the fault guard's own limit well before).
+            const double limit = 60 + 10 * perWorker * ComparisonSubBenchmarks;
+            int done = 0;
+            RunForkedWorkers(
+                Request.Workers, result.Jobs, limit,
+                [&](int Worker, int Fd) { RunWorkerChild(Request, plan(Worker), Fd); },
+                [&](const TForkedOutcome& Outcome) {
+                    TakeWorkerOutcome(Outcome, result);
+                    if (Request.Progress)
+                        Request.Progress(TComparisonProgress{++done, Request.Workers,
+                                                             SecondsSince(start), planned});
+                });
         }
     } catch (...) {
         StrCopyFunction = saved;
@@ -428,64 +520,77 @@ std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double
 
 void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed) {
     const int count = static_cast<int>(Result.Entries.size());
+    const std::size_t baseline = static_cast<std::size_t>(Result.Baseline);
     Result.Outcomes.assign(static_cast<std::size_t>(count) * ComparisonSubBenchmarks, {});
+    // Per entry and sub-benchmark: the pairs with the baseline the ratios rest on.
+    std::vector<std::vector<std::vector<TPairedRepeat>>> pairsOf(
+        static_cast<std::size_t>(count),
+        std::vector<std::vector<TPairedRepeat>>(ComparisonSubBenchmarks));
+    const double nsPerTick = 1e9 / static_cast<double>(Result.Frequency);
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
-        const double nsPerTick = 1e9 / static_cast<double>(Result.Frequency);
         const double calls = Result.CallsPerRepeat[sub - 1];
-        // Rounds are identified by worker and round number; each holds one turn per entry.
         const std::vector<TComparisonTurn>& turns = Result.Turns[sub - 1];
-        std::map<std::pair<int, int>, bool> disturbed;
-        for (const TComparisonTurn& t : turns)
-            disturbed[{t.Worker, t.Round}] |= t.Disturbed;
-        std::size_t clean = 0;
-        for (const auto& [key, d] : disturbed)
-            clean += !d;
+        // Rounds are identified by worker and round number. A round counts when the baseline's
+        // turn in it was not disturbed; in it, each undisturbed turn of another entry pairs with
+        // the baseline's.
+        struct TRound {
+            double Baseline = -1;
+            bool BaselineDisturbed = false;
+        };
+        std::map<std::pair<int, int>, TRound> rounds;
         std::size_t disturbedTurns = 0;
-        for (const TComparisonTurn& t : turns)
+        for (const TComparisonTurn& t : turns) {
             disturbedTurns += t.Disturbed;
+            if (t.Entry == Result.Baseline) {
+                TRound& round = rounds[{t.Worker, t.Round}];
+                round.Baseline = static_cast<double>(t.Ticks) * nsPerTick / calls;
+                round.BaselineDisturbed = t.Disturbed;
+            }
+        }
         Result.DisturbedShare[sub - 1] =
             turns.empty() ? 0 : double(disturbedTurns) / double(turns.size());
-        // On a machine so busy that hardly a round ran undisturbed, all rounds count: a wide
-        // interval then says what the machine allows.
-        const bool useAll = clean < std::size_t(MinimumRounds);
-        std::map<std::pair<int, int>, std::vector<double>> rounds;
-        for (const TComparisonTurn& t : turns) {
-            if (!useAll && disturbed[{t.Worker, t.Round}])
-                continue;
-            std::vector<double>& round = rounds[{t.Worker, t.Round}];
-            round.resize(static_cast<std::size_t>(count), -1);
-            round[static_cast<std::size_t>(t.Entry)] =
-                static_cast<double>(t.Ticks) * nsPerTick / calls;
-        }
+        const auto cleanRound = [&](const TComparisonTurn& t) {
+            const auto r = rounds.find({t.Worker, t.Round});
+            return r != rounds.end() && r->second.Baseline > 0 && !r->second.BaselineDisturbed;
+        };
+        // Per entry: the undisturbed turns in clean rounds. On a machine so busy that hardly a
+        // pair ran undisturbed, all of an entry's turns count: a wide interval then says what
+        // the machine allows.
+        std::vector<std::size_t> clean(static_cast<std::size_t>(count), 0);
+        for (const TComparisonTurn& t : turns)
+            clean[static_cast<std::size_t>(t.Entry)] += !t.Disturbed && cleanRound(t);
         for (int e = 0; e < count; ++e) {
             TEntryOutcome& o =
                 Result.Outcomes[static_cast<std::size_t>(e) * ComparisonSubBenchmarks +
                                 static_cast<std::size_t>(sub - 1)];
             o.Entry = e;
             o.SubBenchmark = sub;
-            std::vector<TPairedRepeat> pairs;
             o.Disturbed = 0;
+            const bool useAll = clean[static_cast<std::size_t>(e)] < std::size_t(MinimumRounds);
+            std::vector<TPairedRepeat>& pairs =
+                pairsOf[static_cast<std::size_t>(e)][static_cast<std::size_t>(sub - 1)];
             std::map<int, std::vector<double>> byWorker;
-            for (const TComparisonTurn& t : turns)
-                if (t.Entry == e) {
-                    if (!useAll && disturbed[{t.Worker, t.Round}]) {
-                        ++o.Disturbed;
-                        continue;
-                    }
-                    o.Times.push_back(static_cast<double>(t.Ticks) * nsPerTick / calls);
-                    byWorker[t.Worker].push_back(o.Times.back());
+            for (const TComparisonTurn& t : turns) {
+                if (t.Entry != e)
+                    continue;
+                if (!useAll && (t.Disturbed || !cleanRound(t))) {
+                    ++o.Disturbed;
+                    continue;
                 }
+                const double time = static_cast<double>(t.Ticks) * nsPerTick / calls;
+                o.Times.push_back(time);
+                byWorker[t.Worker].push_back(time);
+                if (e != Result.Baseline) {
+                    const auto r = rounds.find({t.Worker, t.Round});
+                    if (r != rounds.end() && r->second.Baseline > 0)
+                        pairs.push_back(TPairedRepeat{t.Worker, time, r->second.Baseline});
+                }
+            }
             std::vector<double> spreads;
             for (const auto& [worker, times] : byWorker)
                 if (times.size() >= 3)
                     spreads.push_back(Summarise(times).RobustCv);
             o.WorkerSpread = spreads.empty() ? 0 : Median(spreads);
-            for (const auto& [key, round] : rounds) {
-                const double entry = round[static_cast<std::size_t>(e)];
-                const double baseline = round[static_cast<std::size_t>(Result.Baseline)];
-                if (entry >= 0 && baseline > 0)
-                    pairs.push_back(TPairedRepeat{key.first, entry, baseline});
-            }
             o.Summary = Summarise(o.Times);
             o.TimePerCall = Result.Estimator == TRatioEstimator::MinimumRatio ? o.Summary.Minimum
                                                                               : o.Summary.Median;
@@ -506,6 +611,33 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
                                          Seed * 7919 + static_cast<std::uint64_t>(e * 3 + sub));
                 o.Verdict = DecideVerdict(o.Ratio.Low, o.Ratio.High, Result.Tolerance);
             }
+        }
+    }
+    // Bench: the baseline's scores, unrounded, weigh the three ratios.
+    std::vector<double> weights;
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+        weights.push_back(Result.Outcome(Result.Baseline, sub).TimePerCall *
+                          SubBenchmarkCalls(sub, NoOfRuns()) * 1e-9 * SubBenchmarkScale(sub));
+    Result.Bench.assign(static_cast<std::size_t>(count), {});
+    for (int e = 0; e < count; ++e) {
+        TBenchOutcome& b = Result.Bench[static_cast<std::size_t>(e)];
+        b.Entry = e;
+        b.Score = 0;
+        for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+            b.Score += Result.Outcome(e, sub).Score;
+        const auto& pairs = pairsOf[static_cast<std::size_t>(e)];
+        const bool complete = std::all_of(pairs.begin(), pairs.end(),
+                                          [](const auto& p) { return !p.empty(); });
+        if (static_cast<std::size_t>(e) == baseline) {
+            b.Ratio = TRatioInterval{};
+            b.Verdict = TVerdict::Baseline;
+        } else if (!complete) {
+            b.Ratio = TRatioInterval{};
+            b.Verdict = TVerdict::Unclear;
+        } else {
+            b.Ratio = BootstrapWeightedRatio(pairs, weights, Result.Estimator, Resamples,
+                                             Seed * 104729 + static_cast<std::uint64_t>(e));
+            b.Verdict = DecideVerdict(b.Ratio.Low, b.Ratio.High, Result.Tolerance);
         }
     }
 }

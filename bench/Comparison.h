@@ -8,13 +8,25 @@
 // drift that spoils long repeats taken one entry after another. Rounds in which a turn was
 // switched out or moved to another processor are left out (see TComparisonTurn::Disturbed).
 //
-// The turns are taken in several worker processes, forked one after another. Each meets the
+// Rounds for many entries. With GroupSize set, a round is the baseline and the next GroupSize
+// entries of a deck of the others shuffled afresh whenever it runs out, again in a random order:
+// a round stays a few repeats long however many entries there are, so its turns still see the
+// same machine, and every entry meets the baseline equally often. A disturbed turn leaves out
+// its pair with the baseline; a disturbed turn of the baseline leaves out its round.
+//
+// The turns are taken in several worker processes, up to Jobs of them at a time, each pinned to
+// a CPU of its own (ForkedWorkers.h). Each meets the
 // machine afresh (its own data pages once it writes them, wherever the scheduler puts it) and
 // runs the entries from copies of their code at a place of its own, on a stack moved by its own
 // offset (see TComparisonRequest::PlaceCode and CodePlacement.h). The same code can be faster
 // or slower in one process or placement than in the next; pooling processes, with the bootstrap
-// resampling them, turns that into a wider interval rather than a confident wrong answer. Fork from a single-threaded moment of the caller; the workers end with _exit, so the
-// caller's buffered output is never written twice.
+// resampling them, turns that into a wider interval rather than a confident wrong answer. Fork
+// from a single-threaded moment of the caller; the workers end with _exit, so the caller's
+// buffered output is never written twice.
+//
+// Bench, the sum of the three scores, gets a ratio of its own: the baseline's three scores weigh
+// the entry's three ratios, and its interval comes from the same bootstrap, the workers drawn
+// once for all three sub-benchmarks.
 //
 // Use from a program (the benchmark data must exist, see CreateBenchmarkData):
 //
@@ -22,7 +34,7 @@
 //   request.Entries = {ComparisonEntryOf(0), ...};   // or {name, routine, digit, code length}
 //   request.Baseline = 0;          // index into Entries
 //   request.BudgetSeconds = 4;     // per entry and sub-benchmark: the whole comparison takes
-//                                  // about 3 x entries x budget seconds
+//                                  // about 3 x entries x budget / jobs seconds
 //   request.Seed = 1;              // the turn orders and the bootstrap follow from it
 //   request.Progress = [](const TComparisonProgress& p) { ... };   // optional; called in the
 //                                  // calling process as each worker's turns arrive
@@ -69,6 +81,10 @@ struct TComparisonRequest {
     double BudgetSeconds = 4; // per entry and sub-benchmark, all workers together
     std::uint64_t Seed = 1;
     int Workers = 256; // processes the budget is shared among; 1 runs in this process
+    int Jobs = 1;      // workers that run at once, each pinned to a CPU of its own
+    // Entries beside the baseline in one round; 0 (or at least the other entries' number): every
+    // entry in every round.
+    int GroupSize = 0;
     // A short repeat is the whole number of passes that the baseline takes about this long for,
     // measured before the turns start (at least one pass, at most NoOfRuns()).
     double RepeatMilliseconds = 2;
@@ -97,7 +113,8 @@ struct TComparisonTurn {
     int Entry;    // index into the request's entries
     std::int64_t Ticks;
     // The thread was switched out or moved to another processor during the repeat: its time
-    // holds someone else's work. Rounds with such a turn are left out of the statistics.
+    // holds someone else's work. Such a turn leaves out its pair with the baseline; a disturbed
+    // turn of the baseline leaves out its round.
     bool Disturbed = false;
 };
 
@@ -119,10 +136,29 @@ struct TEntryOutcome {
     bool Noisy; // only on the baseline: WorkerSpread beyond NoiseLimit
 };
 
+// Bench of one entry: the sum of its three scores and its ratio to the baseline's.
+struct TBenchOutcome {
+    int Entry;
+    std::uint32_t Score;  // Sub1 + Sub2 + Sub3 scores
+    TRatioInterval Ratio; // sum over sub-benchmarks of baseline score x ratio, over the
+                          // baseline's sum; 1 for the baseline itself
+    TVerdict Verdict;
+};
+
+// Where and when a worker process took its turns.
+struct TWorkerSpan {
+    int Cpu = -1;            // the CPU it was pinned to (-1 in this process)
+    int SeenCpu = -1;        // the CPU it ran on at its end (sched_getcpu)
+    std::int64_t Start = 0;  // CLOCK_MONOTONIC nanoseconds
+    std::int64_t End = 0;
+};
+
 struct TComparisonResult {
     std::vector<TComparisonEntry> Entries;
     int Baseline = 0;
     int Workers = 0;
+    int Jobs = 1;
+    int GroupSize = 0;
     std::uint32_t PassesPerRepeat[ComparisonSubBenchmarks] = {};
     double CallsPerRepeat[ComparisonSubBenchmarks] = {};
     TRatioEstimator Estimator = TRatioEstimator::PairedMedian;
@@ -141,6 +177,7 @@ struct TComparisonResult {
     // modulo 4096 in that worker (its own address when it ran in place).
     std::vector<std::vector<std::uint32_t>> Placements;
     std::vector<std::uint32_t> StackOffsets; // per worker: its turns' stack, modulo 4096
+    std::vector<TWorkerSpan> Spans;           // per worker
     bool CodePlaced = false; // the request's PlaceCode
     // Entry-major: Outcomes[Entry * 3 + SubBenchmark - 1].
     std::vector<TEntryOutcome> Outcomes;
@@ -148,6 +185,7 @@ struct TComparisonResult {
         return Outcomes[static_cast<std::size_t>(Entry) * ComparisonSubBenchmarks +
                         static_cast<std::size_t>(SubBenchmark - 1)];
     }
+    std::vector<TBenchOutcome> Bench; // per entry
 };
 
 class EComparisonFailure : public std::runtime_error {
@@ -174,6 +212,23 @@ std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double
 // Result's estimator, tolerance and noise limit. RunComparison ends with it; a caller that
 // changes the estimator or pools turns of several runs calls it again.
 void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed);
+
+// The entries a worker runs in one round: the baseline and GroupSize others dealt from a deck
+// reshuffled when it runs out, or every entry when GroupSize is 0 or covers them all; in a fresh
+// random order each round.
+class TRoundPlan {
+public:
+    TRoundPlan(int Count, int Baseline, int GroupSize, std::uint64_t Seed);
+    const std::vector<int>& NextRound();
+    // Rounds that give every entry at least one turn.
+    int RoundsPerCycle() const;
+
+private:
+    int Count, Baseline, GroupSize;
+    std::vector<int> Deck, Round;
+    std::size_t Dealt = 0;
+    std::mt19937_64 Random;
+};
 
 // The order of the entries in each round: a fresh uniform permutation of 0 .. Count - 1 per call.
 class TTurnOrder {

@@ -1,5 +1,7 @@
 #include "ComparisonOutput.h"
 
+#include "Ranking.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -47,13 +49,41 @@ std::string Fixed(double Value, int Decimals) {
 
 } // namespace
 
-nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result) {
+std::string PlacementName(const TComparisonResult& Result, int Entry) {
+    return Result.CodePlaced && Result.Entries[static_cast<std::size_t>(Entry)].CodeLength > 0
+               ? "copied"
+               : "in place";
+}
+
+nlohmann::json BenchRow(const TComparisonResult& Result, int Entry, const std::string& Placement) {
+    const TBenchOutcome& b = Result.Bench[static_cast<std::size_t>(Entry)];
+    const std::string runName = Result.Entries[static_cast<std::size_t>(Entry)].Name + "/Bench";
+    return {
+        {"name", runName + "_median"},
+        {"run_name", runName},
+        {"run_type", "aggregate"},
+        {"repetitions", Result.Workers},
+        {"threads", 1},
+        {"aggregate_name", "median"},
+        {"aggregate_unit", "time"},
+        {"score", b.Score},
+        {"ratio", b.Ratio.Ratio},
+        {"ratio_low", b.Ratio.Low},
+        {"ratio_high", b.Ratio.High},
+        {"verdict", VerdictName(b.Verdict)},
+        {"baseline", Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name},
+        {"placement", Placement},
+        {"alignment", std::string(1, Result.Entries[static_cast<std::size_t>(Entry)].Alignment)},
+    };
+}
+
+nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result, bool Iterations) {
     nlohmann::json rows = nlohmann::json::array();
     for (std::size_t k = 0; k < Result.Outcomes.size(); ++k) {
         const TEntryOutcome& o = Result.Outcomes[k];
         const std::string runName = RunName(Result, o);
         const double calls = Result.CallsPerRepeat[o.SubBenchmark - 1];
-        for (std::size_t i = 0; i < o.Times.size(); ++i)
+        for (std::size_t i = 0; Iterations && i < o.Times.size(); ++i)
             rows.push_back({
                 {"name", runName},
                 {"family_index", k / ComparisonSubBenchmarks},
@@ -72,6 +102,8 @@ nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result) {
         rows.push_back(Aggregate(Result, o, "median", o.Summary.Median));
         rows.push_back(Aggregate(Result, o, "stddev", o.Summary.StdDev));
         rows.push_back(Aggregate(Result, o, "cv", o.Summary.Cv));
+        if (o.SubBenchmark == ComparisonSubBenchmarks && Result.Bench.size() > std::size_t(o.Entry))
+            rows.push_back(BenchRow(Result, o.Entry, PlacementName(Result, o.Entry)));
     }
     return rows;
 }
@@ -120,6 +152,35 @@ const TColumn Columns[] = {
                    const TEntryOutcome& o) { return std::string(VerdictName(o.Verdict)); }},
 };
 
+// An entry's Bench line in the columns above: no repeats of its own, the summed score and its
+// ratio.
+std::vector<std::string> BenchCells(const TComparisonResult& Result, int Entry) {
+    const TBenchOutcome& b = Result.Bench[static_cast<std::size_t>(Entry)];
+    std::vector<std::string> cells;
+    for (const TColumn& c : Columns) {
+        const std::string header = c.Header;
+        if (header == "entry")
+            cells.push_back(Result.Entries[std::size_t(Entry)].Name);
+        else if (header == "alignment")
+            cells.push_back(std::string(1, Result.Entries[std::size_t(Entry)].Alignment));
+        else if (header == "sub")
+            cells.push_back("Bench");
+        else if (header == "score")
+            cells.push_back(std::to_string(b.Score));
+        else if (header == "ratio")
+            cells.push_back(Fixed(b.Ratio.Ratio, 4));
+        else if (header == "ratio_low")
+            cells.push_back(Fixed(b.Ratio.Low, 4));
+        else if (header == "ratio_high")
+            cells.push_back(Fixed(b.Ratio.High, 4));
+        else if (header == "verdict")
+            cells.push_back(VerdictName(b.Verdict));
+        else
+            cells.push_back("");
+    }
+    return cells;
+}
+
 } // namespace
 
 std::string ComparisonText(const TComparisonResult& Result) {
@@ -137,6 +198,8 @@ std::string ComparisonText(const TComparisonResult& Result) {
         if (o.Noisy)
             noisy.push_back(o.SubBenchmark);
     }
+    for (std::size_t e = 0; e < Result.Bench.size(); ++e)
+        table.push_back(BenchCells(Result, static_cast<int>(e)));
     std::vector<std::size_t> widths(std::size(Columns), 0);
     for (const auto& row : table)
         for (std::size_t i = 0; i < row.size(); ++i)
@@ -194,6 +257,12 @@ std::string ComparisonCsv(const TComparisonResult& Result) {
         for (std::size_t i = 0; i < std::size(Columns); ++i)
             out << (i ? "," : "") << Columns[i].Cell(Result, o);
         out << ',' << baseline << ',' << (o.Noisy ? "yes" : "no") << '\n';
+    }
+    for (std::size_t e = 0; e < Result.Bench.size(); ++e) {
+        const std::vector<std::string> cells = BenchCells(Result, static_cast<int>(e));
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            out << (i ? "," : "") << cells[i];
+        out << ',' << baseline << ",no\n";
     }
     return out.str();
 }

@@ -12,12 +12,18 @@
 // (repetitions, repetition_index, iterations = candidate calls, real_time = cpu_time = ns per
 // call), then the aggregates "<run name>_mean", "_median", "_stddev" and "_cv" (run_type
 // "aggregate", aggregate_name), which also carry score, ratio, ratio_low, ratio_high, verdict,
-// baseline and alignment. The caller wraps it with its own "context" block.
-nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result);
+// baseline and alignment. After each entry's three runs its Bench row "<entry>/Bench_median"
+// (BenchRow in Ranking.h). Without Iterations the short repeats are left out. The caller wraps
+// it with its own "context" block.
+nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result, bool Iterations = true);
 
-// One line per entry and sub-benchmark, columns aligned, then the notes (noise warning, the hint
+// "copied" when the entry ran from copies of its code, else "in place".
+std::string PlacementName(const TComparisonResult& Result, int Entry);
+
+// One line per entry and sub-benchmark, then one per entry for Bench, columns aligned, then the
+// notes (noise warning, the hint
 // for unclear verdicts).
 std::string ComparisonText(const TComparisonResult& Result);
 
-// A header line and one line per entry and sub-benchmark.
+// A header line and one line per entry and sub-benchmark, then one per entry for Bench.
 std::string ComparisonCsv(const TComparisonResult& Result);

@@ -188,6 +188,107 @@ TRatioInterval BootstrapRatio(const std::vector<TPairedRepeat>& Pairs, TRatioEst
     return interval;
 }
 
+TRatioInterval BootstrapWeightedRatio(const std::vector<std::vector<TPairedRepeat>>& Parts,
+                                      const std::vector<double>& Weights,
+                                      TRatioEstimator Estimator, int Resamples,
+                                      std::uint64_t Seed, double Confidence) {
+    if (Parts.empty() || Parts.size() != Weights.size())
+        throw std::invalid_argument("A weighted ratio needs one weight per part");
+    double total = 0;
+    for (double w : Weights) {
+        if (!(w >= 0))
+            throw std::invalid_argument("A weight must not be negative");
+        total += w;
+    }
+    if (!(total > 0))
+        throw std::invalid_argument("The weights must not all be 0");
+    std::vector<TWorkerGroups> groups;
+    std::vector<double> points;
+    TEstimator estimate(Estimator);
+    // Per part: the position of each worker's group, by the worker's number.
+    std::vector<std::map<int, std::size_t>> groupOf(Parts.size());
+    std::vector<int> workers;
+    for (std::size_t k = 0; k < Parts.size(); ++k) {
+        if (Parts[k].empty())
+            throw std::invalid_argument("Ratio of no paired repeats");
+        groups.emplace_back(Parts[k]);
+        points.push_back(estimate(Parts[k], groups.back().All, groups.back().Ends));
+        for (std::size_t g = 0; g < groups.back().Workers.size(); ++g) {
+            const int worker = Parts[k][groups.back().Workers[g][0]].Worker;
+            groupOf[k][worker] = g;
+            workers.push_back(worker);
+        }
+    }
+    std::sort(workers.begin(), workers.end());
+    workers.erase(std::unique(workers.begin(), workers.end()), workers.end());
+    const auto combine = [&](const std::vector<double>& Ratios) {
+        double sum = 0;
+        for (std::size_t k = 0; k < Ratios.size(); ++k)
+            sum += Weights[k] * Ratios[k];
+        return sum / total;
+    };
+    TRatioInterval interval;
+    interval.Ratio = combine(points);
+
+    std::mt19937_64 random(Seed);
+    std::uniform_int_distribution<std::size_t> pickWorker(0, workers.size() - 1);
+    std::vector<double> estimates, ratios(Parts.size());
+    std::vector<std::size_t> drawn, chosen, ends;
+    for (int r = 0; r < Resamples; ++r) {
+        drawn.clear();
+        for (std::size_t w = 0; w < workers.size(); ++w)
+            drawn.push_back(workers.size() == 1 ? 0 : pickWorker(random));
+        for (std::size_t k = 0; k < Parts.size(); ++k) {
+            chosen.clear();
+            ends.clear();
+            for (std::size_t w : drawn) {
+                const auto g = groupOf[k].find(workers[w]);
+                if (g == groupOf[k].end())
+                    continue; // this worker has no pairs in this part
+                const std::vector<std::size_t>& rounds = groups[k].Workers[g->second];
+                std::uniform_int_distribution<std::size_t> pickRound(0, rounds.size() - 1);
+                for (std::size_t i = 0; i < rounds.size(); ++i)
+                    chosen.push_back(rounds[pickRound(random)]);
+                ends.push_back(chosen.size());
+            }
+            ratios[k] = chosen.empty() ? points[k] : estimate(Parts[k], chosen, ends);
+        }
+        estimates.push_back(combine(ratios));
+    }
+    if (estimates.empty())
+        return {interval.Ratio, interval.Ratio, interval.Ratio};
+    const double tail = (1 - Confidence) / 2;
+    interval.Low = std::min(Percentile(estimates, tail), interval.Ratio);
+    interval.High = std::max(Percentile(estimates, 1 - tail), interval.Ratio);
+    return interval;
+}
+
+std::vector<TRankRange> RankRanges(const std::vector<TRatioInterval>& Intervals) {
+    const int n = static_cast<int>(Intervals.size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return Intervals[static_cast<std::size_t>(a)].Ratio <
+               Intervals[static_cast<std::size_t>(b)].Ratio;
+    });
+    std::vector<TRankRange> ranges(static_cast<std::size_t>(n));
+    for (int place = 0; place < n; ++place)
+        ranges[static_cast<std::size_t>(order[static_cast<std::size_t>(place)])].Rank = place + 1;
+    for (int i = 0; i < n; ++i) {
+        const TRatioInterval& me = Intervals[static_cast<std::size_t>(i)];
+        int below = 0, above = 0;
+        for (int j = 0; j < n; ++j) {
+            const TRatioInterval& other = Intervals[static_cast<std::size_t>(j)];
+            below += j != i && other.High < me.Low;
+            above += j != i && other.Low > me.High;
+        }
+        ranges[static_cast<std::size_t>(i)].Low = 1 + below;
+        ranges[static_cast<std::size_t>(i)].High = n - above;
+    }
+    return ranges;
+}
+
 TVerdict DecideVerdict(double Low, double High, double Tolerance) {
     // 1 - 0.01 is not exactly 0.99 in binary: a slack far below any measured ratio's precision
     // keeps an interval ending on the band's edge on the side the rule puts it.

@@ -58,6 +58,27 @@ struct TRatioInterval {
 TRatioInterval BootstrapRatio(const std::vector<TPairedRepeat>& Pairs, TRatioEstimator Estimator,
                               int Resamples, std::uint64_t Seed, double Confidence = 0.95);
 
+// A weighted sum of ratios, Sum(Weights[k] x ratio_k) / Sum(Weights), each ratio_k estimated
+// from Parts[k] (Bench from the three sub-benchmarks, weighed by the baseline's scores), with
+// its 95 % interval from the same kind of bootstrap: each resample draws the worker processes
+// once for all parts, then the rounds within each drawn worker and part. Every part must hold
+// pairs; Weights has one non-negative weight per part, not all 0.
+TRatioInterval BootstrapWeightedRatio(const std::vector<std::vector<TPairedRepeat>>& Parts,
+                                      const std::vector<double>& Weights,
+                                      TRatioEstimator Estimator, int Resamples,
+                                      std::uint64_t Seed, double Confidence = 0.95);
+
+// The ranks an entry's interval allows among entries whose times are given as ratios with
+// intervals (lower is faster): Low = 1 + the number of entries whose interval lies wholly below
+// this one's, High = n - the number whose interval lies wholly above it. Rank is its place
+// when sorted by ratio (ties by position given), from 1.
+struct TRankRange {
+    int Rank;
+    int Low;
+    int High;
+};
+std::vector<TRankRange> RankRanges(const std::vector<TRatioInterval>& Intervals);
+
 enum class TVerdict { Baseline, Same, Faster, Slower, Unclear };
 
 // Ratio = entry time / baseline time. Same: the interval lies within [1 - Tolerance,

@@ -6,6 +6,8 @@
 #include "SubBenchmarkFrame.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -151,6 +153,33 @@ void CheckSubBenchmarkContract() {
                             MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, CheckedStrCopy);
         PrepareAllAlignments();
         EveryAlignment(CheckedStrCopy);
+    });
+}
+
+void CheckSubBenchmarkCopies() {
+    RequireBenchmarkData();
+    int sub = 1;
+    const auto checked = [&sub](char* Dest, const char* Source) {
+        const std::size_t length = std::strlen(Source);
+        char* const result = CheckedStrCopy(Dest, Source);
+        const std::string where = "Sub" + std::to_string(sub) + ", a string of " +
+                                  std::to_string(length) + " characters: ";
+        if (result != Dest)
+            throw ECopyCheckFailure(where + "returned another pointer than Dest");
+        for (std::size_t i = 0; i <= length; ++i)
+            if (Dest[i] != Source[i])
+                throw ECopyCheckFailure(where + "byte " + std::to_string(i) +
+                                        " of Dest differs from Source");
+    };
+    GuardProcessorFaults([&] {
+        OnePassThereAndBack(SourceStringArraySubBench1, DestinationStringArraySubBench1,
+                            CROSSOVERLENGTH, checked);
+        sub = 2;
+        OnePassThereAndBack(SourceStringArraySubBench2, DestinationStringArraySubBench2,
+                            MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH, checked);
+        sub = 3;
+        PrepareAllAlignments();
+        EveryAlignment(checked);
     });
 }
 

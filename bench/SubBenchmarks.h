@@ -28,3 +28,16 @@ std::uint32_t SubBenchmark3(); // odd lengths 49 .. 11 at offsets 0 .. 19, sourc
 // register contract, faults, traps or does not return. The timed loops call the candidate
 // directly, so a benchmark measurement runs this first.
 void CheckSubBenchmarkContract();
+
+// A copy of the candidate's that left Dest different from Source, or returned something else than
+// Dest; the message names the sub-benchmark, the string's length and what was wrong.
+class ECopyCheckFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The same 220 calls, each also checked for what it copied: Dest equal to Source through the
+// terminator and Dest returned. Raises ECopyCheckFailure for the first wrong copy, and
+// EProcessorFault as CheckSubBenchmarkContract does. A comparison runs this before it measures,
+// so that a routine that skips the work is never judged fast.
+void CheckSubBenchmarkCopies();

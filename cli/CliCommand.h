@@ -75,3 +75,4 @@ extern const TSubcommand ValidateSubcommand;
 extern const TSubcommand ContractSubcommand;
 extern const TSubcommand BenchmarkSubcommand;
 extern const TSubcommand CompareSubcommand;
+extern const TSubcommand RankSubcommand;

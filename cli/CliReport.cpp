@@ -84,6 +84,9 @@ TTextLines FormatReport(const TReport& Report, TReportFormat Format,
     }
     TJson document;
     document["context"] = Context();
+    if (Report.Context.is_object())
+        for (const auto& field : Report.Context.items())
+            document["context"][field.key()] = field.value();
     document["interrupted"] = false;
     document[Report.ArrayName] = Report.Records;
     return SplitLines(document.dump(2));

@@ -30,6 +30,8 @@ struct TReport {
     // records are every short repeat; its CSV is one line per entry and sub-benchmark). Empty:
     // the CSV is made from the records.
     TTextLines Csv;
+    // Fields the subcommand adds to the JSON "context" block (an object; null for none).
+    TJson Context;
 };
 
 enum TReportFormat { rfText, rfJson, rfCsv };

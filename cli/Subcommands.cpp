@@ -7,6 +7,7 @@ const std::vector<TSubcommand>& Subcommands() {
         ContractSubcommand,
         BenchmarkSubcommand,
         CompareSubcommand,
+        RankSubcommand,
     };
     return all;
 }

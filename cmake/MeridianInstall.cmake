@@ -25,6 +25,9 @@ install(FILES docs/installing.md DESTINATION ${MERIDIAN_DOC_DIR} COMPONENT progr
 install(FILES examples/validate_own_routine.cpp examples/own_routine/MyStrCopy.S
               examples/own_routine/validate_and_rank.sh
         DESTINATION ${MERIDIAN_DOC_DIR}/examples COMPONENT programs)
+# The project that builds validate_own_routine.cpp on the installed core (find_package).
+install(FILES examples/installed/CMakeLists.txt DESTINATION ${MERIDIAN_DOC_DIR}/examples
+        COMPONENT programs)
 install(FILES ${MERIDIAN_PACKAGING_DIR}/meridian.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT programs)
 install(FILES ${MERIDIAN_PACKAGING_DIR}/meridian.svg

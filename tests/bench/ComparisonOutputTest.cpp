@@ -27,11 +27,11 @@ TComparisonResult SlowerOther(std::int64_t Offset = 0) {
     return result;
 }
 
-TEST(ComparisonJson, EveryRepeatIsAnIterationRunFollowedByFourAggregates) {
+TEST(ComparisonJson, EveryRepeatIsAnIterationRunFollowedByFourAggregatesThenBench) {
     const TComparisonResult result = SlowerOther();
     const nlohmann::json rows = ComparisonBenchmarksJson(result);
     ASSERT_TRUE(rows.is_array());
-    ASSERT_EQ(rows.size(), 2u * 3 * (12 + 4));
+    ASSERT_EQ(rows.size(), 2u * (3 * (12 + 4) + 1));
     std::size_t k = 0;
     for (int e = 0; e < 2; ++e)
         for (int sub = 1; sub <= 3; ++sub) {
@@ -68,6 +68,25 @@ TEST(ComparisonJson, EveryRepeatIsAnIterationRunFollowedByFourAggregates) {
                 EXPECT_DOUBLE_EQ(row["ratio_high"].get<double>(), o.Ratio.High);
                 EXPECT_EQ(row["verdict"], e == 0 ? "baseline" : "slower");
                 EXPECT_EQ(row["baseline"], "base");
+            }
+            if (sub < 3)
+                continue;
+            // Bench: the sum of the three scores, its own ratio; every sub-benchmark is about
+            // 1.1 times slower, so Bench is too.
+            const nlohmann::json& bench = rows[k++];
+            const std::string name = std::string(e == 0 ? "base" : "other") + "/Bench";
+            EXPECT_EQ(bench["name"], name + "_median");
+            EXPECT_EQ(bench["run_name"], name);
+            EXPECT_EQ(bench["run_type"], "aggregate");
+            EXPECT_EQ(bench["score"], result.Outcome(e, 1).Score + result.Outcome(e, 2).Score +
+                                          result.Outcome(e, 3).Score);
+            EXPECT_EQ(bench["verdict"], e == 0 ? "baseline" : "slower");
+            EXPECT_EQ(bench["placement"], "in place"); // fixed turns, no code lengths
+            if (e == 1) {
+                EXPECT_GT(bench["ratio"].get<double>(), 1.09);
+                EXPECT_LT(bench["ratio"].get<double>(), 1.16);
+                EXPECT_LE(bench["ratio_low"].get<double>(), bench["ratio"].get<double>());
+                EXPECT_GE(bench["ratio_high"].get<double>(), bench["ratio"].get<double>());
             }
         }
 }
@@ -128,7 +147,7 @@ std::vector<std::string> Lines(const std::string& Text) {
 TEST(ComparisonCsv, HeaderAndOneLinePerEntryAndSubBenchmarkWithTheSameFields) {
     const TComparisonResult result = SlowerOther();
     const std::vector<std::string> lines = Lines(ComparisonCsv(result));
-    ASSERT_EQ(lines.size(), 1u + 6);
+    ASSERT_EQ(lines.size(), 1u + 6 + 2); // and a Bench line per entry
     EXPECT_EQ(lines[0], "entry,alignment,sub,repeats,ns_per_call,min,p10,median,mad,stddev,cv,"
                         "score,ratio,ratio_low,ratio_high,verdict,baseline,noisy");
     const auto fields = [](const std::string& Line) {
@@ -141,13 +160,15 @@ TEST(ComparisonCsv, HeaderAndOneLinePerEntryAndSubBenchmarkWithTheSameFields) {
     EXPECT_EQ(lines[4].rfind("other,", 0), 0u);
     EXPECT_NE(lines[4].find(",Sub1,12,"), std::string::npos) << lines[4];
     EXPECT_NE(lines[4].find(",slower,base,no"), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[8].rfind("other,0,Bench,", 0), 0u) << lines[8];
+    EXPECT_NE(lines[8].find(",slower,base,no"), std::string::npos) << lines[8];
 }
 
 TEST(ComparisonText, WarnsOfNoiseAndHintsAtTheBudgetOnlyWhenDue) {
     TComparisonResult result = SlowerOther();
     std::string text = ComparisonText(result);
-    // Header, rows, the note on ratios and the one on where the code ran.
-    EXPECT_EQ(Lines(text).size(), 1u + 6 + 2) << text;
+    // Header, rows, a Bench row per entry, the note on ratios and the one on where the code ran.
+    EXPECT_EQ(Lines(text).size(), 1u + 6 + 2 + 2) << text;
     EXPECT_NE(text.find("not from copies at random places: base, other;"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("Warning"), std::string::npos) << text;

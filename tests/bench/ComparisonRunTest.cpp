@@ -244,14 +244,14 @@ TEST_F(TBenchTest, EvaluationJudgesNoiseWithinWorkersAndCountsDisturbedTurns) {
     EXPECT_EQ(ComparisonText(steady).find("Warning"), std::string::npos) << ComparisonText(steady);
 }
 
-TEST_F(TBenchTest, EvaluationLeavesOutRoundsWithADisturbedTurn) {
+TEST_F(TBenchTest, EvaluationLeavesOutThePairOfADisturbedTurn) {
     std::vector<std::vector<std::int64_t>> rounds(8, {1000, 1000});
     rounds[3] = {1000, 9000};
     TComparisonResult r = FixedTurns(rounds);
     for (TComparisonTurn& t : r.Turns[0])
         t.Disturbed = t.Round == 3 && t.Entry == 1;
     EvaluateComparison(r, 100, 1);
-    EXPECT_EQ(r.Outcome(0, 1).Disturbed, 1u); // the baseline's turn goes with its round
+    EXPECT_EQ(r.Outcome(0, 1).Disturbed, 0u); // the baseline's own turn was clean
     EXPECT_EQ(r.Outcome(1, 1).Disturbed, 1u);
     EXPECT_EQ(r.Outcome(1, 1).Times.size(), 7u);
     EXPECT_EQ(r.Outcome(1, 1).Summary.StdDev, 0); // the slow turn is gone with its round

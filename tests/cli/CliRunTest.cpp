@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, WrongUsage,
     ::testing::Values(
         TUsageCase{"UnknownOption", {"list", "--bogus"}, "--bogus"},
-        TUsageCase{"UnknownSubcommand", {"rank"}, "rank"},
+        TUsageCase{"UnknownSubcommand", {"order"}, "order"},
         TUsageCase{"NoSubcommand", {}, "subcommand"},
         TUsageCase{"UnknownFormat", {"list", "--format", "xml"}, "xml"},
         TUsageCase{"BadRegex", {"list", "--filter", "(StrCopy"}, "--filter (StrCopy"},
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
         TUsageCase{
             "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
-        TUsageCase{"HelpOfNothing", {"help", "rank"}, "rank"},
+        TUsageCase{"HelpOfNothing", {"help", "order"}, "order"},
         TUsageCase{"UnknownBaseline", {"compare", "--baseline", "StrCopy_None"}, "StrCopy_None"},
         TUsageCase{"ZeroBudget", {"compare", "--budget", "0"}, "--budget"},
         TUsageCase{"ZeroJobs", {"validate", "--jobs", "0"}, "--jobs"}),
@@ -322,8 +322,13 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
         EXPECT_EQ(run["baseline"], "StrCopy_RVM_IA32_2_a");
     }
     EXPECT_GT(iterations, 6); // several short repeats per entry and sub-benchmark
-    // Four aggregates for each of the two entries and three sub-benchmarks.
-    ASSERT_EQ(aggregates.size(), 24u);
+    // Four aggregates for each of the two entries and three sub-benchmarks, and a Bench row
+    // behind each entry's three.
+    ASSERT_EQ(aggregates.size(), 26u);
+    EXPECT_EQ(aggregates[12], "StrCopy_RVM_IA32_2_a/Bench_median");
+    EXPECT_EQ(aggregates[25], "StrCopy_RVM_IA32_3_a/Bench_median");
+    aggregates.erase(aggregates.begin() + 25);
+    aggregates.erase(aggregates.begin() + 12);
     EXPECT_EQ(aggregates[0], "StrCopy_RVM_IA32_2_a/Sub1_mean");
 
     const TOutcome compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});

@@ -2,8 +2,9 @@
 # Installs the build into a fresh prefix and runs the installed programs with the build and the
 # source tree hidden (each covered by an empty folder in a mount namespace of this test alone),
 # so that nothing can come from them: the catalogue, a validation in worker processes, the
-# version and help texts, the man pages, and a parent project that finds the installed CMake
-# package and validates an own routine with Meridian::core and Meridian::core_guarded.
+# version and help texts, the man pages, and the installed example project, which finds the
+# installed CMake package and validates an own routine with Meridian::core and
+# Meridian::core_guarded.
 #   InstallTree.sh <build folder> <source folder>
 set -euo pipefail
 build=$(realpath "$1")
@@ -17,7 +18,9 @@ fi
 work=$(mktemp -d /tmp/meridian_install_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
-cp -r "$here/parent" "$work/parent"
 cp "$here/InstalledRun.sh" "$work/"
-cp "$work/prefix/share/doc/meridian/examples/validate_own_routine.cpp" "$work/parent/"
+# The parent project is the installed example, as a routine author would copy it.
+mkdir "$work/parent"
+cp "$work/prefix/share/doc/meridian/examples/CMakeLists.txt" \
+   "$work/prefix/share/doc/meridian/examples/validate_own_routine.cpp" "$work/parent/"
 unshare --mount bash "$work/InstalledRun.sh" "$work" "$build" "$source"

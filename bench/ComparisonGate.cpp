@@ -1,0 +1,208 @@
+#include "ComparisonGate.h"
+
+#include "CodePlacement.h"
+#include "ContractCheck.h"
+#include "FaultGuard.h"
+#include "ForkedWorkers.h"
+#include "StandAloneCode.h"
+#include "SubBenchmarks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+bool WriteAllBytes(int Fd, const std::string& Bytes) {
+    std::size_t done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The first thing wrong with Routine: the contract check's first violation, else the
+// pre-measurement pass's failure; both empty when it passes.
+TContractViolation FirstFailure(TStrCopyFunction Routine) {
+    TContractViolation violation = FirstContractViolation(Routine);
+    if (!violation.Check.empty())
+        return violation;
+    const TStrCopyFunction saved = StrCopyFunction;
+    StrCopyFunction = Routine;
+    try {
+        CheckSubBenchmarkCopies();
+    } catch (const std::exception& Failure) {
+        violation = {"pre-measurement pass", Failure.what()};
+    }
+    StrCopyFunction = saved;
+    return violation;
+}
+
+TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
+    TEntryCheck check;
+    const TContractViolation violation = FirstFailure(Entry.Routine);
+    if (!violation.Check.empty()) {
+        check.Passed = false;
+        check.Check = violation.Check;
+        check.Message = violation.Message;
+        return check;
+    }
+    if (!Own) {
+        check.Copied = Entry.CodeLength > 0;
+        return check;
+    }
+    if (Entry.CodeLength == 0) {
+        check.InPlaceReason = "its symbol has no size";
+        return check;
+    }
+    if (HasRelocationWithin(reinterpret_cast<const void*>(Entry.Routine), Entry.CodeLength)) {
+        check.InPlaceReason = "a dynamic relocation falls inside its code";
+        return check;
+    }
+    const std::uint32_t slots = TCodePlacement::Slots(Entry.Routine, Entry.CodeLength);
+    if (slots == 0) {
+        check.InPlaceReason = "its code is too long to be copied";
+        return check;
+    }
+    // The copies are tried in a process of their own: a copy that reads the wrong data may
+    // write anywhere before it faults, and must cost only the decision to copy.
+    std::string reason;
+    RunForkedWorkers(
+        1, 1, 60,
+        [&](int, int Fd) {
+            std::string answer;
+            try {
+                TCodePlacement placement;
+                std::vector<TStrCopyFunction> copies;
+                for (std::uint32_t slot : {std::uint32_t(0), slots / 2})
+                    copies.push_back(placement.Place(Entry.Routine, Entry.CodeLength, slot));
+                for (TStrCopyFunction copy : copies) {
+                    const TContractViolation atCopy = FirstFailure(copy);
+                    if (!atCopy.Check.empty()) {
+                        answer = "a copy of its code fails the " + atCopy.Check + " check (" +
+                                 NameCodeAddresses(atCopy.Message, Entry, copies) + ")";
+                        break;
+                    }
+                }
+            } catch (const std::exception& Failure) {
+                answer = std::string("its code cannot be copied: ") + Failure.what();
+            }
+            ::_exit(WriteAllBytes(Fd, answer.empty() ? std::string("copied") : answer) ? 0 : 1);
+        },
+        [&](const TForkedOutcome& Outcome) {
+            if (Outcome.Exited && Outcome.ExitCode == 0)
+                reason = Outcome.Bytes == "copied" ? std::string() : Outcome.Bytes;
+            else if (Outcome.Signal != 0)
+                reason = "a copy of its code ended its process (signal " +
+                         std::to_string(Outcome.Signal) + ")";
+            else
+                reason = "a copy of its code ended its process";
+        });
+    if (!reason.empty()) {
+        check.InPlaceReason = reason;
+        return check;
+    }
+    check.Copied = true;
+    return check;
+}
+
+// The answer as fields separated by NUL characters: passed, copied, check, message, reason.
+std::string Encode(const TEntryCheck& Check) {
+    std::string text;
+    for (const std::string& field :
+         {std::string(Check.Passed ? "1" : "0"), std::string(Check.Copied ? "1" : "0"),
+          Check.Check, Check.Message, Check.InPlaceReason}) {
+        text += field;
+        text += '\0';
+    }
+    return text;
+}
+
+bool Decode(const std::string& Bytes, TEntryCheck& Check) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < Bytes.size()) {
+        const std::size_t end = Bytes.find('\0', at);
+        if (end == std::string::npos)
+            return false;
+        fields.push_back(Bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.size() != 5)
+        return false;
+    Check.Passed = fields[0] == "1";
+    Check.Copied = fields[1] == "1";
+    Check.Check = fields[2];
+    Check.Message = fields[3];
+    Check.InPlaceReason = fields[4];
+    return true;
+}
+
+} // namespace
+
+std::string NameCodeAddresses(const std::string& Message, const TComparisonEntry& Entry,
+                              const std::vector<TStrCopyFunction>& Copies) {
+    static const std::regex address("(0x)?([0-9A-Fa-f]{8})\\b");
+    std::string result;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(Message.begin(), Message.end(), address);
+         it != std::sregex_iterator(); ++it) {
+        const std::uintptr_t value = std::strtoul((*it)[2].str().c_str(), nullptr, 16);
+        std::string replacement = it->str();
+        for (TStrCopyFunction copy : Copies) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(copy);
+            if (value >= begin && value < begin + Entry.CodeLength) {
+                char text[32];
+                std::snprintf(text, sizeof text, "+0x%x", static_cast<unsigned>(value - begin));
+                replacement = Entry.Name + text;
+            }
+        }
+        result += Message.substr(last, static_cast<std::size_t>(it->position()) - last) +
+                  replacement;
+        last = static_cast<std::size_t>(it->position() + it->length());
+    }
+    return result + Message.substr(last);
+}
+
+std::vector<TEntryCheck> CheckBeforeMeasuring(const std::vector<TComparisonEntry>& Entries,
+                                              const std::vector<bool>& IsOwn, int Jobs,
+                                              double LimitSeconds) {
+    std::vector<TEntryCheck> checks(Entries.size());
+    const auto own = [&](std::size_t i) { return i < IsOwn.size() && IsOwn[i]; };
+    RunForkedWorkers(
+        static_cast<int>(Entries.size()), Jobs, LimitSeconds,
+        [&](int Task, int Fd) {
+            const std::size_t i = static_cast<std::size_t>(Task);
+            TEntryCheck check;
+            try {
+                check = CheckEntry(Entries[i], own(i));
+            } catch (const std::exception& Failure) {
+                check.Passed = false;
+                check.Check = "pre-measurement pass";
+                check.Message = Failure.what();
+            }
+            ::_exit(WriteAllBytes(Fd, Encode(check)) ? 0 : 1);
+        },
+        [&](const TForkedOutcome& Outcome) {
+            TEntryCheck& check = checks[static_cast<std::size_t>(Outcome.Task)];
+            if (Outcome.Exited && Outcome.ExitCode == 0 && Decode(Outcome.Bytes, check))
+                return;
+            check = TEntryCheck{};
+            check.Passed = false;
+            check.Check = "pre-measurement pass";
+            check.Message =
+                Outcome.TimedOut ? "did not finish within " +
+                                       std::to_string(static_cast<long>(LimitSeconds)) + " seconds"
+                : Outcome.Signal != 0
+                    ? "ended its process (signal " + std::to_string(Outcome.Signal) + ")"
+                    : "ended its process (exit code " + std::to_string(Outcome.ExitCode) + ")";
+        });
+    return checks;
+}

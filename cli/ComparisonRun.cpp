@@ -1,0 +1,197 @@
+#include "ComparisonRun.h"
+
+#include "BenchmarkData.h"
+#include "ComparisonGate.h"
+#include "EntrySelection.h"
+#include "ForkedWorkers.h"
+#include "OwnRoutines.h"
+#include "ParallelValidation.h"
+#include "Progress.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+int EntryNamed(const std::string& Name, const char* Option) {
+    for (int i = 0; i < EntryCount(); ++i)
+        if (EntryName(i) == Name)
+            return i;
+    throw EUsageError(std::string(Option) + " " + Name + ": no such entry");
+}
+
+double PlannedSeconds(int Entries, double BudgetSeconds, int Jobs) {
+    return ComparisonSubBenchmarks * Entries * BudgetSeconds / std::max(Jobs, 1);
+}
+
+namespace {
+
+void Fail(TRankedEntry& Entry, int Test, const std::string& Check, const std::string& Message) {
+    Entry.Failed = true;
+    Entry.FailingTest = Test;
+    Entry.FailingCheck = Check;
+    Entry.Message = Message;
+}
+
+std::string FailureOf(const TRankedEntry& Entry) {
+    return Entry.FailingTest > 0 ? "validation test " + std::to_string(Entry.FailingTest) + ": " +
+                                       Entry.Message
+                                 : Entry.FailingCheck + ": " + Entry.Message;
+}
+
+} // namespace
+
+TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
+    // The entries, the baseline first: the one named (added when the filter left it out), else
+    // the first selected.
+    std::vector<int> indices = Run.Entries;
+    if (!Options.Baseline.empty()) {
+        const int baseline = EntryNamed(Options.Baseline, "--baseline");
+        indices.erase(std::remove(indices.begin(), indices.end(), baseline), indices.end());
+        indices.insert(indices.begin(), baseline);
+    }
+    const int jobs = MeasuringJobs(Options.Jobs, Options.DefaultJobs);
+    const int count = static_cast<int>(indices.size());
+    std::fprintf(stderr,
+                 "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
+                 "budget / %d jobs)%s\n",
+                 Options.Command, count,
+                 FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
+                 Options.BudgetSeconds, jobs,
+                 Options.ValidationSuite ? ", after the validation of every entry" : "");
+    std::fflush(stderr);
+
+    TRanking ranking;
+    ranking.Validated = Options.ValidationSuite;
+    ranking.Iterations = Options.Iterations;
+    for (int index : indices) {
+        TRankedEntry e;
+        e.Name = EntryName(index);
+        e.Alignment = AlignmentDigit(EntryRoutine(index));
+        ranking.Entries.push_back(e);
+    }
+
+    // 1. The validation suite, in worker processes of this program, as validate runs it.
+    if (Options.ValidationSuite) {
+        const unsigned validators = ValidationJobs(
+            static_cast<unsigned>(count), Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
+        Run.Progress.Start(count);
+        int number = 0;
+        std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
+        for (int k = 0; k < count; ++k)
+            position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
+        ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), indices,
+                          std::max(validators, 1u), DefaultEntryLimit,
+                          [&](const TWorkerVerdict& Verdict) {
+                              Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
+                              if (!Verdict.Passed)
+                                  Fail(ranking.Entries[static_cast<std::size_t>(
+                                           position[static_cast<std::size_t>(Verdict.Index)])],
+                                       Verdict.FailedTest, "validation", Verdict.Message);
+                          });
+        Run.Progress.Finish();
+    }
+
+    // 2. The contract check's first violation and the pre-measurement pass with its copies
+    // checked, and where each entry may run.
+    TBenchmarkDataScope data;
+    std::vector<TComparisonEntry> entries;
+    std::vector<bool> own;
+    for (int index : indices) {
+        TComparisonEntry entry = ComparisonEntryOf(index);
+        if (IsOwnRoutine(index))
+            entry.CodeLength = EntryCodeLength(index);
+        entries.push_back(entry);
+        own.push_back(IsOwnRoutine(index));
+    }
+    {
+        std::vector<TComparisonEntry> toCheck;
+        std::vector<bool> ownToCheck;
+        std::vector<int> at;
+        for (int k = 0; k < count; ++k)
+            if (!ranking.Entries[static_cast<std::size_t>(k)].Failed) {
+                toCheck.push_back(entries[static_cast<std::size_t>(k)]);
+                ownToCheck.push_back(own[static_cast<std::size_t>(k)]);
+                at.push_back(k);
+            }
+        const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(
+            toCheck, ownToCheck, static_cast<int>(AffinityCpus().size()));
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(at[i])];
+            TComparisonEntry& entry = entries[static_cast<std::size_t>(at[i])];
+            if (!checks[i].Passed) {
+                Fail(e, 0, checks[i].Check, checks[i].Message);
+                continue;
+            }
+            e.Copied = checks[i].Copied;
+            e.InPlaceReason = checks[i].InPlaceReason;
+            if (!e.Copied)
+                entry.CodeLength = 0;
+        }
+    }
+
+    // 3. The measurement of the entries that passed; one that faults is Failed and the rest are
+    // measured again without it.
+    while (true) {
+        if (ranking.Entries[0].Failed)
+            throw std::runtime_error("the baseline " + ranking.Entries[0].Name + " failed (" +
+                                     FailureOf(ranking.Entries[0]) + "): no ratio can be given");
+        TComparisonRequest request;
+        std::vector<int> measured;
+        for (int k = 0; k < count; ++k)
+            if (!ranking.Entries[static_cast<std::size_t>(k)].Failed) {
+                request.Entries.push_back(entries[static_cast<std::size_t>(k)]);
+                measured.push_back(k);
+            }
+        request.Baseline = 0;
+        request.BudgetSeconds = Options.BudgetSeconds;
+        request.Workers = Options.Workers;
+        request.Jobs = jobs;
+        request.GroupSize = Options.GroupSize;
+        request.Seed = std::random_device()();
+        Run.Progress.Start(request.Workers);
+        request.Progress = [&](const TComparisonProgress& P) {
+            Run.Progress.Entry(P.Worker, "worker " + std::to_string(P.Worker) + " of " +
+                                             std::to_string(P.Workers) + " done");
+        };
+        try {
+            ranking.Comparison = RunComparison(request);
+        } catch (const EComparisonFailure& Failure) {
+            Run.Progress.Finish();
+            const std::string message = Failure.what();
+            bool named = false;
+            for (int k : measured) {
+                TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(k)];
+                if (message.rfind(e.Name + ": ", 0) == 0) {
+                    Fail(e, 0, "measurement", message.substr(e.Name.size() + 2));
+                    named = true;
+                    break;
+                }
+            }
+            if (!named)
+                throw;
+            continue;
+        }
+        Run.Progress.Finish();
+        for (std::size_t m = 0; m < measured.size(); ++m)
+            ranking.Entries[static_cast<std::size_t>(measured[m])].Measured = static_cast<int>(m);
+        break;
+    }
+    RankEntries(ranking);
+    return ranking;
+}
+
+TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
+    TJson context;
+    context["meridian_command"] = Command;
+    context["format_version"] = 1;
+    double load[3] = {0, 0, 0};
+    const int got = ::getloadavg(load, 3);
+    TJson loads = TJson::array();
+    for (int i = 0; i < std::max(got, 0); ++i)
+        loads.push_back(load[i]);
+    context["load_avg"] = loads;
+    context["validated"] = Ranking.Validated;
+    context["warnings"] = TJson::parse(RankingWarnings(Ranking).dump());
+    return context;
+}

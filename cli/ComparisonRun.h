@@ -1,0 +1,40 @@
+// What compare and rank share: the entries against a baseline through the validation gate and
+// the comparison engine (bench/ComparisonGate.h, bench/Comparison.h, bench/Ranking.h).
+#pragma once
+
+#include "CliCommand.h"
+#include "Ranking.h"
+
+#include <string>
+#include <vector>
+
+// Measuring workers side by side when neither --jobs nor MERIDIAN_JOBS says otherwise: what the
+// study in perf/ranking found to keep the ratios on a shared 15-CPU machine (docs/ranking.md).
+constexpr int DefaultComparisonJobs = 8;
+
+struct TComparisonOptions {
+    std::string Baseline;      // empty: the first selected entry
+    double BudgetSeconds = 0;  // per entry and sub-benchmark
+    int Jobs = 0;              // 0: MERIDIAN_JOBS, else DefaultJobs
+    int DefaultJobs = 1;
+    int GroupSize = 0;         // 0: every entry in every round
+    int Workers = 256;
+    bool ValidationSuite = true; // rank: the suite before the contract pass
+    bool Iterations = false;
+    const char* Command = "compare";
+};
+
+// Runs the selected entries (the baseline first) through the gate and the comparison and fills
+// a ranking (ranks included). An entry that faults during the measurement is Failed and the
+// measurement runs again without it. A baseline that fails raises std::runtime_error: no ratio
+// can be given (exit code 3).
+TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
+
+// The "context" fields of both: meridian_command, format_version, load_avg, validated, warnings.
+TJson ComparisonContext(const TRanking& Ranking, const char* Command);
+
+// The entry with this name, or EUsageError.
+int EntryNamed(const std::string& Name, const char* Option);
+
+// The seconds the measurement is planned to take: 3 x entries x budget / jobs.
+double PlannedSeconds(int Entries, double BudgetSeconds, int Jobs);

@@ -1,0 +1,210 @@
+// meridian_cli rank and compare through the gate: entries that fail validation or the
+// pre-measurement pass are Failed and never ranked, own routines run from copies only when their
+// code stands alone, and the exit codes say which.
+#include "CliReport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TOutcome {
+    int ExitCode;
+    std::string Out, Err;
+};
+
+std::string ReadAll(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RankRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/meridian_rank_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    TOutcome Cli(std::vector<std::string> Args) {
+        Args.insert(Args.begin(), MERIDIAN_CLI);
+        const fs::path out = Dir / "out", err = Dir / "err";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, STDOUT_FILENO);
+            dup2(e, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : Args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(out),
+                ReadAll(err)};
+    }
+
+    fs::path Dir;
+};
+
+std::vector<std::string> Candidates(std::initializer_list<const char*> Symbols) {
+    std::vector<std::string> args;
+    for (const char* symbol : Symbols) {
+        args.push_back("--candidate");
+        args.push_back(std::string(RANKING_ROUTINES) + ":" + symbol);
+    }
+    return args;
+}
+
+std::vector<std::string> Join(std::vector<std::string> A, const std::vector<std::string>& B) {
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
+// The rows of a JSON document by name.
+std::map<std::string, TJson> RowsByName(const TJson& Document) {
+    std::map<std::string, TJson> rows;
+    for (const TJson& row : Document["benchmarks"])
+        rows[row["name"].get<std::string>()] = row;
+    return rows;
+}
+
+// One validated ranking of the reference routine and the fixtures: what passes is ranked with
+// its placement, what fails is listed with its reason and gets no rank.
+TEST_F(RankRun, RanksWhatPassesAndListsWhatFailsWithItsReason) {
+    const TOutcome r = Cli(Join({"rank", "--filter", "^(StrCopy_RTL_IA32|TwinCopy[AB]|RelocCopy|PcDataCopy|CopiesNothing|PageEndOverread)$",
+                                 "--budget", "0.02", "--jobs", "2", "--format", "json"},
+                                Candidates({"TwinCopyA", "TwinCopyB", "RelocCopy", "PcDataCopy",
+                                            "CopiesNothing", "PageEndOverread"})));
+    EXPECT_EQ(r.ExitCode, 1) << r.Err; // entries failed, the others are ranked
+    const TJson document = TJson::parse(r.Out);
+    const TJson& context = document["context"];
+    EXPECT_EQ(context["meridian_command"], "rank");
+    EXPECT_EQ(context["format_version"], 1);
+    EXPECT_EQ(context["validated"], true);
+    EXPECT_EQ(context["load_avg"].size(), 3u);
+    const auto rows = RowsByName(document);
+
+    // Failed: no Bench ratio, no rank, a reason.
+    for (const char* failed : {"CopiesNothing", "PageEndOverread"}) {
+        EXPECT_EQ(rows.count(std::string(failed) + "/Bench_median"), 0u) << failed;
+        ASSERT_EQ(rows.count(std::string(failed) + "/Bench"), 1u) << failed;
+        const TJson& row = rows.at(std::string(failed) + "/Bench");
+        EXPECT_EQ(row["error_occurred"], true) << row.dump();
+        EXPECT_FALSE(row["error_message"].get<std::string>().empty()) << row.dump();
+        EXPECT_TRUE(row.contains("failing_test") || row.contains("failing_check")) << row.dump();
+        if (row.contains("failing_test")) {
+            EXPECT_GE(row["failing_test"].get<int>(), 1);
+            EXPECT_LE(row["failing_test"].get<int>(), 17);
+        }
+    }
+    // The copy-or-in-place decision: a stand-alone routine is copied; one with a relocation in
+    // its bytes and one that reaches its own data through the program counter run in place, and
+    // are ranked all the same.
+    const std::map<std::string, std::string> placement = {{"StrCopy_RTL_IA32", "copied"},
+                                                          {"TwinCopyA", "copied"},
+                                                          {"TwinCopyB", "copied"},
+                                                          {"RelocCopy", "in place"},
+                                                          {"PcDataCopy", "in place"}};
+    int ranked = 0;
+    for (const auto& [name, where] : placement) {
+        ASSERT_EQ(rows.count(name + "/Bench_median"), 1u) << name << "\n" << r.Out;
+        const TJson& row = rows.at(name + "/Bench_median");
+        EXPECT_EQ(row["placement"], where) << name;
+        EXPECT_EQ(row["baseline"], "StrCopy_RTL_IA32");
+        EXPECT_LE(row["rank_low"].get<int>(), row["rank"].get<int>()) << row.dump();
+        EXPECT_LE(row["rank"].get<int>(), row["rank_high"].get<int>()) << row.dump();
+        EXPECT_LE(row["ratio_low"].get<double>(), row["ratio"].get<double>());
+        EXPECT_LE(row["ratio"].get<double>(), row["ratio_high"].get<double>());
+        EXPECT_LE(row["rank_high"].get<int>(), 5) << "five entries are ranked";
+        ++ranked;
+    }
+    EXPECT_EQ(ranked, 5);
+    std::map<std::string, int> inPlace;
+    for (const TJson& w : context["warnings"])
+        if (w["code"] == "in_place")
+            for (const char* name : {"RelocCopy", "PcDataCopy", "TwinCopyA"})
+                inPlace[name] += w["text"].get<std::string>().find(name) != std::string::npos;
+    EXPECT_EQ(inPlace["RelocCopy"], 1);
+    EXPECT_EQ(inPlace["PcDataCopy"], 1);
+    EXPECT_EQ(inPlace["TwinCopyA"], 0);
+}
+
+TEST_F(RankRun, WithoutValidationThePassStillCatchesARoutineThatCopiesNothing) {
+    const std::vector<std::string> args = Join(
+        {"rank", "--filter", "^StrCopy_RTL_IA32$|Nothing", "--budget", "0.02", "--no-validate"},
+        Candidates({"CopiesNothing"}));
+    const TOutcome json = Cli(Join(args, {"--format", "json"}));
+    EXPECT_EQ(json.ExitCode, 1) << json.Err;
+    const TJson document = TJson::parse(json.Out);
+    EXPECT_EQ(document["context"]["validated"], false);
+    const auto rows = RowsByName(document);
+    ASSERT_EQ(rows.count("CopiesNothing/Bench"), 1u) << json.Out;
+    EXPECT_TRUE(rows.at("CopiesNothing/Bench").contains("failing_check"));
+    EXPECT_EQ(rows.count("CopiesNothing/Bench_median"), 0u);
+
+    const TOutcome text = Cli(args);
+    EXPECT_EQ(text.ExitCode, 1) << text.Err;
+    EXPECT_NE(text.Out.find("Not validated"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("CopiesNothing"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("Failed"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("Fastest (no other entry beats them decisively): StrCopy_RTL_IA32"),
+              std::string::npos)
+        << text.Out;
+}
+
+TEST_F(RankRun, ABaselineThatFailsLeavesNoRatio) {
+    const TOutcome r = Cli(Join({"rank", "--filter", "Twin|Nothing", "--baseline", "CopiesNothing",
+                                 "--budget", "0.02", "--no-validate"},
+                                Candidates({"TwinCopyA", "CopiesNothing"})));
+    EXPECT_EQ(r.ExitCode, 3) << r.Out;
+    EXPECT_NE(r.Err.find("baseline CopiesNothing"), std::string::npos) << r.Err;
+}
+
+TEST_F(RankRun, CompareRunsThePassBeforeItMeasures) {
+    const TOutcome r = Cli(Join({"compare", "--filter", "Twin|Nothing", "--baseline", "TwinCopyA",
+                                 "--budget", "0.02", "--format", "json"},
+                                Candidates({"TwinCopyA", "TwinCopyB", "CopiesNothing"})));
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    const TJson document = TJson::parse(r.Out);
+    EXPECT_EQ(document["context"]["meridian_command"], "compare");
+    const auto rows = RowsByName(document);
+    ASSERT_EQ(rows.count("CopiesNothing/Bench"), 1u) << r.Out;
+    EXPECT_EQ(rows.at("CopiesNothing/Bench")["error_occurred"], true);
+    EXPECT_EQ(rows.count("CopiesNothing/Sub1_median"), 0u);
+    // Byte-identical routines at different places in one object, both run from copies: never
+    // "faster" or "slower" than each other.
+    for (const char* sub : {"Sub1", "Sub2", "Sub3", "Bench"}) {
+        const std::string name = std::string("TwinCopyB/") + sub + "_median";
+        ASSERT_EQ(rows.count(name), 1u) << name;
+        const std::string verdict = rows.at(name)["verdict"];
+        EXPECT_TRUE(verdict == "same" || verdict == "unclear") << name << ": " << verdict;
+    }
+    EXPECT_EQ(rows.at("TwinCopyB/Bench_median")["placement"], "copied");
+}
+
+TEST_F(RankRun, HelpStatesTheCostAndTheOptions) {
+    const TOutcome r = Cli({"help", "rank"});
+    EXPECT_EQ(r.ExitCode, 0);
+    for (const char* text : {"3 x entries x budget / jobs", "--jobs", "--baseline", "--budget",
+                             "--no-validate", "--iterations", "MERIDIAN_JOBS"})
+        EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+}
+
+} // namespace
