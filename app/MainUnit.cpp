@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "ExceptionDisplay.h"
+#include "OwnRoutineRuns.h"
 #include "ProgramFile.h"
 #include "RadioGroup.h"
 #include "ResultBlocks.h"
@@ -45,7 +46,13 @@ constexpr const char* SaveDialogFilter = "Text files (*.txt) (*.TXT)";
 
 TMainFormHooks TMainFormHooks::System() {
     TMainFormHooks hooks;
-    hooks.ValidateComplete = [] { return ::ValidateComplete(); };
+    // An own routine's code runs only in a worker process (OwnRoutineRuns.h).
+    hooks.ValidateComplete = [] {
+        const int selected = SelectedEntry();
+        if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
+            return ValidateOwnRoutine(selected);
+        return ::ValidateComplete();
+    };
     hooks.ValidateInWorkers = [](const std::vector<int>& Indices, unsigned Jobs,
                                  const std::function<void(int Index, bool Passed)>& InOrder) {
         ::ValidateInWorkers(
@@ -53,7 +60,12 @@ TMainFormHooks TMainFormHooks::System() {
             [&](const TWorkerVerdict& Verdict) { InOrder(Verdict.Index, Verdict.Passed); });
     };
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
-    hooks.MeasureCurrentCandidate = [] { return ::MeasureCurrentCandidate(); };
+    hooks.MeasureCurrentCandidate = [] {
+        const int selected = SelectedEntry();
+        if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
+            return MeasureOwnRoutine(selected);
+        return ::MeasureCurrentCandidate();
+    };
     hooks.Sleep = [](unsigned Milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
     };

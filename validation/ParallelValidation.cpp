@@ -1,6 +1,7 @@
 #include "ParallelValidation.h"
 
 #include "Catalogue.h"
+#include "EntryWorker.h"
 #include "OwnRoutines.h"
 #include "ProcessHelper.h"
 #include "SuiteVerdict.h"
@@ -70,6 +71,12 @@ struct TWorker {
     std::string OutBuffer, ErrBuffer;
     std::optional<std::size_t> Assigned; // position in the caller's list of indices
     TClock::time_point AssignedAt;
+    int Done = 0;       // entries answered
+    bool Alone = false; // validates one own routine and nothing else
+    // The own routine's verdict, held until the worker has ended as a worker should.
+    std::optional<TWorkerVerdict> Held;
+    std::size_t HeldPosition = 0;
+    TClock::time_point HeldSince;
 };
 
 TWorker StartWorker(const TWorkerCommand& Command) {
@@ -166,6 +173,19 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
         pending.push_back(i);
     std::size_t delivered = 0;
     std::vector<TWorker> workers;
+    const auto limitSeconds = std::chrono::duration_cast<std::chrono::seconds>(EntryLimit);
+
+    // An own routine whose loading already misbehaved is not loaded again.
+    for (std::size_t i = 0; i < Indices.size(); ++i)
+        if (IsOwnRoutine(Indices[i]) &&
+            !OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)]
+                 .LoadFailure.empty())
+            verdicts[i] = TWorkerVerdict{
+                Indices[i], false, 0,
+                OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)].LoadFailure};
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [&](std::size_t Position) { return verdicts[Position].has_value(); }),
+                  pending.end());
 
     auto stopAll = [&] {
         for (TWorker& w : workers)
@@ -175,33 +195,57 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
     auto fail = [&](std::size_t Position, std::string Message) {
         verdicts[Position] = TWorkerVerdict{Indices[Position], false, 0, std::move(Message)};
     };
+    // An own routine's code is loaded only in a worker that validates it alone: a worker that
+    // has done other entries is retired first (it ends, and a fresh one takes the routine).
     auto assign = [&](TWorker& Worker) {
-        while (!pending.empty()) {
-            const std::size_t position = pending.front();
-            pending.pop_front();
-            Worker.Assigned = position;
-            Worker.AssignedAt = TClock::now();
-            const std::string line = std::to_string(Indices[position]) + '\n';
-            WriteAll(Worker.Child.Requests(), line);
-            return;
-        }
         Worker.Assigned.reset();
+        if (!pending.empty() && !Worker.Alone) {
+            const std::size_t position = pending.front();
+            const bool own = IsOwnRoutine(Indices[position]);
+            if (!own || Worker.Done == 0) {
+                pending.pop_front();
+                Worker.Assigned = position;
+                Worker.AssignedAt = TClock::now();
+                Worker.Alone = own;
+                const std::string line = std::to_string(Indices[position]) + '\n';
+                WriteAll(Worker.Child.Requests(), line);
+                if (own)
+                    Worker.Child.CloseRequests();
+                return;
+            }
+        }
         Worker.Child.CloseRequests(); // no more work: the worker ends at the end of its input
     };
-    // A worker that ended or had to be ended: its entry fails and a new worker carries on.
+    // A worker that ended or had to be ended: its entry fails and a new worker carries on. The
+    // verdict of an own routine counts only if its worker ended with exit code 0.
     auto replace = [&](TWorker& Worker, bool Kill, const std::string& Why) {
         const TChildEnd end = StopWorker(Worker, Kill, TClock::now() + EntryLimit);
-        if (Worker.Assigned)
-            fail(*Worker.Assigned, Why.empty() ? "worker ended: " + end.Text() : Why);
+        if (Worker.Held) {
+            const int index = Worker.Held->Index;
+            if (!Why.empty())
+                fail(Worker.HeldPosition, Why);
+            else if (end.Kind == TChildEnd::TimedOut)
+                fail(Worker.HeldPosition, EntryName(index) + " did not end its process within " +
+                                              WallLimitText(limitSeconds) + " after its run");
+            else if (!end.ExitedWith(0))
+                fail(Worker.HeldPosition, EndedItsProcess(index, end.Text()));
+            else
+                verdicts[Worker.HeldPosition] = *Worker.Held;
+            Worker.Held.reset();
+        }
+        if (Worker.Assigned) {
+            const int index = Indices[*Worker.Assigned];
+            fail(*Worker.Assigned, !Why.empty()    ? Why
+                                   : Worker.Alone ? EndedItsProcess(index, end.Text())
+                                                  : "worker ended: " + end.Text());
+        }
         Worker.Assigned.reset();
         if (!pending.empty()) {
             Worker = StartWorker(Command);
             assign(Worker);
         }
     };
-    const std::string overLimit =
-        "did not return within " +
-        WallLimitText(std::chrono::duration_cast<std::chrono::seconds>(EntryLimit));
+    const std::string overLimit = "did not return within " + WallLimitText(limitSeconds);
 
     try {
         const unsigned count = std::max(1u, std::min<unsigned>(Jobs, Indices.size()));
@@ -234,17 +278,32 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
                     if (!w.Assigned)
                         continue; // an answer nobody asked for is ignored
                     const std::size_t position = *w.Assigned;
-                    if (verdict && verdict->Index == Indices[position])
-                        verdicts[position] = *verdict;
-                    else
+                    ++w.Done;
+                    if (verdict && verdict->Index == Indices[position]) {
+                        if (w.Alone) {
+                            w.Held = *verdict;
+                            w.HeldPosition = position;
+                            w.HeldSince = TClock::now();
+                            w.Assigned.reset();
+                        } else {
+                            verdicts[position] = *verdict;
+                        }
+                    } else {
                         fail(position, "unreadable answer from the validation worker");
+                    }
                     PassOnStandardError(w);
                     assign(w);
                 }
                 if (!open)
                     replace(w, false, "");
                 else if (w.Assigned && TClock::now() - w.AssignedAt > EntryLimit)
-                    replace(w, true, overLimit);
+                    replace(w, true,
+                            w.Alone ? DidNotReturnWithin(Indices[*w.Assigned], limitSeconds)
+                                    : overLimit);
+                else if (w.Held && TClock::now() - w.HeldSince > EntryLimit)
+                    replace(w, true,
+                            EntryName(w.Held->Index) + " did not end its process within " +
+                                WallLimitText(limitSeconds) + " after its run");
             }
             while (delivered < Indices.size() && verdicts[delivered]) {
                 InOrder(*verdicts[delivered]);
