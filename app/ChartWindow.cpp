@@ -3,18 +3,26 @@
 #include "BenchmarkChart.h"
 #include "ExceptionDisplay.h"
 #include "MainUnit.h"
+#include "ReportTables.h"
 #include "ResultFileReader.h"
 
+#include <QAction>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -35,14 +43,35 @@ QIcon ChartIcon() {
 } // namespace
 
 std::vector<TChartBar> ChartBarsOfLines(const std::vector<std::string>& Lines) {
-    std::vector<TChartBar> bars;
+    std::unordered_set<std::string> failedValidation;
+    std::vector<TReportLineReading> readings;
     for (const std::string& line : Lines) {
-        const TReportLineReading reading = ReadReportLine(line);
-        if (reading.Kind != TReportLineReading::rlBenchmark || reading.Benchmark.Failed)
+        TReportLineReading reading = ReadReportLine(line);
+        if (reading.Kind == TReportLineReading::rlValidation && !reading.Validation.Passed)
+            failedValidation.insert(reading.Validation.Name);
+        if (reading.Kind == TReportLineReading::rlBenchmark)
+            readings.push_back(std::move(reading));
+    }
+    // A name measured again keeps its first bar (GroupChartBars); a failed line of an entry that
+    // also has a measured line gives way to it.
+    std::unordered_set<std::string> measured;
+    for (const TReportLineReading& reading : readings)
+        if (!reading.Benchmark.Failed)
+            measured.insert(reading.Benchmark.Name);
+    std::vector<TChartBar> bars;
+    for (const TReportLineReading& reading : readings) {
+        if (reading.Benchmark.Failed && measured.count(reading.Benchmark.Name))
             continue;
         const TBenchmarkLine& b = reading.Benchmark;
-        bars.push_back({b.Name, b.Alignment, static_cast<double>(b.Sub1),
-                        static_cast<double>(b.Sub2), static_cast<double>(b.Sub3)});
+        TChartBar bar{b.Name, b.Alignment, 0, 0, 0, true};
+        if (!b.Failed)
+            bar = {b.Name,
+                   b.Alignment,
+                   static_cast<double>(b.Sub1),
+                   static_cast<double>(b.Sub2),
+                   static_cast<double>(b.Sub3),
+                   failedValidation.count(b.Name) > 0};
+        bars.push_back(bar);
     }
     return bars;
 }
@@ -53,8 +82,31 @@ TChartWindow::TChartWindow(TMainForm& Form)
     setObjectName(QLatin1String(ChartWindowName));
     setWindowTitle(QStringLiteral("Benchmark chart"));
     FView->setRenderHint(QPainter::Antialiasing);
+    auto* tools = new QToolBar(this);
+    FOpenRanking = tools->addAction(QStringLiteral("Open ranking\u2026"));
+    FOpenRanking->setObjectName(QStringLiteral("OpenRankingAction"));
+    FOpenRanking->setToolTip(
+        QStringLiteral("Show a ranking (JSON of meridian_cli rank or compare) with its intervals"));
+    FFollowPane = tools->addAction(QStringLiteral("Follow the pane"));
+    FFollowPane->setObjectName(QStringLiteral("FollowPaneAction"));
+    FFollowPane->setEnabled(false);
+    connect(FOpenRanking, &QAction::triggered, this, [this] {
+        Guarded([&] {
+            const QString name =
+                QFileDialog::getOpenFileName(this, QStringLiteral("Open ranking"), QString(),
+                                             QStringLiteral("JSON (*.json);;All files (*)"));
+            if (name.isEmpty())
+                return;
+            std::string error;
+            if (!OpenRanking(name.toLocal8Bit().toStdString(), error))
+                QMessageBox::warning(this, QStringLiteral("Open ranking"),
+                                     QString::fromLocal8Bit(error.c_str()));
+        });
+    });
+    connect(FFollowPane, &QAction::triggered, this, [this] { Guarded([&] { FollowPane(); }); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tools);
     layout->addWidget(FView);
     resize(1100, 620);
     // The pane's view changes its document whenever it shows new lines.
@@ -81,7 +133,57 @@ void TChartWindow::ScheduleRefresh() {
         Qt::QueuedConnection);
 }
 
+bool TChartWindow::OpenRanking(const std::string& FileName, std::string& Error) {
+    std::vector<TReadWarning> warnings;
+    bool failed = false;
+    std::vector<TMachineResults> runs = ReadReportInput(FileName, false, warnings, failed);
+    const bool ranking = runs.size() == 1 && !runs.front().Ranked.empty();
+    if (!ranking) {
+        Error = FileName + ": no ranking (the JSON of meridian_cli rank or compare)";
+        for (const TReadWarning& warning : warnings)
+            Error.append("\n").append(WarningText(warning));
+        return false;
+    }
+    const TBenchmarkTable table = MakeBenchmarkTable(runs);
+    std::vector<std::string> entries;
+    TRelativeSeries series{table.Machines.front().Label, {}, {}, {}, {}};
+    for (const TBenchmarkRow& row : table.Rows) {
+        const TBenchmarkCell& cell = row.Cells.front();
+        entries.push_back(cell.Failed ? row.Entry + " (Failed)" : row.Entry);
+        series.Ratios.push_back(cell.Relative ? *cell.Relative : NAN);
+        series.Low.push_back(cell.RelativeLow ? *cell.RelativeLow : NAN);
+        series.High.push_back(cell.RelativeHigh ? *cell.RelativeHigh : NAN);
+        series.Failed.push_back(cell.Failed || cell.ValidationFailed);
+    }
+    const std::string baseline = table.Baseline.front();
+    FillRelativeChart(
+        *FChart, entries, {series},
+        ChartText("Ranking " + FileName + ": " + std::to_string(entries.size()) + " entries"),
+        baseline.empty()
+            ? QStringLiteral("Bench ratio (lower is faster)")
+            : QStringLiteral("Bench relative to %1 (lower is faster)").arg(ChartText(baseline)));
+    FGroups.clear();
+    FDrawnLines.clear();
+    FShowsRanking = true;
+    FFollowPane->setEnabled(true);
+    if (isVisible()) {
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents();
+        FView->repaint();
+    }
+    return true;
+}
+
+void TChartWindow::FollowPane() {
+    FShowsRanking = false;
+    FFollowPane->setEnabled(false);
+    FChart->removeAllSeries();
+    Refresh();
+}
+
 void TChartWindow::Refresh() {
+    if (FShowsRanking)
+        return;
     const std::vector<std::string>& lines = FForm.ReportLines().Lines();
     if (lines == FDrawnLines && !FChart->series().isEmpty())
         return;

@@ -1,4 +1,5 @@
 // Work shared among forked worker processes, several at a time, each pinned to a CPU of its own.
+// The children are started and waited for through ProcessHelper.h.
 //
 // A measuring worker must own its processor while it takes its turns: two workers on one CPU
 // would time each other. RunForkedWorkers starts task after task in a child of its own, at most

@@ -4,8 +4,21 @@
 // body jumps back to the guard, which throws EProcessorFault naming the fault and its address.
 // The jump point is set once per guard, so put the guard around a whole test or loop: the
 // candidate calls inside cost nothing extra (no system call per call). The handlers run on an
-// alternate signal stack with SA_NODEFER, so no signal mask needs restoring after the jump; the
-// direction and trap flags and the x87/MMX registers are left clear after it.
+// alternate signal stack with SA_NODEFER, so no signal mask needs restoring after the jump.
+//
+// Every region, however it ends (normally, by a C++ exception, by a fault), gives back the
+// machine state it started with: the direction and trap flags clear, the x87/MMX registers
+// empty, the x87 control word and MXCSR as they were on entry. It also puts back what the guard
+// itself relies on, since a candidate runs as the process: the handlers of the guarded signals
+// and their flags, this thread's signal mask and alternate signal stack. Foreign code that
+// changed any of those ends its region with EProcessorFault naming it ("SIGSEGV handler not
+// preserved", "SIGSEGV blocked", "alternate signal stack not preserved"; before the fault's own
+// message when the region also faulted; Signal 0 when it did not), since the next fault would
+// otherwise end the program or hang. Entering a region takes the same back, without a word,
+// from code outside every region (a test framework's crash handler, say). Within one region a
+// fault that follows such a change still meets the changed handler: keep regions short where
+// foreign code runs. Taking and checking cost about 16 system calls per region, some 6
+// microseconds here.
 //
 // The outermost guard of a thread also limits the processor time its body may take
 // (GuardTimeLimit): a timer signal then leaves through the same jump point, as a fault whose

@@ -8,8 +8,12 @@
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QPainter>
+#include <QPen>
 #include <QStackedBarSeries>
+#include <QStringDecoder>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
@@ -17,6 +21,19 @@
 #include <algorithm>
 
 const char* const SubBenchmarkColours[3] = {"#4e79a7", "#f28e2b", "#59a14f"};
+const char* const FailedBarColour = "#b0b0b0";
+
+QString ChartText(const std::string& Text) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text =
+        decoder(QByteArray::fromRawData(Text.data(), static_cast<qsizetype>(Text.size())));
+    if (decoder.hasError())
+        text = QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar(QChar::ReplacementCharacter);
+    return text.toHtmlEscaped();
+}
 
 namespace {
 
@@ -28,16 +45,14 @@ void ClearChart(QChart& Chart) {
     }
 }
 
-QString Latin1(const std::string& Text) {
-    return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
-}
+const char* const WhiskerName = "Whisker";
 
 // The axis shows names without the common "StrCopy_" to leave room for the bars.
 QString ShortLabel(const std::string& Name) {
     const std::string prefix = "StrCopy_";
-    return Latin1(Name.rfind(prefix, 0) == 0 && Name.size() > prefix.size()
-                      ? Name.substr(prefix.size())
-                      : Name);
+    return ChartText(Name.rfind(prefix, 0) == 0 && Name.size() > prefix.size()
+                         ? Name.substr(prefix.size())
+                         : Name);
 }
 
 // An axis of entry names, in a small font: the charts show up to 75 entries and their gaps.
@@ -106,10 +121,11 @@ QStackedBarSeries* StackedSeries(QChart& Chart) {
 }
 
 QString BarTip(const TChartBar& Bar) {
-    return QStringLiteral("%1 (alignment %2)\nSub1 %3\nSub2 %4\nSub3 %5\nBench %6")
-        .arg(Latin1(Bar.Name))
+    return QStringLiteral("%1 (alignment %2)%7\nSub1 %3\nSub2 %4\nSub3 %5\nBench %6")
+        .arg(ChartText(Bar.Name))
         .arg(QLatin1Char(Bar.Alignment))
-        .arg(Number(Bar.Sub1), Number(Bar.Sub2), Number(Bar.Sub3), Number(Bar.Bench()));
+        .arg(Number(Bar.Sub1), Number(Bar.Sub2), Number(Bar.Sub3), Number(Bar.Bench()),
+             Bar.Failed ? QStringLiteral(", Failed") : QString());
 }
 
 } // namespace
@@ -130,10 +146,14 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
             list << 0;
     };
     double highest = 0;
+    QList<int> failed;
     for (const TChartGroup& group : Groups) {
         addGap();
         for (const TChartBar& bar : group.Bars) {
-            categories << ShortLabel(bar.Name);
+            if (bar.Failed)
+                failed << static_cast<int>(categories.size());
+            categories << ShortLabel(bar.Name) +
+                              (bar.Failed ? QStringLiteral(" (Failed)") : QString());
             tips << BarTip(bar);
             values[0] << bar.Sub1;
             values[1] << bar.Sub2;
@@ -146,6 +166,10 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
     for (int i = 0; i < 3; ++i) {
         sets[i]->remove(0, static_cast<int>(sets[i]->count()));
         sets[i]->append(values[i]);
+        // Failed entries in grey, set apart from the measured ones.
+        sets[i]->deselectAllBars();
+        sets[i]->setSelectedColor(QColor(QLatin1String(FailedBarColour)).darker(100 + 15 * i));
+        sets[i]->selectBars(failed);
     }
     series->setProperty("tips", tips);
     for (QAbstractAxis* axis : series->attachedAxes()) {
@@ -153,26 +177,51 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
             axisX->setCategories(categories);
         } else if (auto* axisY = qobject_cast<QValueAxis*>(axis)) {
             axisY->setRange(0, highest > 0 ? highest * 1.05 : 1);
+            axisY->applyNiceNumbers();
         }
     }
 }
 
 void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
-                       const std::vector<TRelativeSeries>& Series, const QString& Title) {
+                       const std::vector<TRelativeSeries>& Series, const QString& Title,
+                       const QString& AxisTitle) {
     ClearChart(Chart);
     Chart.setTitle(Title);
     auto* series = new QHorizontalBarSeries;
+    constexpr double BarWidth = 0.8;
+    series->setBarWidth(BarWidth);
     // A horizontal bar chart draws its first category at the bottom; the entries go in from
     // the last, so that the first stands at the top as in the tables.
-    double highest = 0;
-    for (const TRelativeSeries& machine : Series) {
-        auto* set = new QBarSet(Latin1(machine.Machine));
-        for (auto ratio = machine.Ratios.rbegin(); ratio != machine.Ratios.rend(); ++ratio) {
-            const bool known = std::isfinite(*ratio);
-            *set << (known ? *ratio : 0);
+    const int n = static_cast<int>(Entries.size());
+    double highest = 1;
+    struct TWhisker {
+        double Low, High, Y;
+    };
+    std::vector<TWhisker> whiskers;
+    const int sets = static_cast<int>(Series.size());
+    for (int s = 0; s < sets; ++s) {
+        const TRelativeSeries& machine = Series[static_cast<std::size_t>(s)];
+        auto* set = new QBarSet(ChartText(machine.Machine));
+        QList<int> failed;
+        for (int k = 0; k < n; ++k) {
+            const std::size_t e = static_cast<std::size_t>(n - 1 - k);
+            const double ratio = e < machine.Ratios.size() ? machine.Ratios[e] : NAN;
+            const bool known = std::isfinite(ratio);
+            *set << (known ? ratio : 0);
             if (known)
-                highest = std::max(highest, *ratio);
+                highest = std::max(highest, ratio);
+            if (e < machine.Failed.size() && machine.Failed[e])
+                failed << k;
+            if (e < machine.Low.size() && e < machine.High.size() &&
+                std::isfinite(machine.Low[e]) && std::isfinite(machine.High[e])) {
+                // The bar of set s within category k: the sets share BarWidth side by side.
+                const double y = k - BarWidth / 2 + (s + 0.5) * BarWidth / sets;
+                whiskers.push_back({machine.Low[e], machine.High[e], y});
+                highest = std::max(highest, machine.High[e]);
+            }
         }
+        set->setSelectedColor(QColor(QLatin1String(FailedBarColour)));
+        set->selectBars(failed);
         series->append(set);
     }
     Chart.addSeries(series);
@@ -184,15 +233,76 @@ void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
     Chart.addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
     auto* axisX = new QValueAxis;
-    axisX->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    axisX->setRange(0, highest * 1.05);
     axisX->applyNiceNumbers();
     axisX->setLabelFormat(QStringLiteral("%.2f"));
-    axisX->setTitleText(QStringLiteral("Bench relative to StrCopy_RTL_IA32 (lower is faster)"));
+    axisX->setTitleText(AxisTitle);
     Chart.addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
+
+    // The whiskers, each an H on its side: a cap at either end of the interval and the line
+    // between them; a cap is a third of the bar's height.
+    const double cap = BarWidth / std::max(sets, 1) / 3;
+    const auto addLine = [&](QLineSeries* line) {
+        Chart.addSeries(line);
+        line->attachAxis(axisX);
+        line->attachAxis(axisY);
+        for (QLegendMarker* marker : Chart.legend()->markers(line))
+            marker->setVisible(false);
+    };
+    for (const TWhisker& w : whiskers) {
+        auto* line = new QLineSeries;
+        line->setObjectName(QLatin1String(WhiskerName));
+        line->setPen(QPen(QColor(0x20, 0x20, 0x20), 1.5));
+        *line << QPointF(w.Low, w.Y - cap) << QPointF(w.Low, w.Y + cap) << QPointF(w.Low, w.Y)
+              << QPointF(w.High, w.Y) << QPointF(w.High, w.Y + cap) << QPointF(w.High, w.Y - cap);
+        addLine(line);
+    }
+    // The line at 1.0: as fast as the baseline.
+    auto* one = new QLineSeries;
+    one->setObjectName(QStringLiteral("One"));
+    QPen dashed(QColor(0x90, 0x10, 0x10), 1.5, Qt::DashLine);
+    one->setPen(dashed);
+    *one << QPointF(1.0, -0.5) << QPointF(1.0, n - 0.5);
+    addLine(one);
+
     Chart.legend()->setVisible(true);
     Chart.legend()->setAlignment(Qt::AlignTop);
 }
+
+int ChartWhiskerCount(const QChart& Chart) {
+    int count = 0;
+    for (QAbstractSeries* series : Chart.series())
+        if (series->objectName() == QLatin1String(WhiskerName))
+            ++count;
+    return count;
+}
+
+namespace {
+
+// font-family="DejaVu Sans" becomes font-family="DejaVu Sans, sans-serif".
+QByteArray WithSansSerifFallback(const QByteArray& Svg) {
+    QByteArray out;
+    out.reserve(Svg.size() + Svg.size() / 16);
+    const QByteArray key = "font-family=\"";
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = Svg.indexOf(key, from);
+        if (at < 0)
+            break;
+        const qsizetype close = Svg.indexOf('"', at + key.size());
+        if (close < 0)
+            break;
+        out += Svg.mid(from, close - from);
+        if (!Svg.mid(at, close - at).contains("sans-serif"))
+            out += ", sans-serif";
+        from = close;
+    }
+    out += Svg.mid(from);
+    return out;
+}
+
+} // namespace
 
 int ChartBarCount(const QChart& Chart) {
     int count = 0;
@@ -252,9 +362,16 @@ QByteArray RenderChart(QChart& Chart, const QString& FileName, QSize Size, QStri
         generator.setOutputDevice(&buffer);
         generator.setSize(Size);
         generator.setViewBox(QRect(QPoint(0, 0), Size));
+        // At 96 dots per inch the stated size is the size in CSS pixels.
+        generator.setResolution(96);
+        // The title is already markup (ChartText); the SVG title element gets it as it is.
         generator.setTitle(Chart.title());
-        QPainter painter(&generator);
-        scene.render(&painter);
+        {
+            QPainter painter(&generator);
+            scene.render(&painter);
+        }
+        buffer.close();
+        bytes = WithSansSerifFallback(bytes);
     }
     scene.removeItem(&Chart);
     if (previous)

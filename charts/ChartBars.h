@@ -9,6 +9,9 @@ struct TChartBar {
     std::string Name;     // the entry's name, "StrCopy_TQZ_IA32_8_a"
     char Alignment = '0'; // its alignment digit
     double Sub1 = 0, Sub2 = 0, Sub3 = 0;
+    // Failed validation (drawn greyed with its scores) or failed measurement (no scores: an
+    // empty place with the name marked).
+    bool Failed = false;
     double Bench() const { return Sub1 + Sub2 + Sub3; }
 };
 

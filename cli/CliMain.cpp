@@ -132,7 +132,6 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
         resultFile = MachineResultFileName(*Command.ResultFilePattern);
         CheckResultFileWritable(resultFile);
     }
-    TInterruptedOutput interruption(output);
     TReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
     if (Command.Streams) {
         run.EntryDone = [&] {
@@ -164,8 +163,12 @@ std::string UsageMessage(const CLI::ParseError& Error) {
     std::string text = Error.what();
     if (kind == "RequiredError" && text.find("subcommand") != std::string::npos)
         return "a subcommand must follow (meridian_cli --help lists them)";
-    if (kind == "ArgumentMismatch")
-        return text + " (meridian_cli help SUBCOMMAND lists the options)";
+    if (kind == "ArgumentMismatch") {
+        // "--jobs: 1 required UINT missing": the parser's type names mean nothing to the user.
+        const std::size_t colon = text.find(':');
+        const std::string option = colon == std::string::npos ? text : text.substr(0, colon);
+        return option + ": a value must follow (meridian_cli help SUBCOMMAND lists the options)";
+    }
     return text;
 }
 
@@ -184,8 +187,10 @@ std::string LeftOverMessage(const CLI::App& Sub, const std::vector<std::string>&
 } // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe or a file size limit makes the write fail with a message (exit code 3)
-    // rather than end the program without one; a termination signal removes a temporary file.
+    // The one signal chain: a termination signal completes the output with what is finished
+    // (RunOutput.h), removes temporary files and ends the program by that signal; a closed pipe
+    // makes the write fail, and the program then ends quietly as by SIGPIPE; a file size limit
+    // makes the write fail with a message (exit code 3).
     InstallResultFileSignalHandlers();
     std::setlocale(LC_ALL, "");
 

@@ -44,9 +44,12 @@ std::string ContractJob(int Index, const std::string&) {
 const TSubcommand ContractSubcommand = {
     .Name = "contract",
     .Description =
-        "The whole routine contract per entry: every length 0-79 at every offset 0-15, strings at "
-        "no-access pages, Source = Dest + 0..16, pointers both 2 mod 4, registers, direction flag "
-        "and x87/MMX state; OK or the first violation",
+        "The whole routine contract per entry: every length 0-79 at every offset 0-15, then "
+        "every length 80-300 and 511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, "
+        "4097 at every source offset with Dest aligned and every dest offset with Source aligned; "
+        "at every length strings at no-access pages, Source = Dest + 0..16, pointers both 2 mod "
+        "4; after every call the returned pointer, registers, direction flag, x87/MMX state, x87 "
+        "control word and MXCSR; OK or the first violation",
     .ResultFilePattern = nullptr,
     .RunKind = nullptr,
     .AddOptions = nullptr,

@@ -1,7 +1,8 @@
 #include "RunOutput.h"
 
+#include "Descriptors.h"
 #include "FileReplace.h"
-#include "TemporaryRemoval.h"
+#include "SignalChain.h"
 #include "TextLines.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,27 +36,6 @@ private:
     sigset_t FPrevious;
 };
 
-// write() until done; false with errno on failure. Async-signal-safe.
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept {
-    while (Size > 0) {
-        const ssize_t n = ::write(Descriptor, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& Path) {
-    const std::size_t slash = Path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : Path.substr(0, slash);
-}
-
 std::string AbsoluteFolder(const std::string& Path) {
     std::error_code error;
     const std::filesystem::path folder =
@@ -65,9 +46,15 @@ std::string AbsoluteFolder(const std::string& Path) {
     return text;
 }
 
+// Set when standard output has no reader any longer: the clean-up then writes nothing.
+std::atomic<bool> StandardOutputClosed{false};
+
 // A process that ends on a closed pipe ends as it would by SIGPIPE with the default action, so
-// `meridian_cli list | head -3` ends quietly and the shell sees the usual cause.
+// `meridian_cli list | head -3` ends quietly and the shell sees the usual cause. Its children
+// and temporary files go first, as on any other signal that ends it.
 [[noreturn]] void EndAsByClosedPipe() {
+    StandardOutputClosed.store(true);
+    RunSignalChainCleanup();
     std::signal(SIGPIPE, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -99,6 +86,11 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
     std::snprintf(FNothingLine, sizeof FNothingLine,
                   "meridian_cli: %s interrupted; an unfinished %s writes nothing\n",
                   CommandName.c_str(), CommandName.c_str());
+    Publish();
+    FAction = AddCleanupAction([](void* Output) { static_cast<TRunOutput*>(Output)->Interrupted(); },
+                               this);
+    if (FAction < 0)
+        throw std::logic_error("no room for the output's clean-up action");
     if (Out.empty() || Out == "-")
         return;
     const TReplaceTarget target = ResolveReplaceTarget(Out);
@@ -111,14 +103,16 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
         throw EFileError("Cannot create file \"" + Out + "\". Its name is too long.");
     {
         TTerminationHeld held;
-        FDescriptor = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-        if (FDescriptor >= 0) {
+        const int descriptor = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+        if (descriptor >= 0) {
+            // The path first: the handler reads it once it sees the descriptor.
             std::memcpy(FTemporary, pattern.c_str(), pattern.size() + 1);
-            ArmTemporaryRemoval(FTemporary);
+            FDescriptor = descriptor;
         }
     }
     if (FDescriptor < 0) {
         const int error = errno;
+        RemoveCleanupAction(FAction);
         throw EFileError("Cannot create file \"" + Out + "\" in the folder \"" +
                          AbsoluteFolder(target.Path) + "\". " + std::strerror(error));
     }
@@ -126,15 +120,12 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
 }
 
 TRunOutput::~TRunOutput() {
-    if (FDescriptor < 0 && FTemporary[0] == 0)
-        return;
     TTerminationHeld held;
+    RemoveCleanupAction(FAction);
     if (FDescriptor >= 0)
         ::close(FDescriptor);
-    if (FTemporary[0] != 0) {
+    if (FTemporary[0] != 0)
         ::unlink(FTemporary);
-        DisarmTemporaryRemoval();
-    }
 }
 
 void TRunOutput::Publish() {
@@ -182,10 +173,14 @@ void TRunOutput::Commit(const std::string& Bytes) {
     if (std::rename(FTemporary, FPath.c_str()) != 0)
         fail(errno);
     FTemporary[0] = 0;
-    DisarmTemporaryRemoval();
 }
 
 void TRunOutput::Interrupted() noexcept {
+    if (StandardOutputClosed.load()) {
+        if (FTemporary[0] != 0)
+            ::unlink(FTemporary);
+        return;
+    }
     int expected = osRunning;
     if (!FState.compare_exchange_strong(expected, osInterrupted)) {
         // The complete output is being written; a half-written file must not stay behind.
@@ -213,8 +208,3 @@ void TRunOutput::Interrupted() noexcept {
     errno = saved;
 }
 
-TInterruptedOutput::TInterruptedOutput(TRunOutput& Output) {
-    (void)Output;
-}
-
-TInterruptedOutput::~TInterruptedOutput() = default;

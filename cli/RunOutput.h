@@ -8,8 +8,8 @@
 // is replaced only at the end, by renaming the temporary over it, and then holds the same bytes
 // standard output would have received.
 //
-// If the program is ended by SIGINT, SIGTERM or SIGHUP, Interrupted() (run from the signal
-// handler, see InstallInterruptedOutput) completes the output with what the run has finished:
+// If the program is ended by SIGINT, SIGTERM or SIGHUP, Interrupted() (a clean-up action of the
+// signal chain, registered while the object lives) completes the output with what the run has finished:
 // on standard output the interrupted document set last (the finished JSON entries; nothing for
 // text and CSV, whose lines are out already); in the file everything streamed so far plus that
 // document, renamed over the target. An output that keeps nothing of an unfinished run
@@ -42,7 +42,8 @@ public:
     // target. Raises EFileError when it cannot be written.
     void Commit(const std::string& Bytes);
 
-    // The signal handler's part: async-signal-safe. Does nothing after Commit began.
+    // The signal handler's part: async-signal-safe. After Commit began, and when standard
+    // output has lost its reader, it only removes the temporary file.
     void Interrupted() noexcept;
 
 private:
@@ -55,6 +56,7 @@ private:
     char FTemporary[4096] = {};  // the temporary beside it, read by the handler
     unsigned FMode = 0;          // its permissions when renamed
     int FDescriptor = -1;        // the temporary file; -1 for standard output
+    int FAction = -1;            // the clean-up action's handle
     bool FKeepsPartial;
     char FNothingLine[160] = {}; // what standard error gets when nothing is kept
     std::string FStreamed;       // the file's final bytes so far
@@ -70,16 +72,3 @@ private:
 // never cuts a line. A reader that has gone (EPIPE) ends the program quietly, as SIGPIPE would
 // have; another failure raises EFileError.
 void WriteStandardOutput(const std::string& Bytes);
-
-// Registers Output's Interrupted() with the program's signal handling for as long as the
-// object lives.
-class TInterruptedOutput {
-public:
-    explicit TInterruptedOutput(TRunOutput& Output);
-    ~TInterruptedOutput();
-    TInterruptedOutput(const TInterruptedOutput&) = delete;
-    TInterruptedOutput& operator=(const TInterruptedOutput&) = delete;
-
-private:
-    int FHandle = -1;
-};

@@ -1,23 +1,26 @@
 // meridian_report: tables and charts from the result files and JSON of one or many machines.
-#include "OutputFile.h"
 #include "ReportChart.h"
 #include "ReportFormats.h"
 #include "ReportInput.h"
+#include "ReportOutput.h"
+#include "ResultFileSignals.h"
+
+#include "MeridianVersion.h"
 
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
 
 namespace {
 
-// Exit codes: 0 the report is written (warnings or not), 1 no input gave any result, 2 wrong
-// usage, 3 an output could not be written.
-constexpr int ExitNoResults = 1;
+// Exit codes: 0 the report is written from every input, 1 an input could not be read or gave
+// no result (the report of the others is still written), 2 wrong usage, 3 an output could not
+// be written.
+constexpr int ExitInputLeftOut = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitOutput = 3;
 
@@ -42,7 +45,7 @@ int RenderChartFile(const TBenchmarkTable& Table, const std::string& FileName) {
         std::cerr << "meridian_report: chart " << FileName << ": " << error << "\n";
         return ExitOutput;
     }
-    error = ReplaceFileWith(FileName, bytes);
+    error = WriteReportOutput(FileName, bytes);
     if (!error.empty()) {
         std::cerr << "meridian_report: " << error << "\n";
         return ExitOutput;
@@ -50,20 +53,31 @@ int RenderChartFile(const TBenchmarkTable& Table, const std::string& FileName) {
     return 0;
 }
 
+bool EndsWith(const std::string& Name, const char* End) {
+    const std::string end = End;
+    return Name.size() > end.size() && Name.compare(Name.size() - end.size(), end.size(), end) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe or a file size limit ends a write with an error, reported as exit code 3.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // SIGPIPE and SIGXFSZ make a write fail (exit code 3); SIGINT, SIGTERM and SIGHUP remove the
+    // temporary file of an output being written.
+    InstallResultFileSignalHandlers();
 
-    CLI::App app{"Tables and charts from Meridian's validation and benchmark files (and the JSON "
-                 "of meridian_cli) of one or many machines.\nExit codes: 0 report written, 1 no "
-                 "input gave any result, 2 wrong usage, 3 an output could not be written.",
+    CLI::App app{"Tables and charts from Meridian's validation and benchmark files and the JSON "
+                 "of meridian_cli (validate, benchmark, compare, rank) of one or many machines: "
+                 "per machine every entry's Bench, rank and ratio, with the 95 % interval and "
+                 "range of ranks where the input has them; entries that failed validation on a "
+                 "machine marked Failed; a summary across machines per code target.\nExit "
+                 "codes: 0 report written from every input, 1 an input could not be read or gave "
+                 "no result (the report of the others is still written), 2 wrong usage, 3 an "
+                 "output could not be written.",
                  "meridian_report"};
+    app.set_version_flag("--version", std::string("meridian_report ") + MERIDIAN_VERSION_TEXT);
     std::vector<std::string> inputs;
     std::string format = "markdown";
-    std::string out;
+    std::string out = StandardOutputName;
     std::string chart;
     bool detail = false;
     bool allBlocks = false;
@@ -74,39 +88,54 @@ int main(int argc, char** argv) {
         {"markdown", rfMarkdown}, {"csv", rfCsv}, {"json", rfJson}, {"html", rfHtml}};
     app.add_option("--format", format, "markdown (default), csv, json or html")
         ->check(CLI::IsMember({"markdown", "csv", "json", "html"}));
-    app.add_option("--out", out, "write the tables to this file (default: standard output)");
+    app.add_option("--out", out,
+                   "write the tables to this file (a link is followed to its regular file, "
+                   "whose mode is kept); - or no --out: standard output");
     app.add_flag("--detail", detail, "show Sub1, Sub2 and Sub3 beside Bench");
     app.add_flag("--all-blocks", allBlocks,
                  "every block of a result file as a run of its own (default: the last block)");
     app.add_option("--chart", chart,
                    "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
-                   "or every machine's Bench relative to StrCopy_RTL_IA32")
+                   "or every machine's Bench relative to its baseline with the intervals as "
+                   "whiskers")
         ->check([](const std::string& Name) {
-            const auto ends = [&](const char* End) {
-                const std::string end = End;
-                return Name.size() > end.size() &&
-                       Name.compare(Name.size() - end.size(), end.size(), end) == 0;
-            };
-            return ends(".png") || ends(".svg") ? std::string()
-                                                : std::string("the chart file ends in .png or "
-                                                              ".svg: " +
-                                                              Name);
+            return EndsWith(Name, ".png") || EndsWith(Name, ".svg")
+                       ? std::string()
+                       : std::string("the chart file ends in .png or .svg: " + Name);
         });
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
+        return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "meridian_report: " << e.what() << "\nRun with --help for the options.\n";
+        return ExitUsage;
+    }
+    // An output that is one of the inputs would destroy it: refused before anything is read.
+    for (const std::string* output : {&out, &chart}) {
+        const std::string clash = output->empty() ? "" : InputNamedAsOutput(*output, inputs);
+        if (!clash.empty()) {
+            std::cerr << "meridian_report: the output " << *output << " is the input " << clash
+                      << "; refused\n";
+            return ExitUsage;
+        }
+    }
+    if (!chart.empty() && chart == out) {
+        std::cerr << "meridian_report: --out and --chart name the same file " << out << "\n";
         return ExitUsage;
     }
 
     TReport report;
     report.Detail = detail;
     std::vector<TMachineResults> runs;
+    bool inputLeftOut = false;
     for (const std::string& input : inputs) {
-        std::vector<TMachineResults> read = ReadReportInput(input, allBlocks, report.Warnings);
+        std::vector<TMachineResults> read =
+            ReadReportInput(input, allBlocks, report.Warnings, inputLeftOut);
         for (TMachineResults& run : read)
             runs.push_back(std::move(run));
     }
@@ -114,18 +143,19 @@ int main(int argc, char** argv) {
         std::cerr << "meridian_report: warning: " << WarningText(warning) << "\n";
     if (runs.empty()) {
         std::cerr << "meridian_report: none of the inputs holds results\n";
-        return ExitNoResults;
+        return ExitInputLeftOut;
     }
-    report.Benchmark = MakeBenchmarkTable(runs);
-    report.Validation = MakeValidationTable(runs);
+    MakeReportTables(report, runs);
 
-    const std::string text = FormatReport(report, formats.at(format));
-    const std::string error = out.empty() ? WriteStandardOutput(text) : ReplaceFileWith(out, text);
+    const std::string error = WriteReportOutput(out, FormatReport(report, formats.at(format)));
     if (!error.empty()) {
         std::cerr << "meridian_report: " << error << "\n";
         return ExitOutput;
     }
-    if (!chart.empty())
-        return RenderChartFile(report.Benchmark, chart);
-    return 0;
+    if (!chart.empty()) {
+        const int chartResult = RenderChartFile(report.Benchmark, chart);
+        if (chartResult != 0)
+            return chartResult;
+    }
+    return inputLeftOut ? ExitInputLeftOut : 0;
 }

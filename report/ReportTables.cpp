@@ -3,23 +3,29 @@
 #include "Catalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 const char* const ReferenceEntryName = "StrCopy_RTL_IA32";
 
 namespace {
 
+const char* const AllMachinesName = "all machines";
+
 // Catalogue order first, then the other names in order of first occurrence.
 std::vector<std::string> EntryOrder(const std::vector<std::string>& Names) {
     std::vector<std::string> order;
-    std::vector<std::string> seen(Names.begin(), Names.end());
+    const std::unordered_set<std::string> seen(Names.begin(), Names.end());
+    std::unordered_set<std::string> taken;
     for (int i = 0; i < CatalogueCount; ++i) {
         const std::string name = CatalogueEntry(i).Name;
-        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+        if (seen.count(name) && taken.insert(name).second)
             order.push_back(name);
     }
     for (const std::string& name : Names)
-        if (std::find(order.begin(), order.end(), name) == order.end())
+        if (taken.insert(name).second)
             order.push_back(name);
     return order;
 }
@@ -43,58 +49,232 @@ std::vector<const TMachineResults*> OfKind(const std::vector<TMachineResults>& R
     return runs;
 }
 
+// One machine is one CPU tag on one host; result files name no host and match any.
+bool SameMachine(const TMachineResults& A, const TMachineResults& B) {
+    return A.CpuTag == B.CpuTag &&
+           (A.HostName.empty() || B.HostName.empty() || A.HostName == B.HostName);
+}
+
+std::string MachineKey(const TMachineResults& Run) {
+    return Run.CpuTag + '\n' + Run.HostName;
+}
+
+// A ranking whose entries passed its validation gate is validation input of its own machine.
+bool RankingValidated(const TMachineResults& Run) {
+    return Run.Command == "rank" && Run.Validated.value_or(true);
+}
+
+std::string FailureText(const TRankedEntry& Entry) {
+    if (Entry.FailingTest.empty())
+        return Entry.Message;
+    return Entry.Message.empty() ? Entry.FailingTest : Entry.FailingTest + ": " + Entry.Message;
+}
+
+void FillFromRanking(const TMachineResults& Run, std::vector<TBenchmarkRow>& Rows,
+                     const std::unordered_map<std::string, std::size_t>& RowOf, std::size_t M,
+                     std::string& Baseline) {
+    for (const TRankedEntry& entry : Run.Ranked) {
+        TBenchmarkCell& cell = Rows[RowOf.at(entry.Name)].Cells[M];
+        cell = TBenchmarkCell{};
+        cell.Present = true;
+        if (entry.Failed) {
+            cell.Failed = true;
+            cell.Message = FailureText(entry);
+            continue;
+        }
+        cell.Bench = entry.Score;
+        cell.Relative = entry.Ratio;
+        cell.RelativeLow = entry.Low;
+        cell.RelativeHigh = entry.High;
+        cell.Verdict = entry.Verdict;
+        cell.Rank = entry.Rank;
+        cell.RankLow = entry.RankLow;
+        cell.RankHigh = entry.RankHigh;
+        if (Baseline.empty())
+            Baseline = entry.Baseline;
+        if (RankingValidated(Run))
+            cell.ValidationPassed = true;
+    }
+}
+
+void FillFromLines(const TMachineResults& Run, std::vector<TBenchmarkRow>& Rows,
+                   const std::unordered_map<std::string, std::size_t>& RowOf, std::size_t M) {
+    for (const TBenchmarkLine& line : Run.Benchmarks) {
+        TBenchmarkCell& cell = Rows[RowOf.at(line.Name)].Cells[M];
+        const std::uint64_t bench = std::uint64_t(line.Sub1) + line.Sub2 + line.Sub3;
+        // A measurement beats a failure; of two measurements the smaller Bench counts.
+        const bool better = !cell.Present || (cell.Failed && !line.Failed) ||
+                            (!line.Failed && cell.Bench && bench < *cell.Bench);
+        if (!better)
+            continue;
+        cell = TBenchmarkCell{};
+        cell.Present = true;
+        cell.Failed = line.Failed;
+        if (line.Failed)
+            continue;
+        cell.HasScores = true;
+        cell.Sub1 = line.Sub1;
+        cell.Sub2 = line.Sub2;
+        cell.Sub3 = line.Sub3;
+        cell.Bench = bench;
+    }
+}
+
+// Marks the entries that a validation input of the same machine holds.
+void ApplyValidation(const TMachineResults& Run, const std::vector<const TMachineResults*>& Inputs,
+                     std::vector<TBenchmarkRow>& Rows,
+                     const std::unordered_map<std::string, std::size_t>& RowOf, std::size_t M,
+                     TValidationState& State) {
+    State = RankingValidated(Run) ? vsValidated : vsNotValidated;
+    for (const TMachineResults* input : Inputs) {
+        if (!SameMachine(Run, *input))
+            continue;
+        State = vsValidated;
+        for (const TValidationLine& line : input->Validations) {
+            const auto row = RowOf.find(line.Name);
+            if (row == RowOf.end())
+                continue;
+            TBenchmarkCell& cell = Rows[row->second].Cells[M];
+            if (!cell.Present || cell.Failed)
+                continue;
+            if (line.Passed) {
+                if (!cell.ValidationFailed)
+                    cell.ValidationPassed = true;
+            } else {
+                cell.ValidationFailed = true;
+                cell.ValidationPassed = false;
+                if (cell.Message.empty())
+                    cell.Message = line.Message;
+            }
+        }
+    }
+}
+
+// Ranks of the cells that are ranked, and the best entries of the machine.
+void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals,
+                 const std::string& Baseline, std::vector<int>& Best) {
+    std::vector<std::size_t> ranked;
+    bool excluded = false, givenRanges = true;
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const TBenchmarkCell& cell = Rows[r].Cells[M];
+        if (cell.Ranked() && (Intervals || cell.Bench))
+            ranked.push_back(r);
+        else if (cell.Present && !cell.Failed)
+            excluded = true; // failed the machine's validation, or measured without a Bench
+        if (cell.Ranked() && (cell.RankLow == 0 || cell.RankHigh == 0 || cell.Rank == 0))
+            givenRanges = false;
+    }
+    auto cellOf = [&](std::size_t r) -> TBenchmarkCell& { return Rows[r].Cells[M]; };
+    if (Intervals) {
+        // The ranking's own ranges hold as long as all of its entries are still ranked.
+        if (!givenRanges || excluded) {
+            std::vector<double> low, high, ratios;
+            for (std::size_t r : ranked) {
+                low.push_back(*cellOf(r).RelativeLow);
+                high.push_back(*cellOf(r).RelativeHigh);
+                ratios.push_back(*cellOf(r).Relative);
+            }
+            const std::vector<TRankRange> ranges = RankRanges(low, high);
+            std::sort(ratios.begin(), ratios.end());
+            for (std::size_t k = 0; k < ranked.size(); ++k) {
+                TBenchmarkCell& cell = cellOf(ranked[k]);
+                cell.RankLow = ranges[k].Low;
+                cell.RankHigh = ranges[k].High;
+                cell.Rank = 1 + static_cast<int>(
+                                    std::lower_bound(ratios.begin(), ratios.end(), *cell.Relative) -
+                                    ratios.begin());
+            }
+        }
+        for (std::size_t r : ranked)
+            if (cellOf(r).RankLow == 1)
+                Best.push_back(static_cast<int>(r));
+        return;
+    }
+    std::optional<double> reference;
+    for (std::size_t r : ranked)
+        if (Rows[r].Entry == Baseline && *cellOf(r).Bench > 0)
+            reference = static_cast<double>(*cellOf(r).Bench);
+    std::vector<std::uint64_t> benches;
+    for (std::size_t r : ranked)
+        benches.push_back(*cellOf(r).Bench);
+    std::sort(benches.begin(), benches.end());
+    for (std::size_t r : ranked) {
+        TBenchmarkCell& cell = cellOf(r);
+        cell.Rank =
+            1 + static_cast<int>(std::lower_bound(benches.begin(), benches.end(), *cell.Bench) -
+                                 benches.begin());
+        cell.RankLow = cell.RankHigh = cell.Rank;
+        if (cell.Rank == 1)
+            Best.push_back(static_cast<int>(r));
+    }
+    // Ratios also for the entries that failed validation: their numbers stay visible, marked.
+    if (reference)
+        for (TBenchmarkRow& row : Rows) {
+            TBenchmarkCell& cell = row.Cells[M];
+            if (cell.Present && !cell.Failed && cell.Bench)
+                cell.Relative = static_cast<double>(*cell.Bench) / *reference;
+        }
+}
+
 } // namespace
+
+std::vector<TRankRange> RankRanges(const std::vector<double>& Low,
+                                   const std::vector<double>& High) {
+    std::vector<double> lows(Low), highs(High);
+    std::sort(lows.begin(), lows.end());
+    std::sort(highs.begin(), highs.end());
+    const int n = static_cast<int>(Low.size());
+    std::vector<TRankRange> ranges(Low.size());
+    for (std::size_t i = 0; i < Low.size(); ++i) {
+        // Wholly below: High[j] < Low[i]; wholly above: Low[j] > High[i].
+        const int below =
+            static_cast<int>(std::lower_bound(highs.begin(), highs.end(), Low[i]) - highs.begin());
+        const int above =
+            static_cast<int>(lows.end() - std::upper_bound(lows.begin(), lows.end(), High[i]));
+        ranges[i] = {1 + below, n - above};
+    }
+    return ranges;
+}
 
 TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs) {
     TBenchmarkTable table;
     table.Machines = Columns(OfKind(Runs, rkBenchmark));
+    const std::vector<const TMachineResults*> validations = OfKind(Runs, rkValidation);
     std::vector<std::string> names;
-    for (const TMachineColumn& column : table.Machines)
+    for (const TMachineColumn& column : table.Machines) {
         for (const TBenchmarkLine& line : column.Run.Benchmarks)
             names.push_back(line.Name);
-    for (const std::string& entry : EntryOrder(names))
+        for (const TRankedEntry& entry : column.Run.Ranked)
+            names.push_back(entry.Name);
+    }
+    std::unordered_map<std::string, std::size_t> rowOf;
+    for (const std::string& entry : EntryOrder(names)) {
+        rowOf.emplace(entry, table.Rows.size());
         table.Rows.push_back({entry, std::vector<TBenchmarkCell>(table.Machines.size())});
+    }
 
     for (std::size_t m = 0; m < table.Machines.size(); ++m) {
-        for (const TBenchmarkLine& line : table.Machines[m].Run.Benchmarks) {
-            auto row = std::find_if(table.Rows.begin(), table.Rows.end(),
-                                    [&](const TBenchmarkRow& r) { return r.Entry == line.Name; });
-            TBenchmarkCell& cell = row->Cells[m];
-            // A measurement beats a failure; of two measurements the smaller Bench counts.
-            const bool better = !cell.Present || (cell.Failed && !line.Failed) ||
-                                (!line.Failed && line.Bench < cell.Bench);
-            if (!better)
-                continue;
-            cell.Present = true;
-            cell.Failed = line.Failed;
-            cell.Sub1 = line.Sub1;
-            cell.Sub2 = line.Sub2;
-            cell.Sub3 = line.Sub3;
-            cell.Bench = line.Bench;
+        const TMachineResults& run = table.Machines[m].Run;
+        const bool intervals = !run.Ranked.empty();
+        std::string baseline;
+        if (intervals)
+            FillFromRanking(run, table.Rows, rowOf, m, baseline);
+        else
+            FillFromLines(run, table.Rows, rowOf, m);
+        TValidationState state = vsNotValidated;
+        ApplyValidation(run, validations, table.Rows, rowOf, m, state);
+        if (!intervals) {
+            const auto reference = rowOf.find(ReferenceEntryName);
+            if (reference != rowOf.end() && table.Rows[reference->second].Cells[m].Ranked() &&
+                table.Rows[reference->second].Cells[m].Bench)
+                baseline = ReferenceEntryName;
         }
-        std::optional<double> reference;
-        for (const TBenchmarkRow& row : table.Rows)
-            if (row.Entry == ReferenceEntryName && row.Cells[m].Present && !row.Cells[m].Failed &&
-                row.Cells[m].Bench > 0)
-                reference = row.Cells[m].Bench;
-        int best = -1;
-        for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-            TBenchmarkCell& cell = table.Rows[r].Cells[m];
-            if (!cell.Present || cell.Failed)
-                continue;
-            int rank = 1;
-            for (const TBenchmarkRow& other : table.Rows) {
-                const TBenchmarkCell& o = other.Cells[m];
-                if (o.Present && !o.Failed && o.Bench < cell.Bench)
-                    ++rank;
-            }
-            cell.Rank = rank;
-            if (reference)
-                cell.Relative = cell.Bench / *reference;
-            if (rank == 1 && best < 0)
-                best = static_cast<int>(r);
-        }
-        table.Best.push_back(best);
+        std::vector<int> best;
+        RankMachine(table.Rows, m, intervals, baseline, best);
+        table.Best.push_back(std::move(best));
+        table.Validation.push_back(state);
+        table.Baseline.push_back(baseline);
+        table.Intervals.push_back(intervals);
     }
     return table;
 }
@@ -106,13 +286,14 @@ TValidationTable MakeValidationTable(const std::vector<TMachineResults>& Runs) {
     for (const TMachineColumn& column : table.Machines)
         for (const TValidationLine& line : column.Run.Validations)
             names.push_back(line.Name);
-    for (const std::string& entry : EntryOrder(names))
+    std::unordered_map<std::string, std::size_t> rowOf;
+    for (const std::string& entry : EntryOrder(names)) {
+        rowOf.emplace(entry, table.Rows.size());
         table.Rows.push_back({entry, std::vector<TValidationCell>(table.Machines.size())});
+    }
     for (std::size_t m = 0; m < table.Machines.size(); ++m)
         for (const TValidationLine& line : table.Machines[m].Run.Validations) {
-            auto row = std::find_if(table.Rows.begin(), table.Rows.end(),
-                                    [&](const TValidationRow& r) { return r.Entry == line.Name; });
-            TValidationCell& cell = row->Cells[m];
+            TValidationCell& cell = table.Rows[rowOf.at(line.Name)].Cells[m];
             if (!cell.Present) {
                 cell = {true, line.Passed, line.Message};
             } else if (!line.Passed && cell.Passed) {
@@ -123,8 +304,115 @@ TValidationTable MakeValidationTable(const std::vector<TMachineResults>& Runs) {
     return table;
 }
 
+TSummaryTable MakeSummaryTable(const TBenchmarkTable& Table) {
+    TSummaryTable summary;
+    // The groups: each code target in order of first occurrence, then all machines.
+    std::vector<std::string> groupOfColumn(Table.Machines.size());
+    std::vector<std::string> groups;
+    std::vector<std::size_t> columns; // the columns whose ratios are to the reference
+    for (std::size_t m = 0; m < Table.Machines.size(); ++m) {
+        if (Table.Baseline[m] != ReferenceEntryName)
+            continue;
+        columns.push_back(m);
+        std::string target = Table.Machines[m].Run.CodeTarget;
+        if (target.empty())
+            target = "(unknown code target)";
+        groupOfColumn[m] = target;
+        if (std::find(groups.begin(), groups.end(), target) == groups.end())
+            groups.push_back(target);
+    }
+    if (columns.empty())
+        return summary;
+    // Over all machines, unless that is the one code target's group again.
+    std::size_t all = std::string::npos;
+    if (groups.size() > 1) {
+        all = groups.size();
+        groups.push_back(AllMachinesName);
+    }
+
+    // The machines of each group.
+    std::vector<std::vector<std::string>> machinesOf(groups.size());
+    auto groupIndex = [&](std::size_t m) {
+        return static_cast<std::size_t>(std::find(groups.begin(), groups.end(), groupOfColumn[m]) -
+                                        groups.begin());
+    };
+    for (std::size_t m : columns)
+        for (std::size_t g : {groupIndex(m), all}) {
+            if (g == std::string::npos)
+                continue;
+            const std::string key = MachineKey(Table.Machines[m].Run);
+            if (std::find(machinesOf[g].begin(), machinesOf[g].end(), key) == machinesOf[g].end())
+                machinesOf[g].push_back(key);
+        }
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        summary.Groups.push_back({groups[g], static_cast<int>(machinesOf[g].size()), {}});
+
+    for (const TBenchmarkRow& row : Table.Rows) {
+        TSummaryRow out{row.Entry, std::vector<TSummaryCell>(groups.size()),
+                        std::vector<bool>(groups.size(), false)};
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            // Per machine of the group: the log ratios of its runs, and whether it passed there.
+            std::map<std::string, std::vector<double>> logs;
+            std::map<std::string, bool> passed;
+            for (std::size_t m : columns) {
+                if (g != all && groupIndex(m) != g)
+                    continue;
+                const std::string key = MachineKey(Table.Machines[m].Run);
+                const TBenchmarkCell& cell = row.Cells[m];
+                if (cell.Ranked() && cell.Relative && *cell.Relative > 0)
+                    logs[key].push_back(std::log(*cell.Relative));
+                if (cell.ValidationPassed && !passed.count(key))
+                    passed[key] = true;
+                if (cell.ValidationFailed || cell.Failed)
+                    passed[key] = false;
+            }
+            TSummaryCell& s = out.Cells[g];
+            double sum = 0;
+            for (const auto& [key, values] : logs) {
+                double mean = 0;
+                for (double v : values)
+                    mean += v;
+                mean /= static_cast<double>(values.size());
+                const double ratio = std::exp(mean);
+                s.Lowest = s.Machines == 0 ? ratio : std::min(s.Lowest, ratio);
+                s.Highest = s.Machines == 0 ? ratio : std::max(s.Highest, ratio);
+                ++s.Machines;
+                sum += mean;
+            }
+            if (s.Machines > 0)
+                s.GeometricMean = std::exp(sum / s.Machines);
+            bool everywhere = s.Machines > 0;
+            for (const std::string& key : machinesOf[g])
+                if (!passed.count(key) || !passed[key])
+                    everywhere = false;
+            out.ValidatedEverywhere[g] = everywhere;
+        }
+        summary.Rows.push_back(std::move(out));
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        int best = -1;
+        for (std::size_t r = 0; r < summary.Rows.size(); ++r)
+            if (summary.Rows[r].ValidatedEverywhere[g] &&
+                (best < 0 || summary.Rows[r].Cells[g].GeometricMean <
+                                 summary.Rows[best].Cells[g].GeometricMean))
+                best = static_cast<int>(r);
+        if (best < 0)
+            continue;
+        std::vector<int>& recommended = summary.Groups[g].Recommended;
+        recommended.push_back(best);
+        const double limit = summary.Rows[best].Cells[g].GeometricMean * 1.01;
+        for (std::size_t r = 0; r < summary.Rows.size(); ++r)
+            if (static_cast<int>(r) != best && summary.Rows[r].ValidatedEverywhere[g] &&
+                summary.Rows[r].Cells[g].GeometricMean <= limit)
+                recommended.push_back(static_cast<int>(r));
+    }
+    return summary;
+}
+
 std::string MachineDescription(const TMachineColumn& Column) {
     std::string text = Column.Run.CPU.empty() ? "(no CPU text)" : Column.Run.CPU;
+    if (!Column.Run.HostName.empty())
+        text += " on " + Column.Run.HostName;
     if (!Column.Run.When.empty())
         text += ", run of " + Column.Run.When;
     return text;

@@ -1,5 +1,5 @@
 // The report's tables: one row per entry and one column group per machine (run), for the
-// benchmark results and for the validation verdicts.
+// benchmark results and for the validation verdicts, and the summary across machines.
 #pragma once
 
 #include "ReportInput.h"
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// The reference entry every machine's Bench is related to.
+// The reference entry that result files' Bench is related to.
 extern const char* const ReferenceEntryName;
 
 struct TMachineColumn {
@@ -18,10 +18,18 @@ struct TMachineColumn {
 
 struct TBenchmarkCell {
     bool Present = false;
-    bool Failed = false;
-    std::uint32_t Sub1 = 0, Sub2 = 0, Sub3 = 0, Bench = 0;
-    int Rank = 0;                   // 1 = smallest Bench on that machine; 0 for a failed cell
-    std::optional<double> Relative; // Bench / Bench of the reference entry on that machine
+    bool Failed = false;           // no result: failed measurement, validation gate or contract
+    bool ValidationFailed = false; // measured, but failed the machine's validation input
+    bool ValidationPassed = false; // Passed in the machine's validation input
+    std::string Message;           // why Failed or ValidationFailed, where the input says
+    bool HasScores = false;        // Sub1..Sub3 known (result files, benchmark JSON)
+    std::uint64_t Sub1 = 0, Sub2 = 0, Sub3 = 0;
+    std::optional<std::uint64_t> Bench;              // summed in 64 bits
+    int Rank = 0, RankLow = 0, RankHigh = 0;         // 0 for an entry that is not ranked
+    std::optional<double> Relative;                  // Bench relative to the machine's baseline
+    std::optional<double> RelativeLow, RelativeHigh; // its 95 % interval, where measured
+    std::string Verdict;                             // against the baseline, where measured
+    bool Ranked() const { return Present && !Failed && !ValidationFailed; }
 };
 
 struct TBenchmarkRow {
@@ -29,10 +37,21 @@ struct TBenchmarkRow {
     std::vector<TBenchmarkCell> Cells; // one per machine
 };
 
+// What a machine's column knows about validation.
+enum TValidationState {
+    vsNotValidated, // no validation input for the machine
+    vsValidated,    // a validation file of its tag or validate/rank JSON of its tag and host
+};
+
 struct TBenchmarkTable {
     std::vector<TMachineColumn> Machines;
     std::vector<TBenchmarkRow> Rows;
-    std::vector<int> Best; // per machine the row of its best entry, -1 when it has none
+    // Per machine: the rows of its best entries (those no other entry beats: rank_low 1 where
+    // there are intervals, else the smallest Bench), never a failed one.
+    std::vector<std::vector<int>> Best;
+    std::vector<TValidationState> Validation; // per machine
+    std::vector<std::string> Baseline;        // per machine, "" when it has none
+    std::vector<bool> Intervals;              // per machine: ratios with intervals
 };
 
 struct TValidationCell {
@@ -53,10 +72,43 @@ struct TValidationTable {
 
 // Entries are listed in catalogue order, entries outside the catalogue (own routines) after them
 // in the order they first occur. A machine that measured an entry more than once (the pane keeps
-// earlier runs' lines) counts its best measurement; ranks are shared on equal Bench.
+// earlier runs' lines) counts its best measurement; ranks are shared on equal Bench. Entries that
+// failed in a validation input of the same machine (same CPU tag; same host where both name
+// one) are marked ValidationFailed, get no rank and are never best.
 TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs);
 // An entry validated more than once on a machine counts as failed if any of its lines failed.
 TValidationTable MakeValidationTable(const std::vector<TMachineResults>& Runs);
+
+// Rank ranges from intervals: RankLow = 1 + the number of intervals wholly below this one,
+// RankHigh = n - the number wholly above. Low[i] <= High[i].
+struct TRankRange {
+    int Low = 0, High = 0;
+};
+std::vector<TRankRange> RankRanges(const std::vector<double>& Low, const std::vector<double>& High);
+
+// Across machines: per entry the geometric mean of its ratio to the reference over the machines
+// that measured it (a machine's several runs first combined by their own geometric mean).
+struct TSummaryCell {
+    int Machines = 0;
+    double GeometricMean = 0, Lowest = 0, Highest = 0;
+};
+struct TSummaryRow {
+    std::string Entry;
+    std::vector<TSummaryCell> Cells;       // one per group
+    std::vector<bool> ValidatedEverywhere; // per group: Passed on every machine of the group
+};
+struct TSummaryGroup {
+    std::string Name; // the code target, or "all machines"
+    int Machines = 0;
+    std::vector<int> Recommended; // rows: the lowest mean among entries validated everywhere,
+                                  // first, then those within 1 % of it
+};
+struct TSummaryTable {
+    std::vector<TSummaryGroup> Groups;
+    std::vector<TSummaryRow> Rows;
+};
+// Only ratios taken against the reference entry count; empty when no machine has them.
+TSummaryTable MakeSummaryTable(const TBenchmarkTable& Table);
 
 // The machine text of a column: its CPU text, and the time of the run when known.
 std::string MachineDescription(const TMachineColumn& Column);

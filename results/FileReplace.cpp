@@ -3,6 +3,7 @@
 #include "Descriptors.h"
 #include "TemporaryRemoval.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -44,13 +45,6 @@ mode_t ProcessUmask() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
-}
-
-std::string FolderOf(const std::string& Path) {
-    const std::size_t slash = Path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : Path.substr(0, slash);
 }
 
 std::string BaseNameOf(const std::string& Path) {
@@ -172,6 +166,13 @@ void SyncFolder(const std::string& Folder) {
 
 } // namespace
 
+std::string FolderOf(const std::string& Path) {
+    const std::size_t slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : Path.substr(0, slash);
+}
+
 TReplaceTarget ResolveReplaceTarget(const std::string& FileName) {
     TReplaceTarget target{FileName, FileName, false, 0666 & ~ProcessUmask()};
     struct stat status;
@@ -215,6 +216,24 @@ void ReplaceTarget(const TReplaceTarget& Target, const TTextLines& Lines) {
         Raise("Cannot create", Target.Name, Reason(file.CreateError()));
     if (!WriteLines(file, Lines) || ::fsync(file.Descriptor()) != 0 ||
         ::fchmod(file.Descriptor(), Target.Mode) != 0)
+        Raise("Cannot write", Target.Name, Reason(errno));
+    if (!file.Close() || !file.RenameOver(Target.Path))
+        Raise("Cannot write", Target.Name, Reason(errno));
+    SyncFolder(FolderOf(Target.Path));
+}
+
+void ReplaceTargetWithBytes(const TReplaceTarget& Target, const std::string& Bytes) {
+    TTemporaryFile file(Target.Path);
+    if (file.Descriptor() < 0)
+        Raise("Cannot create", Target.Name, Reason(file.CreateError()));
+    for (std::size_t done = 0; done < Bytes.size(); done += ChunkSize) {
+        const std::size_t size = std::min(ChunkSize, Bytes.size() - done);
+        if (!WriteAll(file.Descriptor(), Bytes.data() + done, size))
+            Raise("Cannot write", Target.Name, Reason(errno));
+        if (TReplaceProgressHook hook = ProgressHook.load())
+            hook(file.Path().c_str(), done + size);
+    }
+    if (::fsync(file.Descriptor()) != 0 || ::fchmod(file.Descriptor(), Target.Mode) != 0)
         Raise("Cannot write", Target.Name, Reason(errno));
     if (!file.Close() || !file.RenameOver(Target.Path))
         Raise("Cannot write", Target.Name, Reason(errno));

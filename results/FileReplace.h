@@ -18,6 +18,9 @@ struct TReplaceTarget {
 // Resolves FileName (see SaveLinesToFile); raises EFileError for a name that cannot be saved.
 TReplaceTarget ResolveReplaceTarget(const std::string& FileName);
 
+// The folder part of Path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& Path);
+
 // The lines of the regular file Path, opened without blocking (a FIFO cannot stall the
 // program) and with the extra open flags Flags; EFileError names Name.
 TTextLines LoadRegularFileLines(const std::string& Path, const std::string& Name, int Flags);
@@ -28,6 +31,9 @@ TTextLines LoadTargetLines(const TReplaceTarget& Target);
 // Writes Lines to a fresh temporary file beside Target.Path, syncs it and renames it over the
 // target; on any failure the temporary is removed and EFileError names Target.Name.
 void ReplaceTarget(const TReplaceTarget& Target, const TTextLines& Lines);
+
+// The same for bytes written as they are (a report, an image): no line ends are added.
+void ReplaceTargetWithBytes(const TReplaceTarget& Target, const std::string& Bytes);
 
 // An exclusive advisory lock (flock) on "<Path>.lock" beside a file, held for the life of the
 // object; waits while another process holds it. The lock file is created without following a

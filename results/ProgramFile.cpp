@@ -60,7 +60,7 @@ std::string SaveDialogFolder() {
 }
 
 std::string XdgStateFolder() {
-    // The base directory specification: a relative XDG_STATE_HOME is invalid and is ignored.
+    // XDG base directories: a relative XDG_STATE_HOME is invalid and is ignored.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/')
         return (std::filesystem::path(state) / "meridian").string();

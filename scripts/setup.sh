@@ -20,6 +20,7 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev
   libbenchmark-tools python3-scipy python3-numpy
   help2man man-db lintian desktop-file-utils bash-completion dpkg-dev binutils
+  chromium
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "FaultGuard.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,13 +64,38 @@ void AppendAll(TFailures& To, const TFailures& From) {
     To.insert(To.end(), From.begin(), From.end());
 }
 
-// Runs Body under the fault guard; a fault (or the guard's time limit) ends the check and
-// becomes one failure naming the case it happened in.
-template <class F> void Guarded(TCollector& Out, F&& Body) {
-    try {
-        GuardProcessorFaults(Body);
-    } catch (const std::exception& e) {
-        Out.Fail("%s", e.what());
+// Runs Body(Length) for every length of the checks, in ascending order, LengthsPerRegion
+// lengths to a guarded region, so that what a call changes of the process (a signal handler,
+// the signal mask) is put back and reported before the next lengths' calls, at a few system
+// calls per region. A fault (or the guard's time limit) ends the check and becomes one failure
+// naming the case it happened in; a change found when a region ends names its lengths.
+constexpr std::size_t LengthsPerRegion = 8;
+
+template <class F> void EachLength(TCollector& Out, F&& Body) {
+    static const std::vector<unsigned> lengths = [] {
+        std::vector<unsigned> l;
+        for (unsigned len = 0; len <= ContractMaxLength; ++len)
+            l.push_back(len);
+        l.insert(l.end(), ContractLongLengths().begin(), ContractLongLengths().end());
+        return l;
+    }();
+    for (std::size_t first = 0; first < lengths.size() && !Out.Full();
+         first += LengthsPerRegion) {
+        const std::size_t end = std::min(first + LengthsPerRegion, lengths.size());
+        try {
+            GuardProcessorFaults([&] {
+                for (std::size_t i = first; i < end && !Out.Full(); ++i)
+                    Body(lengths[i]);
+            });
+        } catch (const EProcessorFault& e) {
+            if (e.Signal == 0) // the region ran to its end but changed the process
+                Out.SetCase("lengths %u to %u", lengths[first], lengths[end - 1]);
+            Out.Fail("%s", e.what());
+            return;
+        } catch (const std::exception& e) {
+            Out.Fail("%s", e.what());
+            return;
+        }
     }
 }
 
@@ -77,25 +104,44 @@ void CallChecked(TCollector& Out, TStrCopyFunction Routine, char* Dest, const ch
         Out.Fail("%s", f.c_str());
 }
 
+// The first byte of [Begin, End) that is not the canary, or End.
+const char* FirstNotCanary(const char* Begin, const char* End) {
+    static const std::vector<char> Block(4096, static_cast<char>(Canary));
+    while (End - Begin >= 4096 && std::memcmp(Begin, Block.data(), 4096) == 0)
+        Begin += 4096;
+    if (Begin < End &&
+        std::memcmp(Begin, Block.data(), static_cast<std::size_t>(std::min<std::ptrdiff_t>(End - Begin, 4096))) == 0)
+        Begin += std::min<std::ptrdiff_t>(End - Begin, 4096);
+    while (Begin < End && static_cast<unsigned char>(*Begin) == Canary)
+        ++Begin;
+    return Begin;
+}
+
 // Fills the watched bytes [WatchBegin, WatchEnd), which hold Dest but not Source, with the
 // canary, lets Routine copy the Length characters at Source and checks that exactly Dest[0] to
 // Dest[Length] changed, to the string and its terminator, and that Source stayed as it was.
+// Before holds room for the string and its terminator.
 void CheckCopy(TCollector& Out, TStrCopyFunction Routine, char* Dest, const char* Source,
-               unsigned Length, char* WatchBegin, char* WatchEnd) {
-    char before[ContractMaxLength + 1];
-    std::memcpy(before, Source, Length + 1);
+               unsigned Length, char* WatchBegin, char* WatchEnd, char* Before) {
+    std::memcpy(Before, Source, Length + 1);
     std::memset(WatchBegin, Canary, static_cast<std::size_t>(WatchEnd - WatchBegin));
     CallChecked(Out, Routine, Dest, Source);
-    for (char* p = WatchBegin; p < WatchEnd; ++p) {
-        const bool copied = p >= Dest && p <= Dest + Length;
-        const auto want = static_cast<unsigned char>(copied ? before[p - Dest] : Canary);
-        if (static_cast<unsigned char>(*p) != want) {
-            Out.Fail("byte %d of Dest is %02X, expected %02X", static_cast<int>(p - Dest),
-                     static_cast<unsigned char>(*p), want);
-            break;
-        }
+    // The first wrong byte: before Dest, in the copy, or behind it.
+    const char* wrong = FirstNotCanary(WatchBegin, Dest);
+    if (wrong == Dest) {
+        if (std::memcmp(Dest, Before, Length + 1) != 0)
+            while (*wrong == Before[wrong - Dest])
+                ++wrong;
+        else
+            wrong = FirstNotCanary(Dest + Length + 1, WatchEnd);
     }
-    if (std::memcmp(Source, before, Length + 1) != 0)
+    if (wrong != WatchEnd) {
+        const bool copied = wrong >= Dest && wrong <= Dest + Length;
+        const auto want = static_cast<unsigned char>(copied ? Before[wrong - Dest] : Canary);
+        Out.Fail("byte %d of Dest is %02X, expected %02X", static_cast<int>(wrong - Dest),
+                 static_cast<unsigned char>(*wrong), want);
+    }
+    if (std::memcmp(Source, Before, Length + 1) != 0)
         Out.Fail("Source changed");
 }
 
@@ -111,7 +157,67 @@ char* HalfAlignedAtOrBelow(char* Last) {
     return Last - ((a - 2) & 3);
 }
 
+// Room for Size bytes from a 16-byte boundary.
+class TAlignedBuffer {
+public:
+    explicit TAlignedBuffer(std::size_t Size) : Storage(Size + 15) {}
+    char* Begin() {
+        const auto a = reinterpret_cast<std::uintptr_t>(Storage.data());
+        return Storage.data() + ((16 - (a & 15)) & 15);
+    }
+
+private:
+    std::vector<char> Storage;
+};
+
+// The source and destination offsets tried for a length: every pair up to ContractMaxLength;
+// beyond it every source offset with Dest 16-byte aligned and every dest offset with Source
+// aligned, which still meets every relative alignment of the two.
+template <class F> void EachOffsetPair(unsigned Length, F&& Pair) {
+    if (Length <= ContractMaxLength) {
+        for (unsigned so = 0; so <= ContractMaxOffset; ++so)
+            for (unsigned d_o = 0; d_o <= ContractMaxOffset; ++d_o)
+                Pair(so, d_o);
+        return;
+    }
+    for (unsigned so = 0; so <= ContractMaxOffset; ++so)
+        Pair(so, 0u);
+    for (unsigned d_o = 1; d_o <= ContractMaxOffset; ++d_o)
+        Pair(0u, d_o);
+}
+
+// Two regions between no-access pages, for a source and a destination, large enough for the
+// cases of every length up to Longest at a page end.
+struct TPagePair {
+    explicit TPagePair(unsigned Longest)
+        : Source(Longest + 1 + 80), Dest(Longest + 1 + 80) {}
+    TGuardedRegion Source;
+    TGuardedRegion Dest;
+};
+
+// One page each for most lengths, so that every case watches a whole page without paying for
+// more; two for the longest.
+struct TPageRegions {
+    TPageRegions() : Short(static_cast<unsigned>(PageSize()) - 81), Long(ContractLongestLength) {}
+    TPagePair& For(unsigned Length) { return Length + 1 + 80 <= PageSize() ? Short : Long; }
+    TPagePair Short;
+    TPagePair Long;
+};
+
 } // namespace
+
+const std::vector<unsigned>& ContractLongLengths() {
+    static const std::vector<unsigned> lengths = [] {
+        std::vector<unsigned> l;
+        for (unsigned len = ContractMaxLength + 1; len <= 300; ++len)
+            l.push_back(len);
+        for (unsigned power = 512; power <= 4096; power *= 2)
+            for (unsigned len : {power - 1, power, power + 1})
+                l.push_back(len);
+        return l;
+    }();
+    return lengths;
+}
 
 TGuardedRegion::TGuardedRegion(std::size_t Accessible) {
     std::size_t page = PageSize();
@@ -168,9 +274,14 @@ TFailures CheckMachineState(TStrCopyFunction Routine, char* Dest, const char* So
                       s.FpuEnv[4]);
         add(text);
     }
+    DescribeFloatControlChange(s.ControlWordBefore, s.FpuEnv[0], s.MxcsrBefore, s.MxcsrAfter,
+                               text, sizeof text);
+    if (text[0] != 0)
+        add(text);
     if (s.Result != Dest) {
-        std::snprintf(text, sizeof text, "returned %p instead of Dest %p",
-                      static_cast<void*>(s.Result), static_cast<void*>(Dest));
+        std::snprintf(text, sizeof text, "returned 0x%08X instead of Dest 0x%08X",
+                      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(s.Result)),
+                      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(Dest)));
         add(text);
     }
     return failures;
@@ -179,18 +290,23 @@ TFailures CheckMachineState(TStrCopyFunction Routine, char* Dest, const char* So
 TFailures CheckCopies(TStrCopyFunction Routine, unsigned MaxFailures) {
     TFailures failures;
     TCollector out(failures, MaxFailures);
-    constexpr unsigned Size = 16 + ContractMaxLength + 1 + 16;
-    alignas(16) char src[Size + 16];
-    alignas(16) char dst[Size + 16];
-    Guarded(out, [&] {
-        for (unsigned len = 0; len <= ContractMaxLength && !out.Full(); ++len)
-            for (unsigned so = 0; so <= ContractMaxOffset && !out.Full(); ++so)
-                for (unsigned d_o = 0; d_o <= ContractMaxOffset && !out.Full(); ++d_o) {
-                    std::memset(src, 'Q', sizeof src); // junk behind the terminator
-                    FillString(src + so, len, so);
-                    out.SetCase("length %u, source offset %u, dest offset %u", len, so, d_o);
-                    CheckCopy(out, Routine, dst + d_o, src + so, len, dst, dst + sizeof dst);
-                }
+    // Offset, string, terminator and 16 bytes behind, 16 more of margin.
+    constexpr unsigned Size = 16 + ContractLongestLength + 1 + 16 + 16;
+    TAlignedBuffer src(Size), dst(Size);
+    std::vector<char> before(ContractLongestLength + 1);
+    EachLength(out, [&](unsigned len) {
+        // The watched destination: at least as much as for the longest string tried at every
+        // offset, so that a stray write behind a short string is seen as far.
+        const unsigned watched = 16 + std::max(len, ContractMaxLength) + 1 + 32;
+        EachOffsetPair(len, [&](unsigned so, unsigned d_o) {
+            if (out.Full())
+                return;
+            std::memset(src.Begin(), 'Q', so + len + 1 + 16); // junk behind the terminator
+            FillString(src.Begin() + so, len, so);
+            out.SetCase("length %u, source offset %u, dest offset %u", len, so, d_o);
+            CheckCopy(out, Routine, dst.Begin() + d_o, src.Begin() + so, len, dst.Begin(),
+                      dst.Begin() + watched, before.data());
+        });
     });
     return failures;
 }
@@ -198,36 +314,37 @@ TFailures CheckCopies(TStrCopyFunction Routine, unsigned MaxFailures) {
 TFailures CheckPageBoundaries(TStrCopyFunction Routine, unsigned MaxFailures) {
     TFailures failures;
     TCollector out(failures, MaxFailures);
-    TGuardedRegion srcRegion(PageSize());
-    TGuardedRegion dstRegion(PageSize());
-    char* const page = dstRegion.Begin();
-    char* const pageEnd = dstRegion.End();
-    Guarded(out, [&] {
-        for (unsigned len = 0; len <= ContractMaxLength && !out.Full(); ++len) {
-            // The terminator is the last byte before a no-access page; the copy goes to the
-            // start of a page, to its very end, and to an offset in between.
-            char* source = srcRegion.End() - (len + 1);
-            FillString(source, len, 0);
-            struct {
-                char* Dest;
-                const char* Where;
-            } dests[] = {{page, "Dest at the first byte of a page"},
-                         {pageEnd - (len + 1), "copy ending on the last byte of a page"},
-                         {page + 64 + len % 16, "Dest inside a page"}};
-            for (const auto& d : dests) {
-                out.SetCase("terminator on the last byte before a no-access page, length %u, %s",
-                            len, d.Where);
-                CheckCopy(out, Routine, d.Dest, source, len, page, pageEnd);
-            }
-            // The source starts at the first byte after a no-access page.
-            char* start = srcRegion.Begin();
-            FillString(start, len, 0);
-            char* d = page + 64 + (len * 7) % 16;
-            out.SetCase("source on the first byte after a no-access page, length %u, dest "
-                        "offset %u",
-                        len, Offset16(d));
-            CheckCopy(out, Routine, d, start, len, page, pageEnd);
+    TPageRegions regions;
+    std::vector<char> before(ContractLongestLength + 1);
+    EachLength(out, [&](unsigned len) {
+        TGuardedRegion& srcRegion = regions.For(len).Source;
+        TGuardedRegion& dstRegion = regions.For(len).Dest;
+        char* const page = dstRegion.Begin();
+        char* const pageEnd = dstRegion.End();
+        // The terminator is the last byte before a no-access page; the copy goes to the start
+        // of a page, to its very end, and to an offset in between.
+        char* source = srcRegion.End() - (len + 1);
+        FillString(source, len, 0);
+        struct {
+            char* Dest;
+            const char* Where;
+        } dests[] = {{page, "Dest at the first byte of a page"},
+                     {pageEnd - (len + 1), "copy ending on the last byte of a page"},
+                     {page + 64 + len % 16, "Dest inside a page"}};
+        for (const auto& d : dests) {
+            if (out.Full())
+                return;
+            out.SetCase("terminator on the last byte before a no-access page, length %u, %s", len,
+                        d.Where);
+            CheckCopy(out, Routine, d.Dest, source, len, page, pageEnd, before.data());
         }
+        // The source starts at the first byte after a no-access page.
+        char* start = srcRegion.Begin();
+        FillString(start, len, 0);
+        char* d = page + 64 + (len * 7) % 16;
+        out.SetCase("source on the first byte after a no-access page, length %u, dest offset %u",
+                    len, Offset16(d));
+        CheckCopy(out, Routine, d, start, len, page, pageEnd, before.data());
     });
     return failures;
 }
@@ -235,22 +352,29 @@ TFailures CheckPageBoundaries(TStrCopyFunction Routine, unsigned MaxFailures) {
 TFailures CheckOverlap(TStrCopyFunction Routine, unsigned MaxFailures) {
     TFailures failures;
     TCollector out(failures, MaxFailures);
-    constexpr unsigned Size = 16 + ContractMaxDistance + ContractMaxLength + 1 + 16;
-    alignas(16) char buf[Size];
-    alignas(16) char expected[Size];
-    Guarded(out, [&] {
-        for (unsigned k = 0; k <= ContractMaxDistance && !out.Full(); ++k)
-            for (unsigned len = 0; len <= ContractMaxLength && !out.Full(); ++len)
-                for (unsigned off = 0; off <= ContractMaxOffset && !out.Full(); ++off) {
-                    std::memset(buf, Canary, sizeof buf);
-                    char* dest = buf + off;
-                    char* source = dest + k;
-                    FillString(source, len, 0);
-                    std::memcpy(expected, buf, sizeof buf);
-                    std::memmove(expected + off, expected + off + k, len + 1);
-                    out.SetCase("Source = Dest + %u, length %u, dest offset %u", k, len, off);
-                    CallChecked(out, Routine, dest, source);
-                    for (unsigned i = 0; i < Size; ++i)
+    constexpr unsigned MaxSize = 16 + ContractMaxDistance + ContractLongestLength + 1 + 16;
+    TAlignedBuffer buffer(MaxSize), expectedBuffer(MaxSize);
+    char* const buf = buffer.Begin();
+    char* const expected = expectedBuffer.Begin();
+    EachLength(out, [&](unsigned len) {
+        const unsigned size =
+            16 + ContractMaxDistance + std::max(len, ContractMaxLength) + 1 + 16;
+        for (unsigned k = 0; k <= ContractMaxDistance && !out.Full(); ++k) {
+            // Every dest offset up to ContractMaxLength; beyond it one, moving with k and the
+            // length.
+            const bool everyOffset = len <= ContractMaxLength;
+            for (unsigned off = everyOffset ? 0 : (len + k) % 16;
+                 off <= (everyOffset ? ContractMaxOffset : (len + k) % 16) && !out.Full(); ++off) {
+                std::memset(buf, Canary, size);
+                char* dest = buf + off;
+                char* source = dest + k;
+                FillString(source, len, 0);
+                std::memcpy(expected, buf, size);
+                std::memmove(expected + off, expected + off + k, len + 1);
+                out.SetCase("Source = Dest + %u, length %u, dest offset %u", k, len, off);
+                CallChecked(out, Routine, dest, source);
+                if (std::memcmp(buf, expected, size) != 0)
+                    for (unsigned i = 0; i < size; ++i)
                         if (buf[i] != expected[i]) {
                             out.Fail("byte %d of Dest is %02X, expected %02X",
                                      static_cast<int>(i) - static_cast<int>(off),
@@ -258,7 +382,8 @@ TFailures CheckOverlap(TStrCopyFunction Routine, unsigned MaxFailures) {
                                      static_cast<unsigned char>(expected[i]));
                             break;
                         }
-                }
+            }
+        }
     });
     return failures;
 }
@@ -266,23 +391,24 @@ TFailures CheckOverlap(TStrCopyFunction Routine, unsigned MaxFailures) {
 TFailures CheckHalfAlignedPairs(TStrCopyFunction Routine, unsigned MaxFailures) {
     TFailures failures;
     TCollector out(failures, MaxFailures);
-    TGuardedRegion srcRegion(PageSize());
-    TGuardedRegion dstRegion(PageSize());
-    Guarded(out, [&] {
-        for (unsigned len = 0; len <= ContractMaxLength && !out.Full(); ++len) {
-            // Both pointers are 2 modulo 4, as close to the end of their page as the string
-            // allows, so the aligned block that holds the terminator is the page's last one.
-            char* source = HalfAlignedAtOrBelow(srcRegion.End() - (len + 1));
-            std::memset(source, Canary, static_cast<std::size_t>(srcRegion.End() - source));
-            FillString(source, len, len);
-            char* highest = HalfAlignedAtOrBelow(dstRegion.End() - (len + 1));
-            for (unsigned step = 0; step < 4 && !out.Full(); ++step) {
-                char* dest = highest - 4 * step;
-                out.SetCase("Source and Dest both 2 modulo 4 at a page end, length %u, source "
-                            "offset %u, dest offset %u",
-                            len, Offset16(source), Offset16(dest));
-                CheckCopy(out, Routine, dest, source, len, dstRegion.Begin(), dstRegion.End());
-            }
+    TPageRegions regions;
+    std::vector<char> before(ContractLongestLength + 1);
+    EachLength(out, [&](unsigned len) {
+        TGuardedRegion& srcRegion = regions.For(len).Source;
+        TGuardedRegion& dstRegion = regions.For(len).Dest;
+        // Both pointers are 2 modulo 4, as close to the end of their page as the string allows,
+        // so the aligned block that holds the terminator is the page's last one.
+        char* source = HalfAlignedAtOrBelow(srcRegion.End() - (len + 1));
+        std::memset(source, Canary, static_cast<std::size_t>(srcRegion.End() - source));
+        FillString(source, len, len);
+        char* highest = HalfAlignedAtOrBelow(dstRegion.End() - (len + 1));
+        for (unsigned step = 0; step < 4 && !out.Full(); ++step) {
+            char* dest = highest - 4 * step;
+            out.SetCase("Source and Dest both 2 modulo 4 at a page end, length %u, source offset "
+                        "%u, dest offset %u",
+                        len, Offset16(source), Offset16(dest));
+            CheckCopy(out, Routine, dest, source, len, dstRegion.Begin(), dstRegion.End(),
+                      before.data());
         }
     });
     return failures;

@@ -3,13 +3,18 @@
 // returned, nothing written outside), strings against no-access pages, overlapping copies with
 // Source = Dest + k for k = 0 to 16, pointer pairs that are both 2 modulo 4 at page ends, and the
 // machine contract after every call (EBX, ESI, EDI, EBP, ESP preserved, direction flag clear,
-// x87/MMX registers empty).
+// x87/MMX registers empty, x87 control word and MXCSR unchanged). Each check goes on with the
+// long lengths (ContractLongLengths: 80 to 300 and the powers of two from 512 to 4096, each less
+// one, itself and plus one), where a routine may take another path (wider blocks, a string
+// instruction): the copies at a sample of offset pairs, the page ends and 2 modulo 4 pairs as
+// for the short ones, the overlaps at one offset per distance.
 //
 // Every call goes through ContractCall, so a routine that damages a register never runs the
-// checker's own code with it, and every call runs under the fault guard: a processor fault (or
-// the guard's time limit) becomes a failure that names the case it happened in. Each check
-// returns descriptions of what broke, with the length and offsets of the case (empty when the
-// contract holds), at most MaxFailures of them.
+// checker's own code with it, and every call runs under the fault guard, one guarded region per
+// 8 lengths: a processor fault (or the guard's time limit) becomes a failure that names the case
+// it happened in and ends that check, and a changed signal handler or mask ("lengths 80 to 87:
+// SIGSEGV handler not preserved") is put back before the next lengths. Each check returns descriptions of what broke, with the length and offsets of the
+// case (empty when the contract holds), at most MaxFailures of them.
 #pragma once
 
 #include "ContractCall.h"
@@ -26,6 +31,12 @@ using TFailures = std::vector<std::string>;
 constexpr unsigned ContractMaxLength = 79;
 constexpr unsigned ContractMaxOffset = 15;
 constexpr unsigned ContractMaxDistance = 16;
+
+// The lengths beyond ContractMaxLength, ascending: 80 to 300, then 511, 512, 513, 1023 ... 4097.
+// Tried at every source offset with Dest 16-byte aligned and every dest offset with Source
+// aligned in the copies, at one dest offset per distance ((length + k) mod 16) in the overlaps.
+const std::vector<unsigned>& ContractLongLengths();
+constexpr unsigned ContractLongestLength = 4097;
 
 TFailures CheckCopies(TStrCopyFunction Routine, unsigned MaxFailures = 10);
 TFailures CheckPageBoundaries(TStrCopyFunction Routine, unsigned MaxFailures = 10);

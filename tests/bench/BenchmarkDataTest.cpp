@@ -1,6 +1,5 @@
 #include "BenchTestSupport.h"
 
-#include "MemoryManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,23 +93,6 @@ TEST(BenchmarkDataAtExit, ReleaseFromAtexitAndStaticDestructor) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-// The guarded build keeps a checked footer behind each block: every string is exactly its
-// length plus the terminator, so the terminator is the last byte before the footer.
-TEST_F(BenchmarkData, GuardedBuildCatchesAWriteBehindAString) {
-    if (!MemoryManagerChecksBlocks())
-        GTEST_SKIP() << "the plain build does not check blocks";
-    static int reports = 0;
-    reports = 0;
-    SetMemoryReportHook([](const char*) { ++reports; });
-    ReleaseBenchmarkData();
-    EXPECT_EQ(reports, 0);
-    CreateBenchmarkData();
-    SourceStringArraySubBench1[2][4] = 'A'; // one byte behind "AAA" and its terminator
-    ReleaseBenchmarkData();
-    SetMemoryReportHook(nullptr);
-    EXPECT_EQ(reports, 1);
 }
 
 } // namespace

@@ -28,9 +28,11 @@ int CatalogueIndex(const std::string& Name) {
 }
 
 TEST(CodePlacement, ACopyKeepsTheEntryOffsetAndStandsAloneAmongTraps) {
-    // StrCopy_TQZ_IA32_8_b sits at 4 modulo 16: the copy must keep that.
+    // StrCopy_TQZ_IA32_8_b sits at C modulo 16 (so also at 4 modulo 8): the copy must keep
+    // its offset within 16 bytes, which a copy placed at 4 modulo 16 would not.
     const TComparisonEntry entry = ComparisonEntryOf(CatalogueIndex("StrCopy_TQZ_IA32_8_b"));
     ASSERT_GT(entry.CodeLength, 0u) << "the program does not export the routines' symbols";
+    ASSERT_EQ(Address(entry.Routine) % 16, 0xCu);
     const std::uint32_t slots = TCodePlacement::Slots(entry.Routine, entry.CodeLength);
     ASSERT_EQ(slots, (4096 - Address(entry.Routine) % 16 - entry.CodeLength) / 16 + 1);
     TCodePlacement placement;

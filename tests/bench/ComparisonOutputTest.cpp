@@ -2,6 +2,7 @@
 // tool reads, the text table and CSV.
 #include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
+#include "EnumPrinters.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

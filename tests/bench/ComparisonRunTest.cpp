@@ -4,11 +4,14 @@
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
+#include "EnumPrinters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -46,6 +49,10 @@ TEST(TurnOrder, SeedDecidesTheSequence) {
         differs = differs || ra != c.NextRound();
     }
     EXPECT_TRUE(differs);
+}
+
+std::string WorkerCount(const ::testing::TestParamInfo<int>& Info) {
+    return Info.param == 1 ? "InThisProcess" : std::to_string(Info.param) + "Workers";
 }
 
 class ComparisonRun : public TBenchTest, public ::testing::WithParamInterface<int> {};
@@ -105,7 +112,7 @@ TEST_P(ComparisonRun, EachRoundGivesEveryEntryOneTurnInAShuffledOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ComparisonRun, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Workers, ComparisonRun, ::testing::Values(1, 3), WorkerCount);
 
 class ComparisonFault : public TBenchTest, public ::testing::WithParamInterface<int> {};
 
@@ -128,7 +135,7 @@ TEST_P(ComparisonFault, NamesTheFaultingEntry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ComparisonFault, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Workers, ComparisonFault, ::testing::Values(1, 2), WorkerCount);
 
 TEST_F(TBenchTest, ComparisonRefusesRequestsItCannotRun) {
     const TComparisonEntry good = Entry("good", &StrCopy);
@@ -268,6 +275,68 @@ TEST_F(TBenchTest, EvaluationKeepsAllRoundsWhenTooFewAreClean) {
     EXPECT_EQ(r.Outcome(1, 1).Times.size(), 6u);
     EXPECT_EQ(r.Outcome(1, 1).Disturbed, 0u);
     EXPECT_NEAR(r.Outcome(1, 1).Ratio.Ratio, 1.1, 1e-12);
+}
+
+// A clock that only the routines move: every call adds its routine's cost in nanoseconds, so a
+// repeat of one routine takes exactly its cost times its calls and the ratio of two routines is
+// the ratio of their costs in every round, whatever the machine does meanwhile.
+std::int64_t VirtualNow = 0;
+
+bool VirtualFrequency(std::int64_t* Value) {
+    *Value = 1000000000;
+    return true;
+}
+
+bool VirtualCounter(std::int64_t* Value) {
+    *Value = VirtualNow;
+    return true;
+}
+
+template <int Cost> STRCOPY_ROUTINE CostlyCopy(char* Dest, const char* Source) {
+    VirtualNow += Cost;
+    char* d = Dest;
+    while ((*d++ = *Source++) != 0) {
+    }
+    return Dest;
+}
+
+// The request users get (README: "same" within +-1 %, "faster"/"slower" wholly beyond 1 %):
+// ratios 0.97, 0.995 and 1.03 against the baseline are faster, same and slower, and the text says
+// so with the band it used. A band of +-5 % would call all three "same".
+TEST_F(TBenchTest, DefaultRequestJudgesByTheOnePercentBand) {
+    TComparisonRequest request;
+    request.Entries = {Entry("base", &CostlyCopy<1000>), Entry("quicker", &CostlyCopy<970>),
+                       Entry("level", &CostlyCopy<995>), Entry("slower", &CostlyCopy<1030>)};
+    // Only what makes the run short in a test: one worker in this process, a small budget.
+    request.Workers = 1;
+    request.BudgetSeconds = 0.01;
+    request.Resamples = 100;
+    VirtualNow = 0;
+    SetPerformanceCounter({&VirtualFrequency, &VirtualCounter});
+    const TComparisonResult result = RunComparison(request);
+    const std::pair<int, TVerdict> expected[] = {
+        {1, TVerdict::Faster}, {2, TVerdict::Same}, {3, TVerdict::Slower}};
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+        for (const auto& [entry, verdict] : expected) {
+            const TEntryOutcome& o = result.Outcome(entry, sub);
+            EXPECT_EQ(o.Verdict, verdict) << result.Entries[std::size_t(entry)].Name << " Sub"
+                                          << sub << ": " << o.Ratio.Low << " - " << o.Ratio.High;
+        }
+    const std::string text = ComparisonText(result);
+    EXPECT_NE(text.find("same = within +-1.0 %."), std::string::npos) << text;
+    const std::pair<const char*, const char*> lines[] = {
+        {"quicker", "faster"}, {"level", "same"}, {"slower", "slower"}};
+    for (const auto& [name, verdict] : lines) {
+        const std::regex row(std::string(name) + " .* " + verdict);
+        int found = 0;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            found += std::regex_match(line, row);
+        // Three sub-benchmarks and the Bench row, all beyond or within the band alike.
+        EXPECT_EQ(found, 4) << name << " should read " << verdict
+                            << " on every sub-benchmark and Bench\n"
+                            << text;
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The comparison's statistics on fixed inputs, and its intervals' coverage on synthetic data.
 #include "ComparisonStatistics.h"
+#include "EnumPrinters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -80,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         TVerdictCase{0.995, 1.0101, TVerdict::Unclear}, TVerdictCase{0.90, 0.98, TVerdict::Faster},
         TVerdictCase{0.97, 0.99, TVerdict::Unclear}, // touches the band: not beyond
         TVerdictCase{0.97, 0.995, TVerdict::Unclear}, TVerdictCase{1.02, 1.40, TVerdict::Slower},
-        TVerdictCase{1.01, 1.03, TVerdict::Unclear}, TVerdictCase{0.95, 1.05, TVerdict::Unclear}));
+        TVerdictCase{1.01, 1.03, TVerdict::Unclear}, TVerdictCase{0.95, 1.05, TVerdict::Unclear}),
+    [](const auto& Info) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%g_to_%g", Info.param.Low, Info.param.High);
+        return TestNameFrom(name);
+    });
 
 TEST(VerdictRule, ToleranceWidensTheBand) {
     EXPECT_EQ(DecideVerdict(0.97, 1.02, 0.05), TVerdict::Same);
@@ -106,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RatioEstimators,
                          ::testing::Values(TEstimatorCase{TRatioEstimator::PairedMedian, 2.0},
                                            TEstimatorCase{TRatioEstimator::MedianRatio, 1.0},
                                            TEstimatorCase{TRatioEstimator::MinimumRatio, 2.0},
-                                           TEstimatorCase{TRatioEstimator::WorkerMedian, 2.0}));
+                                           TEstimatorCase{TRatioEstimator::WorkerMedian, 2.0}),
+                         [](const auto& Info) {
+                             return TestNameFrom(RatioEstimatorName(Info.param.Estimator));
+                         });
 
 TEST(RatioEstimators, WorkerMedianLetsNoProcessOutvoteTheOthers) {
     // Two processes agree on 1.0; a third, with more rounds, sees 1.3 throughout.

@@ -1,5 +1,6 @@
 // The analysis of the report lines, one table of panes and expected outcomes.
 #include "ReportAnalysis.h"
+#include "EnumPrinters.h"
 #include "FloatText.h"
 #include "TestSupport.h"
 

@@ -22,7 +22,7 @@ TEST_P(SubBenchmarkFrame, ScoresTheFastestRepeat) {
     TScriptedCounter::Install(c.Frequency, c.Durations);
     EXPECT_EQ(c.SubBenchmark(), c.Score);
     EXPECT_EQ(TScriptedCounter::FrequencyReads, 1);
-    EXPECT_EQ(TScriptedCounter::Reads, 2 * static_cast<int>(NOOFREPEATS));
+    EXPECT_EQ(TScriptedCounter::Reads, 24); // 12 repeats, a start and an end reading each
 }
 
 INSTANTIATE_TEST_SUITE_P(

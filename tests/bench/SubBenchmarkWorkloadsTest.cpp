@@ -32,20 +32,27 @@ TEST_F(SubBenchmarkWorkloads, CallsPerRepeatCountsTheBodysCalls) {
         }
 }
 
-// Every repeat takes half a second of the scripted counter, so the sub-benchmark scores half
-// its scale; its calls are NOOFREPEATS repeats of NoOfRuns passes.
+// Every repeat takes half a second of the scripted counter, so each sub-benchmark scores half
+// of its scale (2500, 530 and 6000); a run is 12 repeats of the fixture's 2 passes, a pass 30
+// strings there and back (Sub1), 70 there and back (Sub2) or 20 strings one way (Sub3).
 TEST_F(SubBenchmarkWorkloads, RunAndScaleAreThoseOfTheSubBenchmark) {
-    for (const TSubBenchmarkDescriptor& d : SubBenchmarkDescriptors()) {
+    const struct {
+        int Number;
+        std::uint32_t Scale, HalfSecondScore;
+        std::size_t CallsPerRun;
+    } expected[] = {{1, 2500, 1250, 12 * 2 * 30 * 2},
+                    {2, 530, 265, 12 * 2 * 70 * 2},
+                    {3, 6000, 3000, 12 * 2 * 20}};
+    ASSERT_EQ(NoOfRuns(), 2u);
+    for (const auto& e : expected) {
+        const TSubBenchmarkDescriptor& d = SubBenchmarkDescriptor(e.Number);
         TScriptedCounter::Install(1000, {500});
         StrCopyFunction = &RecordingStrCopy;
         RecordedCalls.clear();
-        EXPECT_EQ(d.Run(), d.Scale / 2) << d.Name;
-        EXPECT_EQ(double(RecordedCalls.size()), NOOFREPEATS * d.CallsPerRepeat(NoOfRuns()))
-            << d.Name;
+        EXPECT_EQ(d.Run(), e.HalfSecondScore) << d.Name;
+        EXPECT_EQ(RecordedCalls.size(), e.CallsPerRun) << d.Name;
+        EXPECT_EQ(d.Scale, e.Scale) << d.Name;
     }
-    EXPECT_EQ(SubBenchmarkDescriptor(1).Scale, SUBBENCH1SCALE);
-    EXPECT_EQ(SubBenchmarkDescriptor(2).Scale, SUBBENCH2SCALE);
-    EXPECT_EQ(SubBenchmarkDescriptor(3).Scale, SUBBENCH3SCALE);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the register-checking call in every check, and the first violation with its circumstances.
 #include "ContractCheck.h"
 #include "FaultyRoutines.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -109,18 +110,24 @@ TEST(HalfAlignedPairs, FindWhatTheCopiesAndOverlapsMiss) {
 
 // Every check calls through the register-checking thunk, so a routine that damages EBX is
 // reported by each of them and never runs the checker's own code with it.
-class DamagedRegisters
-    : public ::testing::TestWithParam<TFailures (*)(TStrCopyFunction, unsigned)> {};
+struct TCheckCase : NamedCase {
+    TFailures (*Run)(TStrCopyFunction, unsigned);
+};
+
+class DamagedRegisters : public ::testing::TestWithParam<TCheckCase> {};
 
 TEST_P(DamagedRegisters, AreReportedByEveryCheck) {
-    const TFailures failures = GetParam()(Faulty_ClobbersRegisters, 3);
+    const TFailures failures = GetParam().Run(Faulty_ClobbersRegisters, 3);
     ASSERT_FALSE(failures.empty());
     EXPECT_NE(failures.front().find("EBX changed"), std::string::npos) << failures.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, DamagedRegisters,
-                         ::testing::Values(CheckCopies, CheckPageBoundaries, CheckOverlap,
-                                           CheckHalfAlignedPairs));
+                         ::testing::Values(TCheckCase{{"Copies"}, CheckCopies},
+                                           TCheckCase{{"PageBoundaries"}, CheckPageBoundaries},
+                                           TCheckCase{{"Overlap"}, CheckOverlap},
+                                           TCheckCase{{"HalfAlignedPairs"}, CheckHalfAlignedPairs}),
+                         CaseName());
 
 TEST(ContractCheck, StopsAtMaxFailures) {
     EXPECT_EQ(CheckCopies(Faulty_CopiesBehindTerminator, 4).size(), 4u);

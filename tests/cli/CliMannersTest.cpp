@@ -496,7 +496,8 @@ TEST_P(Usage, IsExitCodeTwoNamingTheValue) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err.rfind("meridian_cli: ", 0), 0u) << r.Err;
     EXPECT_NE(r.Err.find(GetParam().Named), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find("not expected"), std::string::npos) << r.Err;
+    for (const char* leftover : {"not expected", "UINT", "TEXT", "FLOAT"})
+        EXPECT_EQ(r.Err.find(leftover), std::string::npos) << r.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -508,6 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"JobsVariableZero", {"validate"}, {"MERIDIAN_JOBS=0"}, "MERIDIAN_JOBS=0"},
         TUsageCase{"JobsVariableNegative", {"validate"}, {"MERIDIAN_JOBS=-1"}, "MERIDIAN_JOBS=-1"},
         TUsageCase{"LeftOverWord", {"validate", "--jobs", "2", "3"}, {}, "\"3\""},
+        TUsageCase{"MissingValue", {"validate", "--jobs"}, {}, "--jobs: a value must follow"},
         TUsageCase{"RepetitionsIntoTheFile",
                    {"benchmark", "--repetitions", "3", "--result-files"},
                    {},
@@ -537,5 +539,108 @@ TEST_F(CliManners, HelpShowsNoParserTypeHints) {
     EXPECT_NE(r.Out.find("--repetitions N"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("--format text|json|csv"), std::string::npos) << r.Out;
 }
+
+// Interrupted once the first entry is done (the second entry's progress line has appeared on
+// standard error): what was finished stays, in the form the output has, and the program ends by
+// the signal.
+struct TInterruptCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int Signal;
+    const char* Out;  // the file given to --out, or "" for standard output
+    const char* Kind; // "text", "json", "nothing" (compare), "noblock" (--result-files)
+};
+
+class Interrupted : public CliManners, public ::testing::WithParamInterface<TInterruptCase> {};
+
+TEST_P(Interrupted, KeepsWhatWasFinishedAndEndsByTheSignal) {
+    const TInterruptCase& c = GetParam();
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.push_back("--progress");
+    if (*c.Out != 0)
+        arguments.insert(arguments.end(), {"--out", c.Out});
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const fs::path out = Dir / ".stdout";
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(Dir.c_str()) != 0)
+            _exit(126);
+        dup2(outFile, STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        std::vector<char*> args{const_cast<char*>(MERIDIAN_CLI)};
+        for (const std::string& a : arguments)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(outFile);
+    close(errPipe[1]);
+    // compare's first progress line shows that its work has begun.
+    const std::string waitFor = std::string(c.Kind) == "nothing" ? "[" : "[2/";
+    std::string err;
+    char buffer[4096];
+    while (err.find(waitFor) == std::string::npos) {
+        const ssize_t n = read(errPipe[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        err.append(buffer, static_cast<std::size_t>(n));
+    }
+    kill(pid, c.Signal);
+    for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(n));
+    close(errPipe[0]);
+    EXPECT_EQ(Wait(pid), 128 + c.Signal) << err;
+
+    const std::string written = *c.Out != 0 && fs::exists(Dir / c.Out) ? ReadFile(Dir / c.Out)
+                                                                        : ReadFile(out);
+    const std::string kind = c.Kind;
+    if (kind == "text") {
+        const auto lines = Lines(written);
+        ASSERT_GE(lines.size(), 1u) << written;
+        EXPECT_EQ(written.back(), '\n');
+        EXPECT_EQ(lines[0], "StrCopy_RVM_IA32_1_a\tC\tPassed");
+    } else if (kind == "json") {
+        const TJson parsed = TJson::parse(written);
+        EXPECT_EQ(parsed["interrupted"], true);
+        ASSERT_GE(parsed["entries"].size(), 1u) << written;
+        EXPECT_LT(parsed["entries"].size(), 4u) << written;
+        EXPECT_EQ(parsed["entries"][0]["name"], "StrCopy_RVM_IA32_1_a");
+    } else if (kind == "nothing") {
+        EXPECT_EQ(written, "");
+        EXPECT_NE(err.find("compare interrupted"), std::string::npos) << err;
+    }
+    // No temporary file, no lock, no result file of the unfinished run; the output file only
+    // where it keeps what was finished.
+    fs::remove(out);
+    const std::string kept = kind == "text" || kind == "json" ? c.Out : "";
+    for (const auto& entry : fs::directory_iterator(Dir))
+        EXPECT_EQ(entry.path().filename().string(), kept) << "left behind: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Interrupted,
+    ::testing::Values(
+        TInterruptCase{"TextToAFile",
+                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_"},
+                       SIGINT, "out.txt", "text"},
+        TInterruptCase{"JsonToStandardOutput",
+                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--format",
+                        "json"},
+                       SIGTERM, "", "json"},
+        TInterruptCase{"JsonToAFile",
+                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--format",
+                        "json"},
+                       SIGHUP, "out.json", "json"},
+        TInterruptCase{"NoBlockInTheResultFile",
+                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_",
+                        "--result-files"},
+                       SIGINT, "", "noblock"},
+        TInterruptCase{"CompareWritesNothing",
+                       {"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget", "2"},
+                       SIGINT, "out.json", "nothing"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

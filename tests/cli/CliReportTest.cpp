@@ -2,6 +2,8 @@
 #include "CliReport.h"
 #include "Progress.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 namespace {
 
 struct TCsvCase {
+    const char* Name;
     TJson Value;
     std::string Expected;
 };
@@ -19,13 +22,15 @@ TEST_P(CsvFieldCase, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField(GetParam().Value), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldCase,
-                         ::testing::Values(TCsvCase{"StrCopy_RTL_IA32", "StrCopy_RTL_IA32"},
-                                           TCsvCase{"Validate16: a, b", "\"Validate16: a, b\""},
-                                           TCsvCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
-                                           TCsvCase{"two\nlines", "\"two\nlines\""},
-                                           TCsvCase{TJson(), ""}, TCsvCase{12, "12"},
-                                           TCsvCase{true, "true"}, TCsvCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CsvFieldCase,
+    ::testing::Values(TCsvCase{"Plain", "StrCopy_RTL_IA32", "StrCopy_RTL_IA32"},
+                      TCsvCase{"Comma", "Validate16: a, b", "\"Validate16: a, b\""},
+                      TCsvCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
+                      TCsvCase{"LineFeed", "two\nlines", "\"two\nlines\""},
+                      TCsvCase{"Null", TJson(), ""}, TCsvCase{"Number", 12, "12"},
+                      TCsvCase{"Boolean", true, "true"}, TCsvCase{"Empty", "", ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TReport TwoRecords() {
     TReport report;
@@ -95,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Times, Duration,
                          ::testing::Values(TDurationCase{0, "0:00"}, TDurationCase{59.4, "0:59"},
                                            TDurationCase{59.6, "1:00"}, TDurationCase{61, "1:01"},
                                            TDurationCase{3723, "1:02:03"},
-                                           TDurationCase{-5, "0:00"}));
+                                           TDurationCase{-5, "0:00"}),
+                         [](const auto& Info) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "%g", Info.param.Seconds);
+                             return "Seconds" + TestNameFrom(name);
+                         });
 
 std::string Written(std::FILE* File) {
     std::fflush(File);

@@ -1,6 +1,5 @@
 // meridian_cli run as a script runs it: its output, its files and its exit codes.
 #include "CliReport.h"
-#include "FastestRepeats.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +237,7 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
 
 TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
     for (const char* file : {"a.json", "b.json"}) {
-        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--runs", "2000",
+        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--runs", "20000",
                                 "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Out, "");
@@ -252,15 +251,25 @@ TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
     EXPECT_EQ(parsed["context"]["version"], "3.8.0");
     const TJson& runs = parsed["benchmarks"];
     ASSERT_EQ(runs.size(), 3u);
+    // A repeat of 20000 passes: 30 strings there and back, 70 there and back, 20 one way. The
+    // score is the scale (2500, 530, 6000) times the seconds of that repeat, which real_time
+    // (nanoseconds per call) times the calls gives.
+    const struct {
+        std::uint32_t Scale, Calls;
+    } subs[] = {{2500, 20000 * 60}, {530, 20000 * 140}, {6000, 20000 * 20}};
     for (int sub = 1; sub <= 3; ++sub) {
         const TJson& run = runs[sub - 1];
         EXPECT_EQ(run["name"], "StrCopy_RTL_IA32/Sub" + std::to_string(sub));
         EXPECT_EQ(run["run_type"], "iteration");
-        EXPECT_EQ(run["iterations"], CallsPerRepeat(sub, 2000));
+        EXPECT_EQ(run["iterations"], subs[sub - 1].Calls);
         EXPECT_GT(run["real_time"].get<double>(), 0.0);
         EXPECT_EQ(run["cpu_time"], run["real_time"]);
         EXPECT_EQ(run["time_unit"], "ns");
-        EXPECT_TRUE(run["score"].is_number_unsigned());
+        ASSERT_TRUE(run["score"].is_number_unsigned());
+        EXPECT_GE(run["score"].get<std::uint32_t>(), 1u) << "too short to check the units";
+        const double seconds = run["real_time"].get<double>() * subs[sub - 1].Calls / 1e9;
+        EXPECT_NEAR(run["score"].get<double>(), subs[sub - 1].Scale * seconds, 0.5 + 1e-6)
+            << run.dump();
         EXPECT_EQ(run["alignment"], "0");
     }
 
@@ -320,6 +329,18 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
              {"aggregate_name", "score", "ratio", "ratio_low", "ratio_high", "verdict", "baseline"})
             EXPECT_TRUE(run.contains(key)) << key << " in " << run.dump();
         EXPECT_EQ(run["baseline"], "StrCopy_RVM_IA32_2_a");
+        // The score is that of a full repeat (75000 passes of 30 strings there and back, 70
+        // there and back, or 20 one way) at the median time per call, times the scale.
+        const std::string name = run["name"];
+        if (run["aggregate_name"] == "median" && name.find("/Sub") != std::string::npos) {
+            const char sub = name[name.find("/Sub") + 4];
+            const double scale = sub == '1' ? 2500 : sub == '2' ? 530 : 6000;
+            const double calls = 75000.0 * (sub == '1' ? 60 : sub == '2' ? 140 : 20);
+            const double seconds = run["real_time"].get<double>() * calls / 1e9;
+            ASSERT_GE(run["score"].get<double>(), 1.0) << "too short to check the units";
+            EXPECT_NEAR(run["score"].get<double>(), scale * seconds, 0.5 + 1e-6) << run.dump();
+            EXPECT_EQ(run["time_unit"], "ns");
+        }
     }
     EXPECT_GT(iterations, 6); // several short repeats per entry and sub-benchmark
     // Four aggregates for each of the two entries and three sub-benchmarks, and a Bench row
@@ -342,6 +363,8 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
     EXPECT_TRUE(std::regex_search(text.Out,
                                   std::regex("StrCopy_RVM_IA32_3_a.*(same|faster|slower|unclear)")))
         << text.Out;
+    // The band the verdicts used is the one README and --help promise.
+    EXPECT_NE(text.Out.find("same = within +-1.0 %."), std::string::npos) << text.Out;
 }
 
 TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {
@@ -439,6 +462,16 @@ TEST_F(CliRun, ExampleRoutineIsValidatedAndRanked) {
         ranked |= f[0] == "MyStrCopy";
     }
     EXPECT_TRUE(ranked) << r.Out;
+}
+
+// The lengths the contract check tries, as README states them, named by its help.
+TEST_F(CliRun, ContractHelpNamesTheLengths) {
+    const TOutcome r = Cli({"contract", "--help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    for (const char* lengths :
+         {"0-79", "80-300", "511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097",
+          "MXCSR", "x87 control word"})
+        EXPECT_NE(r.Out.find(lengths), std::string::npos) << lengths << "\n" << r.Out;
 }
 
 } // namespace

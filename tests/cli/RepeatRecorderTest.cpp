@@ -68,7 +68,8 @@ TEST(RepeatRecorder, RecordsTheRepeatsTheScoreRestsOn) {
         ASSERT_EQ(recorder.FastestTicks().size(), 1u);
         const std::int64_t fastest = recorder.FastestTicks()[0];
         EXPECT_EQ(fastest, 1);
-        EXPECT_EQ(score, SubBenchmarkScore(SUBBENCH1SCALE, fastest, 1000));
+        // 2500 x 1 tick / 1000 per second = 2.5, rounded to the even 2.
+        EXPECT_EQ(score, 2u);
     }
     SetNoOfRuns(NOOFRUNS);
     RestorePlatformPerformanceCounter();
@@ -97,6 +98,7 @@ TEST_P(CallsPerRepeatOf, IsWhatTheTimedBodyCalls) {
     ReleaseBenchmarkData();
 }
 
-INSTANTIATE_TEST_SUITE_P(SubBenchmarks, CallsPerRepeatOf, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(SubBenchmarks, CallsPerRepeatOf, ::testing::Values(1, 2, 3),
+                         [](const auto& Info) { return "Sub" + std::to_string(Info.param); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ReportView.h"
 
 #include <QAbstractBarSeries>
+#include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -82,13 +83,18 @@ private slots:
         QVERIFY(window->isVisible());
 
         const std::vector<TChartGroup>& groups = window->Groups();
-        QCOMPARE(groups.size(), std::size_t(2));
+        QCOMPARE(groups.size(), std::size_t(3));
         QCOMPARE(groups[0].Routine, std::string("StrCopy_TQZ_IA32_8"));
         QCOMPARE(groups[0].Bars.size(), std::size_t(2));
         QCOMPARE(groups[0].Bars[0].Name, std::string("StrCopy_TQZ_IA32_8_a"));
         QCOMPARE(groups[0].Bars[1].Name, std::string("StrCopy_TQZ_IA32_8_c"));
         QCOMPARE(groups[0].Bars[1].Sub1, 10.0);
         QCOMPARE(groups[1].Routine, std::string("StrCopy_RTL_IA32"));
+        // The failed line keeps its place, without scores and marked.
+        QCOMPARE(groups[2].Routine, std::string("StrCopy_KY_IA32_5"));
+        QCOMPARE(groups[2].Bars.size(), std::size_t(1));
+        QVERIFY(groups[2].Bars[0].Failed);
+        QVERIFY(!groups[0].Bars[0].Failed);
         QCOMPARE(ChartBarCount(*window->Chart()), 3);
 
         // Three stacked layers in the legend; an empty category before, between and after the
@@ -101,9 +107,69 @@ private slots:
             legend << marker->label();
         QCOMPARE(legend, (QStringList{"Sub1", "Sub2", "Sub3"}));
         QVERIFY(window->Chart()->legend()->isVisible());
-        const QList<qreal> sub3 = {0, 31, 30, 0, 168, 0};
+        const QList<qreal> sub3 = {0, 31, 30, 0, 168, 0, 0, 0};
         for (int i = 0; i < sub3.size(); ++i)
             QCOMPARE(series->barSets()[2]->at(i), sub3[i]);
+    }
+
+    void marksEntriesWithAFailedValidationLine() {
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        TestControls(*form).ClearButton->click();
+        for (const char* line : {
+                 "StrCopy_RTL_IA32\t0\tPassed",
+                 "StrCopy_TQZ_IA32_8_a\t0\tFailed",
+                 "StrCopy_RTL_IA32\t0\t79\t128\t168\t375",
+                 "StrCopy_TQZ_IA32_8_a\t0\t11\t21\t31\t63",
+             })
+            form->ReportLines().Add(line);
+        TChartWindow* window = OpenChart(*form);
+        const std::vector<TChartGroup>& groups = window->Groups();
+        QCOMPARE(groups.size(), std::size_t(2));
+        QVERIFY(!groups[0].Bars[0].Failed); // RTL
+        QVERIFY(groups[1].Bars[0].Failed);  // TQZ_IA32_8_a: drawn with its scores, in grey
+        QAbstractBarSeries* series = BarSeries(*window);
+        // Categories: gap, RTL, gap, TQZ_IA32_8_a, gap.
+        for (QBarSet* set : series->barSets()) {
+            QVERIFY(set->isBarSelected(3));
+            QVERIFY(!set->isBarSelected(1));
+        }
+        auto* axis =
+            qobject_cast<QBarCategoryAxis*>(window->Chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY2(axis->categories().value(3).contains("Failed"),
+                 qPrintable(axis->categories().value(3)));
+    }
+
+    void opensARankingWithWhiskersAndGoesBackToThePane() {
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        TestControls(*form).ClearButton->click();
+        form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
+        TChartWindow* window = OpenChart(*form);
+        QVERIFY(window->OpenRankingAction());
+        QCOMPARE(window->OpenRankingAction()->text(), QStringLiteral("Open ranking\u2026"));
+
+        std::string error;
+        QVERIFY(!window->OpenRanking(MERIDIAN_REPORT_TEST_DATA "/missing.json", error));
+        QVERIFY(!error.empty());
+        QVERIFY(!window->ShowsRanking());
+
+        QVERIFY2(window->OpenRanking(MERIDIAN_REPORT_TEST_DATA "/rank/rank_alpha.json", error),
+                 error.c_str());
+        QVERIFY(window->ShowsRanking());
+        // Five ranked entries, each with its interval; the failed one drawn without a whisker.
+        QCOMPARE(ChartWhiskerCount(*window->Chart()), 5);
+        auto* names = qobject_cast<QBarCategoryAxis*>(window->Chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(names);
+        QVERIFY(names->categories().join(",").contains("Nux_IA32_1_b (Failed)"));
+        // Pane changes do not replace the ranking; following the pane again does.
+        form->ReportLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
+        window->Refresh();
+        QCOMPARE(ChartWhiskerCount(*window->Chart()), 5);
+        window->FollowPane();
+        QVERIFY(!window->ShowsRanking());
+        QCOMPARE(ChartWhiskerCount(*window->Chart()), 0);
+        QCOMPARE(ChartBarCount(*window->Chart()), 2);
     }
 
     void showsTheValuesOfTheBarUnderThePointer() {

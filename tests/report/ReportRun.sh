@@ -28,11 +28,20 @@ last_block_bench() {
     NF == 6 && $3 != "Failed" { if (!($1 in best) || $6 + 0 < best[$1]) best[$1] = $6 + 0 }
     END { for (n in best) print n, best[n] }'
 }
-# Rank (1 = smallest) and ratio to StrCopy_RTL_IA32 of Entry in File, as the tables write them.
+# The entries a validation file's last block holds as Failed, one a line.
+failed_entries() {
+  tr -d '\r' < "$1" | awk -F'\t' '
+    /^\[.*\] Running "/ { delete failed; next }
+    NF == 3 && $3 == "Failed" { failed[$1] = 1 }
+    END { for (n in failed) print n }'
+}
+# Rank (1 = smallest among the entries that did not fail validation File2) and ratio to
+# StrCopy_RTL_IA32 of Entry in File, as the tables write them.
 expected_cells() {
-  last_block_bench "$1" | awk -v entry="$2" '
+  { failed_entries "$3" | sed 's/^/failed /'; last_block_bench "$1"; } | awk -v entry="$2" '
+    $1 == "failed" { failed[$2] = 1; next }
     { bench[$1] = $2 }
-    END { rank = 1; for (n in bench) if (bench[n] < bench[entry]) rank++
+    END { rank = 1; for (n in bench) if (!(n in failed) && bench[n] < bench[entry]) rank++
           printf "%d | %d | %.3f\n", bench[entry], rank, bench[entry] / bench["StrCopy_RTL_IA32"] }'
 }
 
@@ -44,18 +53,24 @@ fi
 grep -q '^## Benchmark' "$work/report.md" || fail "no benchmark table"
 grep -q '^## Validation' "$work/report.md" || fail "no validation table"
 for tag in Blended_SSE2_AMD_F25_M17 Blended_SSE2_Intel_F6_M15; do
-  grep -q "| $tag Bench | $tag Rank | $tag vs RTL |" "$work/report.md" ||
+  grep -q "| $tag Bench | $tag Rank | $tag vs StrCopy_RTL_IA32 |" "$work/report.md" ||
     fail "no column group for $tag"
 done
 grep -q '^- Blended_SSE2_Intel_F6_M15: Intel(R) Core(TM)2 Duo CPU' "$work/report.md" ||
   fail "the machine list lacks the CPU text of the edited file"
 for entry in StrCopy_RTL_IA32 StrCopy_KY_IA32_5_c StrCopy_TQZ_IA32_8_a StrCopy_Wep_Pas_1_d; do
-  row="| $entry | $(expected_cells "$a" "$entry") | $(expected_cells "$b" "$entry") |"
+  row="| $entry | $(expected_cells "$a" "$entry" "$v") | $(expected_cells "$b" "$entry" "$vb") |"
   grep -qF -- "$row" "$work/report.md" || fail "row of $entry is not: $row"
 done
 grep -qF '| **Best entry** |' "$work/report.md" || fail "no best-entry row"
 grep -qF '| StrCopy_Nux_IA32_1_b | Passed | **Failed** |' "$work/report.md" ||
   fail "the failed verdict is not marked"
+# The entry that failed validation on the Intel machine is marked there in the benchmark table
+# and is not that machine's best entry, though its Bench alone would not decide that.
+grep -qF "| StrCopy_Nux_IA32_1_b | $(expected_cells "$a" StrCopy_Nux_IA32_1_b "$v") | **$(last_block_bench "$b" | awk '$1 == "StrCopy_Nux_IA32_1_b" { print $2 }')** | **Failed validation** |" "$work/report.md" ||
+  fail "the entry that failed validation is not marked in the benchmark table"
+grep '^| \*\*Best entry\*\*' "$work/report.md" | grep -q Nux_IA32_1_b &&
+  fail "an entry that failed validation is named best"
 [ "$(head -c 8 "$work/chart.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
   fail "chart.png is not a PNG file"
 [ "$(stat -c %s "$work/chart.png")" -gt 20000 ] || fail "chart.png is nearly empty"
@@ -69,9 +84,9 @@ head -1 "$work/one.csv" | grep -q '^Table,Entry,' || fail "CSV without header"
 [ "$(grep -c '^benchmark,StrCopy_' "$work/one.csv")" = 75 ] || fail "CSV has not 75 entry rows"
 
 # 3. A damaged third file and a file that is not a result file: named, left out, report made.
-if ! run "$a" "$b" "$damaged" "$notes" > "$work/damaged.md" 2> "$work/err.txt"; then
-  fail "damaged input stopped the report"
-fi
+# The file that is no result file gives no result: exit code 1, the others' report written.
+run "$a" "$b" "$damaged" "$notes" > "$work/damaged.md" 2> "$work/err.txt"; rc=$?
+[ $rc = 1 ] || fail "an input without results beside good ones exited $rc, not 1"
 grep -q "warning: $damaged:5: Sub2 is not a number: \"1x1\"" "$work/err.txt" ||
   fail "no warning naming the damaged line: $(cat "$work/err.txt")"
 grep -q "warning: $damaged:[0-9]*: truncated block" "$work/err.txt" ||

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace {
 
 TBenchmarkLine Line(const std::string& Name, std::uint32_t Sub1, std::uint32_t Sub2,
@@ -106,9 +108,12 @@ TEST(ReportTables, RanksAndRatiosPerMachine) {
             EXPECT_DOUBLE_EQ(*cell.Relative, e.Relative);
         }
     }
-    // The first of the tied best entries in table order, and the reference on machine B.
-    EXPECT_EQ(table.Rows[table.Best[0]].Entry, "StrCopy_Nux_IA32_1_a");
-    EXPECT_EQ(table.Rows[table.Best[1]].Entry, "StrCopy_RTL_IA32");
+    // Both tied best entries in table order, and the reference on machine B.
+    ASSERT_EQ(table.Best[0].size(), 2u);
+    EXPECT_EQ(table.Rows[table.Best[0][0]].Entry, "StrCopy_Nux_IA32_1_a");
+    EXPECT_EQ(table.Rows[table.Best[0][1]].Entry, "StrCopy_KY_IA32_5_a");
+    ASSERT_EQ(table.Best[1].size(), 1u);
+    EXPECT_EQ(table.Rows[table.Best[1][0]].Entry, "StrCopy_RTL_IA32");
 }
 
 TEST(ReportTables, RepeatedLinesCountTheirBestAndOwnRoutinesComeLast) {
@@ -129,9 +134,84 @@ TEST(ReportTables, WithoutTheReferenceThereIsNoRatio) {
         {Machine("A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3), FailedLine("StrCopy_RTL_IA32")})});
     EXPECT_FALSE(Row(table, "StrCopy_KY_IA32_5_a").Cells[0].Relative);
     EXPECT_EQ(Row(table, "StrCopy_KY_IA32_5_a").Cells[0].Rank, 1);
-    const TReport report{table, {}, false, {}};
-    EXPECT_NE(FormatReport(report, rfMarkdown).find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a |"),
-              std::string::npos);
+    TReport report;
+    report.Benchmark = table;
+    const std::string markdown = FormatReport(report, rfMarkdown);
+    EXPECT_NE(markdown.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a |"), std::string::npos)
+        << markdown;
+    // No heading or column claims a reference the input does not hold.
+    EXPECT_EQ(markdown.find("vs StrCopy_RTL_IA32"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("| A Bench | A Rank | A ratio |"), std::string::npos) << markdown;
+}
+
+// No line of the reference in the input: no format shows a ratio (a ratio against whichever
+// entry comes first would read 1.000 and 2.000), and the machine's line says why.
+TEST(ReportTables, NoReferenceLineMeansNoRatioInAnyFormat) {
+    TReport report;
+    report.Benchmark = MakeBenchmarkTable({Machine(
+        "A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3), Line("StrCopy_Nux_IA32_1_a", 2, 4, 6)})});
+    const std::string why = "no baseline, no ratios";
+
+    const std::string markdown = FormatReport(report, rfMarkdown);
+    EXPECT_NE(markdown.find("- A: CPU of A (A.txt); " + why), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a |"), std::string::npos)
+        << markdown;
+    EXPECT_NE(markdown.find("| StrCopy_Nux_IA32_1_a | 12 | 2 | n/a |"), std::string::npos)
+        << markdown;
+    EXPECT_EQ(markdown.find("vs StrCopy_RTL_IA32"), std::string::npos) << markdown;
+
+    const std::string csv = FormatReport(report, rfCsv);
+    EXPECT_NE(csv.find("benchmark,StrCopy_KY_IA32_5_a,6,1,1,1,,,,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("benchmark,StrCopy_Nux_IA32_1_a,12,2,2,2,,,,"), std::string::npos) << csv;
+
+    const std::string html = FormatReport(report, rfHtml);
+    EXPECT_NE(html.find("<li><b>A</b>: CPU of A (A.txt); " + why), std::string::npos) << html;
+    EXPECT_NE(html.find("<th>StrCopy_Nux_IA32_1_a</th><td>12</td><td>2</td><td>n/a</td>"),
+              std::string::npos)
+        << html;
+
+    const nlohmann::json json = nlohmann::json::parse(FormatReport(report, rfJson));
+    for (const nlohmann::json& row : json["benchmark"]["rows"])
+        EXPECT_TRUE(row["machines"][0]["relative"].is_null()) << row.dump();
+
+    for (const std::string& text : {markdown, csv, html})
+        for (const char* ratio : {"1.000", "2.000"})
+            EXPECT_EQ(text.find(ratio), std::string::npos) << ratio << " in\n" << text;
+
+    // A second machine with the reference keeps its ratios; only the first says it has none.
+    report.Benchmark = MakeBenchmarkTable(
+        {Machine("A", {Line("StrCopy_KY_IA32_5_a", 1, 2, 3)}),
+         Machine("B", {Line("StrCopy_RTL_IA32", 4, 4, 4), Line("StrCopy_KY_IA32_5_a", 1, 1, 1)})});
+    const std::string both = FormatReport(report, rfMarkdown);
+    EXPECT_NE(both.find("- A: CPU of A (A.txt); " + why), std::string::npos) << both;
+    EXPECT_NE(both.find("- B: CPU of B (B.txt); ratios vs StrCopy_RTL_IA32"), std::string::npos)
+        << both;
+    EXPECT_NE(both.find("| StrCopy_KY_IA32_5_a | 6 | 1 | n/a | 3 | 1 | 0.250 |"), std::string::npos)
+        << both;
+}
+
+// Entry names come from files anyone may have written: in the HTML page they are text, never
+// markup, in the benchmark and the validation tables alike.
+TEST(ReportTables, HtmlEscapesEntryNamesAndMessages) {
+    const std::string name = "My<b>\"Copy\"&Co";
+    const std::string escaped = "My&lt;b&gt;&quot;Copy&quot;&amp;Co";
+    TReport report;
+    report.Benchmark = MakeBenchmarkTable(
+        {Machine("A", {Line("StrCopy_RTL_IA32", 5, 5, 5), Line(name, 1, 2, 3)})});
+    TMachineResults verdicts = Verdicts("A", {{name, false}});
+    verdicts.Validations[0].Message = "Validate3 failed: <script>alert(1)</script>";
+    report.Validation = MakeValidationTable({verdicts});
+    const std::string html = FormatReport(report, rfHtml);
+    EXPECT_NE(html.find("<th>" + escaped + "</th><td>6</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>" + escaped + " (not validated)</td>"), std::string::npos)
+        << html; // best entry
+    EXPECT_NE(html.find("<th>" + escaped +
+                        "</th><td class=\"failed\">Failed: Validate3 failed: "
+                        "&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("My<b>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("<script>"), std::string::npos) << html;
 }
 
 TEST(ReportTables, VerdictsPerMachineWithAnyFailureWinning) {
@@ -143,7 +223,9 @@ TEST(ReportTables, VerdictsPerMachineWithAnyFailureWinning) {
     ASSERT_EQ(table.Rows.size(), 2u);
     EXPECT_TRUE(table.Rows[1].Cells[0].Passed);
     EXPECT_FALSE(table.Rows[1].Cells[1].Passed);
-    const std::string markdown = FormatReport({{}, table, false, {}}, rfMarkdown);
+    TReport report;
+    report.Validation = table;
+    const std::string markdown = FormatReport(report, rfMarkdown);
     EXPECT_NE(markdown.find("| StrCopy_KY_IA32_5_a | Passed | **Failed** |"), std::string::npos)
         << markdown;
     EXPECT_NE(markdown.find("| **Failed** | 0 of 2 | **1 of 2** |"), std::string::npos) << markdown;
@@ -156,8 +238,9 @@ TEST(ReportTables, MarkdownHasAColumnGroupPerMachineAndTheBestRow) {
                                                          Line("StrCopy_KY_IA32_5_a", 20, 30, 30)}),
                                            Machine("A", {Line("StrCopy_RTL_IA32", 5, 3, 2)})});
     const std::string markdown = FormatReport(report, rfMarkdown);
-    EXPECT_NE(markdown.find("| Entry | A Sub1 | A Sub2 | A Sub3 | A Bench | A Rank | A vs RTL | "
-                            "A#2 Sub1 | A#2 Sub2 | A#2 Sub3 | A#2 Bench | A#2 Rank | A#2 vs RTL |"),
+    EXPECT_NE(markdown.find("| Entry | A Sub1 | A Sub2 | A Sub3 | A Bench | A Rank | A vs "
+                            "StrCopy_RTL_IA32 | A#2 Sub1 | A#2 Sub2 | A#2 Sub3 | A#2 Bench | "
+                            "A#2 Rank | A#2 vs StrCopy_RTL_IA32 |"),
               std::string::npos)
         << markdown;
     EXPECT_NE(
@@ -165,9 +248,9 @@ TEST(ReportTables, MarkdownHasAColumnGroupPerMachineAndTheBestRow) {
                       "1 | 1.000 |"),
         std::string::npos)
         << markdown;
-    EXPECT_NE(
-        markdown.find("| **Best entry** | 20 | 30 | 30 | StrCopy_KY_IA32_5_a 80 | 1 | 0.800 |"),
-        std::string::npos)
+    EXPECT_NE(markdown.find(
+                  "| **Best entry** |  |  |  | StrCopy_KY_IA32_5_a (not validated) | 1 | 0.800 |"),
+              std::string::npos)
         << markdown;
     EXPECT_NE(markdown.find("- A: CPU of A"), std::string::npos);
 }
@@ -181,10 +264,14 @@ TEST(ReportTables, OtherFormatsCarryTheSameCells) {
     report.Warnings.push_back({"bad.txt", 7, "Sub2 is not a number"});
 
     const std::string csv = FormatReport(report, rfCsv);
-    EXPECT_NE(csv.find("Table,Entry,\"A (Intel \"\"Core\"\", <2> & more | x) Bench\""),
+    EXPECT_NE(csv.find("Table,Entry,\"A (Intel \"\"Core\"\", <2> & more | x) bench\""),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("benchmark,StrCopy_RTL_IA32,100,1,1.000\r\n"), std::string::npos) << csv;
+    // bench, rank, rank_low, rank_high, relative, no interval, verdict, validation.
+    EXPECT_NE(csv.find("benchmark,StrCopy_RTL_IA32,100,1,1,1,1,,,\"single run, no interval\","
+                       "not validated\r\n"),
+              std::string::npos)
+        << csv;
     EXPECT_NE(csv.find("validation,StrCopy_RTL_IA32,Failed\r\n"), std::string::npos) << csv;
 
     const std::string html = FormatReport(report, rfHtml);
@@ -228,10 +315,12 @@ TEST(ReportInput, CommandLineBenchmarkJson) {
     ASSERT_EQ(runs[0].Benchmarks.size(), 1u);
     EXPECT_EQ(runs[0].Benchmarks[0].Bench, 375u);
     EXPECT_EQ(runs[0].Benchmarks[0].Alignment, '0');
-    // The row with a text score and then the entry missing its Sub2.
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_NE(warnings[0].Text.find("benchmarks[4]"), std::string::npos);
-    EXPECT_NE(warnings[1].Text.find("StrCopy_KY_IA32_5_a lacks"), std::string::npos);
+    // The row with a text score and then the entry missing its Sub2: one warning naming the
+    // first and counting both.
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].Text.find("benchmarks[4]"), std::string::npos) << warnings[0].Text;
+    EXPECT_NE(warnings[0].Text.find("(2 rows left out in all)"), std::string::npos)
+        << warnings[0].Text;
 }
 
 TEST(ReportInput, CommandLineValidationJsonAndDamagedJson) {
@@ -253,7 +342,217 @@ TEST(ReportInput, CommandLineValidationJsonAndDamagedJson) {
                                 "{\"benchmarks\": [{\"name\": \"A/Sub4\", \"score\": 1}]}"}) {
         std::vector<TReadWarning> w;
         EXPECT_TRUE(ReadCommandLineJson("d.json", damaged, w).empty()) << damaged;
-        ASSERT_FALSE(w.empty()) << damaged;
+        EXPECT_EQ(w.size(), 1u) << damaged;
         EXPECT_EQ(w.back().FileName, "d.json");
     }
+}
+
+namespace {
+
+// A ranking's Bench row as `rank` writes it.
+std::string BenchRow(const std::string& Entry, double Ratio, double Low, double High, int Rank,
+                     int RankLow, int RankHigh) {
+    return R"({"name": ")" + Entry + R"(/Bench_median", "run_type": "aggregate", "score": 300,
+        "ratio": )" +
+           std::to_string(Ratio) + R"(, "ratio_low": )" + std::to_string(Low) +
+           R"(, "ratio_high": )" + std::to_string(High) + R"(, "verdict": "faster", "rank": )" +
+           std::to_string(Rank) + R"(, "rank_low": )" + std::to_string(RankLow) +
+           R"(, "rank_high": )" + std::to_string(RankHigh) +
+           R"(, "baseline": "StrCopy_RTL_IA32", "placement": "copied"})";
+}
+
+} // namespace
+
+TEST(ReportTables, RankRangesFromOverlappingIntervals) {
+    // Ranges worked out by hand: RankLow = 1 + intervals wholly below, RankHigh = n - intervals
+    // wholly above.
+    struct TCase {
+        std::vector<double> Low, High;
+        std::vector<std::pair<int, int>> Ranges;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {{0.6, 0.63, 0.7, 1.0, 1.3},
+              {0.64, 0.66, 0.72, 1.0, 1.5},
+              {{1, 2}, {1, 2}, {3, 3}, {4, 4}, {5, 5}}},
+             {{0.88, 0.89, 0.93, 1.0, 0.99},
+              {0.92, 0.95, 0.96, 1.0, 1.02},
+              {{1, 2}, {1, 3}, {2, 3}, {4, 5}, {4, 5}}},
+             // All overlapping: everyone shares every rank.
+             {{1, 1, 1}, {2, 2, 2}, {{1, 3}, {1, 3}, {1, 3}}},
+             // Touching ends are not wholly below: [1,2] and [2,3] overlap at 2.
+             {{1, 2}, {2, 3}, {{1, 2}, {1, 2}}},
+             // A chain: A overlaps B, B overlaps C, A and C disjoint.
+             {{1.0, 1.5, 2.1}, {1.6, 2.2, 3.0}, {{1, 2}, {1, 3}, {2, 3}}},
+             {{0.5}, {0.7}, {{1, 1}}},
+         }) {
+        const std::vector<TRankRange> ranges = RankRanges(c.Low, c.High);
+        ASSERT_EQ(ranges.size(), c.Ranges.size());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_EQ(ranges[i].Low, c.Ranges[i].first) << "interval " << i;
+            EXPECT_EQ(ranges[i].High, c.Ranges[i].second) << "interval " << i;
+        }
+    }
+}
+
+TEST(ReportInput, RankingJsonThroughItsBenchRows) {
+    const std::string text = R"({"context": {"cpu_tag": "Blended_SSE2_X", "host_name": "h",
+        "code_target": "Blended_SSE2", "meridian_command": "rank", "format_version": 1,
+        "validated": true, "load_avg": [1.0, 2.0, 3.0],
+        "warnings": [{"code": "noisy", "sub": 2, "text": "t"}]},
+      "benchmarks": [
+        {"name": "StrCopy_RTL_IA32/Sub1", "run_type": "iteration", "real_time": 3.5},
+        {"name": "StrCopy_RTL_IA32/Sub1_median", "run_type": "aggregate", "score": 100},
+        )" + BenchRow("StrCopy_RTL_IA32", 1, 1, 1, 2, 2, 2) +
+                             "," + BenchRow("StrCopy_KY_IA32_5_c", 0.9, 0.85, 0.95, 1, 1, 1) + R"(,
+        {"name": "Mine/Bench", "error_occurred": true, "error_message": "EBX not preserved",
+         "failing_test": 16},
+        {"name": "Other/Bench", "error_occurred": true, "error_message": "m",
+         "failing_check": "registers"},
+        {"name": "Odd/Bench_median", "ratio": 2.0, "ratio_low": 2.5, "ratio_high": 3.0},
+        {"name": "Junk"}
+      ]})";
+    std::vector<TReadWarning> warnings;
+    const auto runs = ReadCommandLineJson("r.json", text, warnings);
+    ASSERT_EQ(runs.size(), 1u);
+    const TMachineResults& run = runs[0];
+    EXPECT_EQ(run.Command, "rank");
+    EXPECT_EQ(run.HostName, "h");
+    EXPECT_EQ(run.CodeTarget, "Blended_SSE2");
+    EXPECT_EQ(run.Validated, std::optional<bool>(true));
+    ASSERT_EQ(run.Ranked.size(), 4u);
+    EXPECT_EQ(run.Ranked[1].Name, "StrCopy_KY_IA32_5_c");
+    EXPECT_DOUBLE_EQ(run.Ranked[1].Low, 0.85);
+    EXPECT_EQ(run.Ranked[1].RankLow, 1);
+    EXPECT_EQ(run.Ranked[1].Placement, "copied");
+    EXPECT_TRUE(run.Ranked[2].Failed);
+    EXPECT_EQ(run.Ranked[2].FailingTest, "Validate16");
+    EXPECT_EQ(run.Ranked[3].FailingTest, "registers");
+    // The iteration and sub-benchmark rows without a word; the ratio outside its interval and
+    // the junk row in one warning.
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].Text.find("Odd"), std::string::npos) << warnings[0].Text;
+    EXPECT_NE(warnings[0].Text.find("(2 rows left out in all)"), std::string::npos)
+        << warnings[0].Text;
+
+    const TBenchmarkTable table = MakeBenchmarkTable(runs);
+    const TBenchmarkCell& ky = Row(table, "StrCopy_KY_IA32_5_c").Cells[0];
+    EXPECT_EQ(*ky.RelativeLow, 0.85);
+    EXPECT_TRUE(ky.ValidationPassed);
+    EXPECT_TRUE(Row(table, "Mine").Cells[0].Failed);
+    EXPECT_EQ(Row(table, "Mine").Cells[0].Message, "Validate16: EBX not preserved");
+    ASSERT_EQ(table.Best[0].size(), 1u);
+    EXPECT_EQ(table.Rows[table.Best[0][0]].Entry, "StrCopy_KY_IA32_5_c");
+    EXPECT_EQ(table.Validation[0], vsValidated);
+}
+
+TEST(ReportInput, ComparisonJsonGivesAtMostOneWarning) {
+    // A comparison as it was written before it had Bench rows: thousands of iteration rows and
+    // aggregates per sub-benchmark, none of them a row the report can use.
+    std::string text = R"({"context": {"cpu_tag": "T"}, "benchmarks": [)";
+    for (int i = 0; i < 5000; ++i)
+        text += std::string(i ? "," : "") +
+                R"({"name": "StrCopy_RTL_IA32/Sub1", "run_type": "iteration", "real_time": 1})";
+    text += R"(, {"name": "StrCopy_RTL_IA32/Sub1_median", "run_type": "aggregate", "score": 1}]})";
+    std::vector<TReadWarning> warnings;
+    EXPECT_TRUE(ReadCommandLineJson("c.json", text, warnings).empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].Text.find("file left out"), std::string::npos) << warnings[0].Text;
+    EXPECT_NE(warnings[0].Text.find("(5001 rows left out in all)"), std::string::npos)
+        << warnings[0].Text;
+    // With meridian_command the iteration rows are skipped without a word.
+    warnings.clear();
+    const std::string ranked = R"({"context": {"meridian_command": "compare"}, "benchmarks": [
+        {"name": "A/Sub1", "run_type": "iteration"}, )" +
+                               BenchRow("A", 1, 0.9, 1.1, 0, 0, 0) + "]}";
+    EXPECT_EQ(ReadCommandLineJson("c.json", ranked, warnings).size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(ReportTables, AnEntryThatFailedValidationIsMarkedAndNeverBest) {
+    // Benchmark and validation of the same machine (the tag of the file names); "Fast" has the
+    // smallest Bench but failed validation there. Machine B has no validation input.
+    TMachineResults a = Machine("T", {Line("StrCopy_RTL_IA32", 50, 30, 20), Line("Fast", 1, 1, 1),
+                                      Line("StrCopy_KY_IA32_5_a", 20, 30, 30)});
+    TMachineResults b = Machine("U", {Line("StrCopy_RTL_IA32", 50, 30, 20), Line("Fast", 1, 1, 1)});
+    TMachineResults v =
+        Verdicts("T", {{"StrCopy_RTL_IA32", true}, {"Fast", false}, {"StrCopy_KY_IA32_5_a", true}});
+    v.Validations[1].Message = "Validate16: access violation";
+    TReport report;
+    MakeReportTables(report, {a, b, v});
+    const TBenchmarkTable& table = report.Benchmark;
+    const TBenchmarkCell& fast = Row(table, "Fast").Cells[0];
+    EXPECT_TRUE(fast.ValidationFailed);
+    EXPECT_EQ(fast.Rank, 0);
+    EXPECT_EQ(Row(table, "StrCopy_KY_IA32_5_a").Cells[0].Rank, 1);
+    ASSERT_EQ(table.Best[0].size(), 1u);
+    EXPECT_EQ(table.Rows[table.Best[0][0]].Entry, "StrCopy_KY_IA32_5_a");
+    EXPECT_EQ(table.Validation[0], vsValidated);
+    EXPECT_EQ(table.Validation[1], vsNotValidated);
+    // On the machine without validation input the fastest is best, with a word.
+    const std::string markdown = FormatReport(report, rfMarkdown);
+    EXPECT_NE(markdown.find("Fast (not validated)"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("**Failed validation: Validate16: access violation**"),
+              std::string::npos)
+        << markdown;
+    const nlohmann::json json = nlohmann::json::parse(FormatReport(report, rfJson));
+    EXPECT_EQ(json["benchmark"]["best"][0], nlohmann::json::array({"StrCopy_KY_IA32_5_a"}));
+    // Catalogue entries first, then own routines: "Fast" is the third row.
+    EXPECT_EQ(json["benchmark"]["rows"][2]["entry"], "Fast");
+    EXPECT_EQ(json["benchmark"]["rows"][2]["machines"][0]["validation"], "Failed");
+}
+
+TEST(ReportTables, SumsOfScoresDoNotWrap) {
+    const TBenchmarkTable table = MakeBenchmarkTable(
+        {Machine("A", {Line("StrCopy_RTL_IA32", 1, 1, 1), Line("Wrap", 4294967295u, 1, 1)})});
+    EXPECT_EQ(*Row(table, "Wrap").Cells[0].Bench, 4294967297ull);
+    EXPECT_EQ(Row(table, "Wrap").Cells[0].Rank, 2);
+}
+
+TEST(ReportTables, AcrossMachinesGeometricMeansAndTheRecommendation) {
+    // Two machines of one code target, one of another. Ratios to the reference: A 0.5 / 2.0
+    // (mean 1.0), B 0.81 / 0.81, C 0.8 / 0.82 (mean sqrt(0.656) = 0.80994); D fastest but not
+    // validated on the second machine.
+    auto machine = [](const std::string& Tag, std::uint32_t A, std::uint32_t B, std::uint32_t C,
+                      std::uint32_t D) {
+        TMachineResults m =
+            Machine(Tag, {Line("StrCopy_RTL_IA32", 100, 0, 0), Line("A", A, 0, 0),
+                          Line("B", B, 0, 0), Line("C", C, 0, 0), Line("D", D, 0, 0)});
+        m.CodeTarget = Tag.substr(0, Tag.find('_'));
+        return m;
+    };
+    auto passed = [](const std::string& Tag, bool DPassed) {
+        return Verdicts(
+            Tag,
+            {{"StrCopy_RTL_IA32", true}, {"A", true}, {"B", true}, {"C", true}, {"D", DPassed}});
+    };
+    TReport report;
+    MakeReportTables(report, {machine("X_1", 50, 81, 80, 10), machine("X_2", 200, 81, 82, 10),
+                              machine("Y_1", 100, 100, 100, 100), passed("X_1", true),
+                              passed("X_2", false)});
+    const TSummaryTable& s = report.Summary;
+    ASSERT_EQ(s.Groups.size(), 3u);
+    EXPECT_EQ(s.Groups[0].Name, "X");
+    EXPECT_EQ(s.Groups[0].Machines, 2);
+    EXPECT_EQ(s.Groups[2].Name, "all machines");
+    EXPECT_EQ(s.Groups[2].Machines, 3);
+    auto row = [&](const std::string& Entry) {
+        for (const TSummaryRow& r : s.Rows)
+            if (r.Entry == Entry)
+                return r;
+        throw std::runtime_error(Entry);
+    };
+    EXPECT_NEAR(row("A").Cells[0].GeometricMean, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(row("A").Cells[0].Lowest, 0.5);
+    EXPECT_DOUBLE_EQ(row("A").Cells[0].Highest, 2.0);
+    EXPECT_EQ(row("A").Cells[0].Machines, 2);
+    EXPECT_NEAR(row("C").Cells[0].GeometricMean, std::sqrt(0.8 * 0.82), 1e-12);
+    // D failed validation on X_2: neither measured there nor recommended; C is (0.80994) with
+    // B (0.81) within 1 %.
+    EXPECT_EQ(row("D").Cells[0].Machines, 1);
+    ASSERT_EQ(s.Groups[0].Recommended.size(), 2u);
+    EXPECT_EQ(s.Rows[s.Groups[0].Recommended[0]].Entry, "C");
+    EXPECT_EQ(s.Rows[s.Groups[0].Recommended[1]].Entry, "B");
+    // Y has no validation input: nothing is recommended there, nor over all machines.
+    EXPECT_TRUE(s.Groups[1].Recommended.empty());
+    EXPECT_TRUE(s.Groups[2].Recommended.empty());
 }

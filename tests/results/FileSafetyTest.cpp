@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -144,7 +145,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExistingMode,
                          testing::Values(TModeCase{0640, 0640}, TModeCase{0444, 0444},
                                          TModeCase{0600, 0600}, TModeCase{04755, 0755},
                                          TModeCase{02750, 0750}, TModeCase{01666, 0666},
-                                         TModeCase{07777, 0777}));
+                                         TModeCase{07777, 0777}),
+                         [](const auto& Info) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "Mode%04o", Info.param.Old);
+                             return std::string(name);
+                         });
 
 TEST_F(FileSafety, ANewFileGets0666LessTheUmask) {
     const struct {

@@ -211,3 +211,55 @@ FIXTURE Faulty_LeavesDirectionFlagSet
     ret
 
     .section .note.GNU-stack, "", @progbits
+
+/* Fixtures that break the contract only for long strings or only in the floating-point state. */
+    .text
+
+/* Correct copy that returns with the direction flag set after strings of 100 characters or
+ * more. */
+FIXTURE Faulty_DirectionFlagFrom100
+    push eax
+    push edx
+    COPY_BYTES
+    pop ecx
+    sub edx, ecx                        /* length + 1 */
+    pop eax
+    cmp edx, 101
+    jb 1f
+    std
+1:  ret
+
+/* Correct copy that returns Dest + 1 after a string of exactly 100 characters. */
+FIXTURE Faulty_ReturnsDestPlus1At100
+    push eax
+    push edx
+    COPY_BYTES
+    pop ecx
+    sub edx, ecx
+    pop eax
+    cmp edx, 101
+    jne 1f
+    add eax, 1
+1:  ret
+
+/* Correct copy that loads MXCSR with 0, unmasking every SSE exception. */
+FIXTURE Faulty_UnmasksMxcsr
+    push eax
+    COPY_BYTES
+    push 0
+    ldmxcsr [esp]
+    add esp, 4
+    pop eax
+    ret
+
+/* Correct copy that sets the x87 rounding to toward zero: control word 0F7F. */
+FIXTURE Faulty_ChangesControlWord
+    push eax
+    COPY_BYTES
+    push 0x0F7F
+    fldcw [esp]
+    add esp, 4
+    pop eax
+    ret
+
+    .section .note.GNU-stack, "", @progbits

@@ -54,6 +54,15 @@ struct NamedCase {
     }
 };
 
+// Text as a test name: every character that is not a letter or digit becomes '_'.
+inline std::string TestNameFrom(const std::string& Text) {
+    std::string name = Text;
+    for (char& c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '_';
+    return name;
+}
+
 struct CaseName {
     template <class P> std::string operator()(const ::testing::TestParamInfo<P>& Info) const {
         return Info.param.Name;

@@ -60,10 +60,27 @@ void PrintTo(const TViolationCase& Case, std::ostream* Out) {
 
 class CheckedCallNames : public ::testing::TestWithParam<TViolationCase> {};
 
+std::uint32_t Mxcsr() {
+    std::uint32_t value;
+    __asm__ volatile("stmxcsr %0" : "=m"(value));
+    return value;
+}
+
+std::uint16_t ControlWord() {
+    std::uint16_t value;
+    __asm__ volatile("fnstcw %0" : "=m"(value));
+    return value;
+}
+
 TEST_P(CheckedCallNames, TheBrokenPartOfTheContract) {
+    const std::uint32_t mxcsr = Mxcsr();
+    const std::uint16_t controlWord = ControlWord();
     EXPECT_EQ(CheckedCallFault(GetParam().Routine), GetParam().Message);
-    // The guard's jump put the caller's registers back and left the direction flag clear.
+    // The guard's jump put the caller's registers and control words back and left the
+    // direction flag clear.
     EXPECT_EQ(Eflags() & 0x400, 0u);
+    EXPECT_EQ(Mxcsr(), mxcsr);
+    EXPECT_EQ(ControlWord(), controlWord);
     EXPECT_EQ(CheckedCallFault(&StrCopy), "");
 }
 
@@ -77,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TViolationCase{"DirectionFlag", Faulty_LeavesDirectionFlagSet,
                                      "direction flag left set"},
                       TViolationCase{"EbxAndDirectionFlag", Faulty_ClobbersRegisters,
-                                     "EBX not preserved, direction flag left set"}),
+                                     "EBX not preserved, direction flag left set"},
+                      // From Linux's initial control words, which the test program keeps.
+                      TViolationCase{"Mxcsr", Faulty_UnmasksMxcsr,
+                                     "MXCSR changed from 1F80 to 0000"},
+                      TViolationCase{"ControlWord", Faulty_ChangesControlWord,
+                                     "x87 control word changed from 037F to 0F7F"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The fixtures damage their register for a 7-character string only.
@@ -115,7 +137,9 @@ TEST(DescribeCheckedCallTrap, TellsWhichRegistersDisagreeWithTheFrame) {
                                frame ^ CHECKED_CALL_EDI_KEY,
                                frame ^ CHECKED_CALL_EBP_KEY,
                                frame,
-                               0x202};
+                               0x202,
+                               0,
+                               0};
     struct TCase {
         const char* Damage;
         TTrapRegisters Registers;
@@ -141,6 +165,25 @@ TEST(DescribeCheckedCallTrap, TellsWhichRegistersDisagreeWithTheFrame) {
         ASSERT_TRUE(DescribeCheckedCallTrap(c.Registers, text, sizeof text)) << c.Damage;
         EXPECT_STREQ(text, c.Expected) << c.Damage;
     }
+    // The state trap: EDX holds the region's control word (high half) and MXCSR bits, with
+    // the flags of being inside a region and of SSE in bits 1 and 0; ECX what was left.
+    TTrapRegisters state = sound, mxcsrOnly = sound;
+    state.Eip = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(static_cast<const void*>(CheckedCallStateTrap)));
+    state.Edx = (0x037Fu << 16) | 0x1F80u | 3;
+    state.Ecx = (0x0F7Fu << 16) | 0x0000u | 3;
+    mxcsrOnly.Eip = state.Eip;
+    mxcsrOnly.Edx = (0x037Fu << 16) | 0x1F80u | 3;
+    mxcsrOnly.Ecx = (0x037Fu << 16) | 0x9F80u | 3; // flush to zero switched on
+    const TCase stateCases[] = {
+        {"both", state, "x87 control word changed from 037F to 0F7F, MXCSR changed from 1F80 to 0000"},
+        {"MXCSR", mxcsrOnly, "MXCSR changed from 1F80 to 9F80"},
+    };
+    for (const TCase& c : stateCases) {
+        char text[128];
+        ASSERT_TRUE(DescribeCheckedCallTrap(c.Registers, text, sizeof text)) << c.Damage;
+        EXPECT_STREQ(text, c.Expected) << c.Damage;
+    }
     TTrapRegisters elsewhere = sound;
     elsewhere.Eip = trap + 2;
     char text[128];
@@ -148,6 +191,20 @@ TEST(DescribeCheckedCallTrap, TellsWhichRegistersDisagreeWithTheFrame) {
     char small[10];
     ASSERT_TRUE(DescribeCheckedCallTrap(ebxAndEsi, small, sizeof small));
     EXPECT_STREQ(small, "EBX not p");
+}
+
+} // namespace
+
+namespace {
+
+// Only the control bits count: a routine whose arithmetic sets a sticky exception flag keeps
+// the contract.
+TEST(DescribeFloatControlChange, IgnoresTheStickyExceptionFlags) {
+    char text[128];
+    DescribeFloatControlChange(0x037F, 0x037F, 0x1F80, 0x1FBF, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    DescribeFloatControlChange(0x037F, 0x027F, 0x1F80, 0x1F80, text, sizeof text);
+    EXPECT_STREQ(text, "x87 control word changed from 037F to 027F");
 }
 
 } // namespace
