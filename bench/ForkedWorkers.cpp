@@ -73,6 +73,7 @@ TForkedOutcome OutcomeOf(TRunning& Running, const TChildEnd& End, int Cpu) {
     outcome.ExitCode = outcome.Exited ? End.Code : 0;
     outcome.Signal = End.Kind == TChildEnd::Signalled ? End.Code : 0;
     outcome.TimedOut = End.Kind == TChildEnd::TimedOut;
+    outcome.End = End;
     if (outcome.TimedOut)
         outcome.Signal = SIGKILL;
     return outcome;
@@ -82,7 +83,8 @@ TForkedOutcome OutcomeOf(TRunning& Running, const TChildEnd& End, int Cpu) {
 
 void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
                       const std::function<void(int Task, int Fd)>& Body,
-                      const std::function<void(const TForkedOutcome&)>& Done) {
+                      const std::function<void(const TForkedOutcome&)>& Done,
+                      const std::function<bool(int Task)>& Stalled) {
     const std::vector<int> cpus = AffinityCpus();
     Jobs = std::clamp(Jobs, 1, static_cast<int>(cpus.size()));
     std::vector<bool> slotBusy(static_cast<std::size_t>(Jobs), false);
@@ -129,7 +131,7 @@ void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
             if (ended) {
                 // Its answers are complete; it ends now, or within its limit.
                 end = r.Child.Wait(std::max(r.Deadline, DeadlineIn(std::chrono::seconds(1))));
-            } else if (now > r.Deadline) {
+            } else if (now > r.Deadline || (Stalled && Stalled(r.Task))) {
                 r.Child.Kill();
                 end = TChildEnd{TChildEnd::TimedOut, 0};
             } else {

@@ -270,6 +270,9 @@ TStrCopyFunction EntryRoutine(int Index) {
         return CatalogueEntry(Index).Routine;
     TOwnRoutine& routine = Loaded()[static_cast<std::size_t>(Index - CatalogueCount)];
     if (routine.Routine == nullptr) {
+        // Its loading has already ended or stalled a worker: once is enough.
+        if (!routine.LoadFailure.empty())
+            throw EOwnRoutineError(routine.LoadFailure);
         if (!LoadingAllowed)
             throw EOwnRoutineError(routine.Name + ": an own routine runs only in a worker process");
         LoadNow(routine);

@@ -1,7 +1,8 @@
 /* An own routine MyCopy that copies correctly but misbehaves in one way, chosen when it is
  * compiled (one shared object per behaviour): its constructor prints, reads standard input,
  * changes the working directory or exits; the routine exits, aborts, blocks in a system call,
- * kills its process group or signals its parent; its destructor blocks. */
+ * kills its process group, signals its parent, unmasks every SSE exception, changes the x87
+ * control word or resets SIGSEGV to its default action; its destructor blocks. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +43,14 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
         pause();
 #elif defined(ROUTINE_KILLS_GROUP)
     kill(0, SIGKILL);
+#elif defined(ROUTINE_UNMASKS_MXCSR)
+    unsigned int none = 0;
+    __asm__ volatile("ldmxcsr %0" : : "m"(none));
+#elif defined(ROUTINE_CHANGES_X87_CW)
+    unsigned short unmasked = 0x0360; /* every x87 exception unmasked */
+    __asm__ volatile("fldcw %0" : : "m"(unmasked));
+#elif defined(ROUTINE_RESETS_SIGSEGV)
+    signal(SIGSEGV, SIG_DFL);
 #elif defined(ROUTINE_SIGNALS_PARENT)
     static int signalled;
     if (!signalled) {

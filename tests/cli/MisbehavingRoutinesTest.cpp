@@ -1,12 +1,16 @@
 // Own routines that misbehave, through every subcommand of meridian_cli: whatever the shared
 // object's code does in its constructor, its routine or its destructor costs its own entry at
 // most, the reference routine keeps its verdict, every run ends within its bound (a wall-clock
-// limit of 20 seconds through MERIDIAN_WALL_LIMIT: long enough for a whole suite run of a sound
-// routine on a loaded machine), and no process of the run is left behind.
+// limit through MERIDIAN_WALL_LIMIT: 20 seconds where the row waits it out, long enough for a
+// whole suite run of a sound routine on a loaded machine, and 120 seconds elsewhere, so that
+// load cannot fail a sound routine there), and no process of the run is left behind: this test process is
+// the subreaper of everything the run starts, so a worker that outlived the run would become
+// its child.
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,8 +47,8 @@ std::string ReadFile(const fs::path& Path) {
     return text.str();
 }
 
-// The processes whose command line holds Text (every process of a run names the shared object).
-std::vector<pid_t> ProcessesNaming(const std::string& Text) {
+// The children of Parent whose command line holds Text.
+std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
     std::vector<pid_t> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
@@ -52,6 +57,12 @@ std::vector<pid_t> ProcessesNaming(const std::string& Text) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
         if (*end != '\0' || pid <= 0 || pid == ::getpid())
+            continue;
+        // The parent is the fourth field of stat, after the name in parentheses.
+        const std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos ||
+            std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) != Parent)
             continue;
         std::string cmdline = ReadFile(fs::path("/proc") / e->d_name / "cmdline");
         for (char& c : cmdline)
@@ -64,14 +75,22 @@ std::vector<pid_t> ProcessesNaming(const std::string& Text) {
     return found;
 }
 
-bool NoneLeftWithin(const std::string& Text, std::chrono::milliseconds Limit) {
+// True once no process of the run is left within Limit: its process group is gone and this
+// process, the subreaper of every process the run started, has no child left (each reaped).
+bool NoneLeftWithin(pid_t Group, std::chrono::milliseconds Limit) {
     const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!ProcessesNaming(Text).empty()) {
+    for (;;) {
+        int status;
+        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        }
+        const bool noChild = ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+        const bool noGroup = ::kill(-Group, 0) < 0 && errno == ESRCH;
+        if (noChild && noGroup)
+            return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(20ms);
     }
-    return true;
 }
 
 // The records of the entries in a JSON report, by name.
@@ -94,7 +113,8 @@ public:
         char pattern[] = "/tmp/meridian_misbehaving_XXXXXX";
         if (::mkdtemp(pattern) != nullptr)
             Dir = pattern;
-        ::setenv("MERIDIAN_WALL_LIMIT", "20", 1);
+        ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
     ~TMisbehaving() { fs::remove_all(Dir); }
 
@@ -102,6 +122,8 @@ public:
         const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0); // the run's own group, which must be gone after it
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that is ended takes its run along
             if (::chdir(Dir.c_str()) != 0)
                 ::_exit(126);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -115,6 +137,8 @@ public:
             ::execv(args[0], args.data());
             ::_exit(127);
         }
+        ::setpgid(pid, pid);
+        LastGroup = pid;
         return pid;
     }
 
@@ -129,6 +153,7 @@ public:
     TOutcome Cli(const std::vector<std::string>& Arguments) { return Finish(Start(Arguments)); }
 
     fs::path Dir;
+    pid_t LastGroup = 0;
 };
 
 // What the own routine MyCopy gets from a subcommand: nullptr when it passes there, else a text
@@ -140,6 +165,7 @@ struct TCase {
     const char* Contract;
     const char* Benchmark;
     const char* Compare;
+    const char* Rank;
 };
 
 constexpr const char* Ended0 = "MyCopy ended its process (exit code 0)";
@@ -148,29 +174,45 @@ constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
 constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
 
+constexpr const char* Mxcsr = "MXCSR changed from 1F80 to 0000";
+constexpr const char* X87 = "changed from 037F to 0360";
+constexpr const char* Sigsegv = "SIGSEGV";
+
 const TCase Cases[] = {
     // Harmless in a worker: the routine itself is sound and passes.
-    {"ConstructorPrints", MISBEHAVING_CTOR_PRINTS, nullptr, nullptr, nullptr, nullptr},
-    {"ConstructorReadsInput", MISBEHAVING_CTOR_READS_STDIN, nullptr, nullptr, nullptr, nullptr},
-    {"ConstructorChangesFolder", MISBEHAVING_CTOR_CHDIR, nullptr, nullptr, nullptr, nullptr},
-    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, nullptr, nullptr, nullptr,
+    {"ConstructorPrints", MISBEHAVING_CTOR_PRINTS, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"ConstructorReadsInput", MISBEHAVING_CTOR_READS_STDIN, nullptr, nullptr, nullptr, nullptr,
      nullptr},
+    {"ConstructorChangesFolder", MISBEHAVING_CTOR_CHDIR, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
+    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, nullptr, nullptr, nullptr,
+     nullptr, nullptr},
     // Fatal for its own entry only.
-    {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0},
-    {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0},
-    {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted},
-    {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked},
-    {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed},
-    // A comparison worker ends without running destructors; the others wait for its end.
-    {"DestructorBlocks", MISBEHAVING_DTOR_BLOCKS, Lingers, Lingers, Lingers, nullptr},
+    {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
+    {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
+    {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
+    {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
+    {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
+     Killed},
+    // Machine state the routine must leave as it found it.
+    {"RoutineUnmasksMxcsr", MISBEHAVING_ROUTINE_UNMASKS_MXCSR, Mxcsr, Mxcsr, Mxcsr, Mxcsr, Mxcsr},
+    {"RoutineChangesX87ControlWord", MISBEHAVING_ROUTINE_CHANGES_X87_CW, X87, X87, X87, X87, X87},
+    {"RoutineResetsSigsegv", MISBEHAVING_ROUTINE_RESETS_SIGSEGV, Sigsegv, Sigsegv, Sigsegv,
+     Sigsegv, Sigsegv},
+    // Found where the routine is first loaded, in a worker that ends as workers do.
+    {"DestructorBlocks", MISBEHAVING_DTOR_BLOCKS, Lingers, Lingers, Lingers, Lingers, Lingers},
 };
 
 class MisbehavingRoutine : public ::testing::TestWithParam<TCase> {
 protected:
+    void SetUp() override {
+        const std::string blocks = GetParam().Name;
+        if (blocks == "RoutineBlocks" || blocks == "DestructorBlocks")
+            ::setenv("MERIDIAN_WALL_LIMIT", "20", 1);
+    }
     std::string Candidate() const { return std::string(GetParam().Object) + ":MyCopy"; }
     void ExpectNothingLeft() {
-        EXPECT_TRUE(NoneLeftWithin(GetParam().Object, 3s))
-            << "a process of the run is still there";
+        EXPECT_TRUE(NoneLeftWithin(Run.LastGroup, 3s)) << "a process of the run is still there";
     }
     TMisbehaving Run;
 };
@@ -237,20 +279,46 @@ TEST_P(MisbehavingRoutine, Benchmark) {
     ExpectNothingLeft();
 }
 
+// The line that names MyCopy as Failed in compare's or rank's text output, or "".
+std::string FailedLine(const std::string& Out) {
+    std::istringstream lines(Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("MyCopy") != std::string::npos && line.find("Failed") != std::string::npos)
+            return line;
+    return "";
+}
+
+// compare and rank: the reference routine stays the baseline and is measured, MyCopy is
+// measured too or Failed with what it did.
+void ExpectRanked(const TOutcome& R, const char* Expected) {
+    std::string reference;
+    std::istringstream lines(R.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(Reference) != std::string::npos && line.find("baseline") != std::string::npos)
+            reference = line;
+    EXPECT_FALSE(reference.empty()) << R.Out << R.Err;
+    const std::string failed = FailedLine(R.Out);
+    if (Expected == nullptr) {
+        EXPECT_EQ(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(failed, "") << R.Out;
+        EXPECT_NE(R.Out.find("MyCopy"), std::string::npos) << R.Out;
+    } else {
+        EXPECT_EQ(R.ExitCode, 1) << R.Err;
+        EXPECT_NE(failed.find(Expected), std::string::npos) << R.Out << R.Err;
+    }
+}
+
 TEST_P(MisbehavingRoutine, CompareWithTheReferenceAsBaseline) {
     const TOutcome r = Run.Cli({"compare", "--filter", Filter, "--candidate", Candidate(),
-                                "--budget", "0.01"});
-    EXPECT_NE(r.Out.find(Reference), std::string::npos) << r.Out << r.Err;
-    EXPECT_NE(r.Out.find("baseline"), std::string::npos) << r.Out;
-    if (GetParam().Compare == nullptr) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.Out.find("MyCopy failed"), std::string::npos) << r.Out;
-    } else {
-        EXPECT_EQ(r.ExitCode, 1) << r.Err;
-        EXPECT_NE(r.Out.find(std::string("MyCopy failed: ") + GetParam().Compare),
-                  std::string::npos)
-            << r.Out << r.Err;
-    }
+                                "--budget", "0.01", "--jobs", "2"});
+    ExpectRanked(r, GetParam().Compare);
+    ExpectNothingLeft();
+}
+
+TEST_P(MisbehavingRoutine, Rank) {
+    const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(),
+                                "--budget", "0.01", "--jobs", "2"});
+    ExpectRanked(r, GetParam().Rank);
     ExpectNothingLeft();
 }
 
@@ -267,17 +335,42 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
                                  object + ":MyCopy", "--jobs", "2"});
     // Until the worker that validates MyCopy runs (it names the object too).
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (ProcessesNaming("--validation-worker").empty() ||
-           ProcessesNaming(object).size() < 2) {
+    while (ProcessesNaming("--validation-worker", cli).empty() ||
+           ProcessesNaming(object, cli).empty()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no worker started";
         std::this_thread::sleep_for(20ms);
     }
     std::this_thread::sleep_for(300ms);
     ::kill(cli, SIGTERM);
     const TOutcome r = run.Finish(cli);
-    ::setenv("MERIDIAN_WALL_LIMIT", "20", 1);
     EXPECT_EQ(r.ExitCode, 128 + SIGTERM) << r.Err;
-    EXPECT_TRUE(NoneLeftWithin(object, 3s)) << "a worker outlived the run";
+    EXPECT_TRUE(NoneLeftWithin(cli, 3s)) << "a worker outlived the run";
+}
+
+// An own routine as the baseline of compare: its calibration and its checks run in workers, and
+// when it ends its worker no ratio can be given (exit code 3), with what it did.
+TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
+    TMisbehaving run;
+    const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
+                                std::string(MISBEHAVING_ROUTINE_EXITS) + ":MyCopy", "--baseline",
+                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+    EXPECT_EQ(r.ExitCode, 3) << r.Err;
+    EXPECT_NE(r.Err.find("the baseline MyCopy failed"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(Ended0), std::string::npos) << r.Err;
+    EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s));
+}
+
+TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
+    TMisbehaving run;
+    const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
+                                std::string(MISBEHAVING_CTOR_PRINTS) + ":MyCopy", "--baseline",
+                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(FailedLine(r.Out), "") << r.Out;
+    // The constructor's line went to standard error, not into the output.
+    EXPECT_EQ(r.Out.find("MyStrCopy v1.2 loaded"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("MyCopy"), std::string::npos) << r.Out;
+    EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s));
 }
 
 } // namespace
