@@ -23,6 +23,7 @@
 #include <QShowEvent>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -57,7 +58,14 @@ TMainFormHooks TMainFormHooks::System() {
                                  const std::function<void(int Index, bool Passed)>& InOrder) {
         ::ValidateInWorkers(
             SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, EntryWallLimit(),
-            [&](const TWorkerVerdict& Verdict) { InOrder(Verdict.Index, Verdict.Passed); });
+            [&](const TWorkerVerdict& Verdict) {
+                // The report line of an entry holds its verdict only; why an own routine
+                // failed (what its code did to its worker) goes to standard error.
+                if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty())
+                    std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(),
+                                 Verdict.Message.c_str());
+                InOrder(Verdict.Index, Verdict.Passed);
+            });
     };
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
     hooks.MeasureCurrentCandidate = [] {

@@ -328,23 +328,35 @@ INSTANTIATE_TEST_SUITE_P(Objects, MisbehavingRoutine, ::testing::ValuesIn(Cases)
 // A run ended by SIGTERM while an own routine blocks in its worker ends by that signal and
 // takes its workers with it.
 TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
-    TMisbehaving run;
     const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
-    ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
-    const pid_t cli = run.Start({"validate", "--filter", Filter, "--candidate",
-                                 object + ":MyCopy", "--jobs", "2"});
-    // Until the worker that validates MyCopy runs (it names the object too).
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (ProcessesNaming("--validation-worker", cli).empty() ||
-           ProcessesNaming(object, cli).empty()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no worker started";
-        std::this_thread::sleep_for(20ms);
+    // The subcommand, and what the command line of its worker that runs MyCopy holds: validate
+    // starts this program again, compare forks itself.
+    const std::pair<const char*, const char*> cases[] = {{"validate", "--validation-worker"},
+                                                         {"compare", "compare"}};
+    for (const auto& [command, marker] : cases) {
+        SCOPED_TRACE(command);
+        TMisbehaving run;
+        ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
+        const pid_t cli = run.Start({command, "--filter", Filter, "--candidate",
+                                     object + ":MyCopy", "--jobs", "2"});
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto workerRuns = [&] {
+            for (pid_t pid : ProcessesNaming(marker, cli))
+                for (pid_t named : ProcessesNaming(object, cli))
+                    if (pid == named)
+                        return true;
+            return false;
+        };
+        while (!workerRuns()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no worker started";
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        ::kill(cli, SIGTERM);
+        const TOutcome r = run.Finish(cli);
+        EXPECT_EQ(r.ExitCode, 128 + SIGTERM) << r.Err;
+        EXPECT_TRUE(NoneLeftWithin(cli, 3s)) << "a worker outlived the run";
     }
-    std::this_thread::sleep_for(300ms);
-    ::kill(cli, SIGTERM);
-    const TOutcome r = run.Finish(cli);
-    EXPECT_EQ(r.ExitCode, 128 + SIGTERM) << r.Err;
-    EXPECT_TRUE(NoneLeftWithin(cli, 3s)) << "a worker outlived the run";
 }
 
 // An own routine as the baseline of compare: its calibration and its checks run in workers, and

@@ -41,7 +41,8 @@ grep -q "Exiting ended its process (exit code 0)" stdout.txt stderr.txt ||
 grep -q "MyStrCopy v1.2 loaded" "$file" && { echo "FAIL: the constructor's line is in the file"; fail=1; }
 
 sleep 1
-left=$(grep -las -e "printing_$$" -e "exiting_$$" /proc/[0-9]*/cmdline | wc -l)
+# The brackets keep grep from finding its own command line.
+left=$(grep -las -e "[p]rinting_$$" -e "[e]xiting_$$" /proc/[0-9]*/cmdline | wc -l)
 [ "$left" -eq 0 ] || { echo "FAIL: $left processes of the run are left"; fail=1; }
 [ "$fail" -eq 0 ] && echo "PASS"
 exit "$fail"
