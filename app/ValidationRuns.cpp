@@ -1,6 +1,7 @@
 // "Validate" and "Validate All".
 #include "MainUnit.h"
 
+#include "OwnRoutineRuns.h"
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
@@ -14,7 +15,7 @@ bool TMainForm::AppendValidationLine() {
 
 bool TMainForm::AppendValidationLine(bool Passed) {
     const std::string name = SelectedName();
-    const char digit = AlignmentDigit(StrCopyFunction);
+    const char digit = SelectedAlignmentDigit();
     ReportLines().Add(FormatValidationLine(name, digit, Passed));
     return Passed;
 }

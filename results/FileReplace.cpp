@@ -1,5 +1,6 @@
 #include "FileReplace.h"
 
+#include "Descriptors.h"
 #include "TemporaryRemoval.h"
 
 #include <algorithm>
@@ -104,19 +105,6 @@ std::string AbsoluteFolderOf(const std::string& Path) {
     if (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
-}
-
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept {
-    while (Size > 0) {
-        const ssize_t n = ::write(Descriptor, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 TReplaceTarget ResolveReplaceTarget(const std::string& FileName) {
