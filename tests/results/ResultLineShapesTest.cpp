@@ -162,17 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TBenchmarkLineCase{"StrCopy_RVM_IA32_1_a",
                            '0',
-                           {false, 120, 340, 560, 1020},
+                           {false, 120, 340, 560, 1020, ""},
                            "StrCopy_RVM_IA32_1_a\t0\t120\t340\t560\t1020"},
         // Bench is the unsigned 32-bit sum: 4000000000 + 300000000 + 0 wraps to 5032704.
         TBenchmarkLineCase{"StrCopy_KY_IA32_1_d",
                            'C',
-                           {false, 4000000000u, 300000000u, 0, 5032704u},
+                           {false, 4000000000u, 300000000u, 0, 5032704u, ""},
                            "StrCopy_KY_IA32_1_d\tC\t4000000000\t300000000\t0\t5032704"},
         // A failed measurement: "Failed" and 99999 three times; read back as Sub1 0.
         TBenchmarkLineCase{"StrCopy_Nux_IA32_1_b",
                            '4',
-                           {true, 0, 99999, 99999, 99999},
+                           {true, 0, 99999, 99999, 99999, ""},
                            "StrCopy_Nux_IA32_1_b\t4\tFailed\t99999\t99999\t99999"}));
 
 } // namespace
