@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValidationLineShape,
 struct TBenchmarkLineCase {
     std::string Name;
     char Digit;
-    TBenchmarkResult Result;
+    bool Failed;
+    std::uint32_t Sub1, Sub2, Sub3, Bench;
     std::string Expected;
 };
 
@@ -143,36 +144,31 @@ class BenchmarkLineShape : public testing::TestWithParam<TBenchmarkLineCase> {};
 
 TEST_P(BenchmarkLineShape, WritesSixFieldsAndReadsThemBack) {
     const TBenchmarkLineCase& c = GetParam();
-    const std::string line = FormatBenchmarkLine(c.Name, c.Digit, c.Result);
+    TBenchmarkResult result{c.Failed, c.Sub1, c.Sub2, c.Sub3, c.Bench};
+    const std::string line = FormatBenchmarkLine(c.Name, c.Digit, result);
     EXPECT_EQ(line, c.Expected);
     const TReportLineReading reading = ReadReportLine(line);
     ASSERT_EQ(reading.Kind, TReportLineReading::rlBenchmark) << reading.Problem;
     const TBenchmarkLine& b = reading.Benchmark;
     EXPECT_EQ(b.Name, c.Name);
     EXPECT_EQ(b.Alignment, c.Digit);
-    EXPECT_EQ(b.Failed, c.Result.Failed);
-    EXPECT_EQ(b.Sub1, c.Result.Sub1);
-    EXPECT_EQ(b.Sub2, c.Result.Sub2);
-    EXPECT_EQ(b.Sub3, c.Result.Sub3);
-    EXPECT_EQ(b.Bench, c.Result.Bench);
+    EXPECT_EQ(b.Failed, result.Failed);
+    EXPECT_EQ(b.Sub1, result.Sub1);
+    EXPECT_EQ(b.Sub2, result.Sub2);
+    EXPECT_EQ(b.Sub3, result.Sub3);
+    EXPECT_EQ(b.Bench, result.Bench);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BenchmarkLineShape,
     testing::Values(
-        TBenchmarkLineCase{"StrCopy_RVM_IA32_1_a",
-                           '0',
-                           {false, 120, 340, 560, 1020, ""},
+        TBenchmarkLineCase{"StrCopy_RVM_IA32_1_a", '0', false, 120, 340, 560, 1020,
                            "StrCopy_RVM_IA32_1_a\t0\t120\t340\t560\t1020"},
         // Bench is the unsigned 32-bit sum: 4000000000 + 300000000 + 0 wraps to 5032704.
-        TBenchmarkLineCase{"StrCopy_KY_IA32_1_d",
-                           'C',
-                           {false, 4000000000u, 300000000u, 0, 5032704u, ""},
+        TBenchmarkLineCase{"StrCopy_KY_IA32_1_d", 'C', false, 4000000000u, 300000000u, 0, 5032704u,
                            "StrCopy_KY_IA32_1_d\tC\t4000000000\t300000000\t0\t5032704"},
         // A failed measurement: "Failed" and 99999 three times; read back as Sub1 0.
-        TBenchmarkLineCase{"StrCopy_Nux_IA32_1_b",
-                           '4',
-                           {true, 0, 99999, 99999, 99999, ""},
+        TBenchmarkLineCase{"StrCopy_Nux_IA32_1_b", '4', true, 0, 99999, 99999, 99999,
                            "StrCopy_Nux_IA32_1_b\t4\tFailed\t99999\t99999\t99999"}));
 
 } // namespace
