@@ -1,7 +1,6 @@
 // validate: the suite's verdict per entry, as the validation file's lines; JSON and CSV also
 // give the first failing test and its message. Several entries are validated side by side in
 // worker processes of this program (--jobs, MERIDIAN_JOBS; 1 = one after another in process).
-#include "Catalogue.h"
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "OptionValues.h"
@@ -28,7 +27,7 @@ void AddVerdictOf(TRun& Run, int Index, bool Passed, int FailedTest, const std::
     const std::string line = Passed ? text : std::string(text) + '\t' + LineField(Message);
     AddVerdict(Run.Report, Index, Passed, line, text, "failing_test", FailedTest, Message);
     Run.Report.ResultFileLines.push_back(
-        FormatValidationLine(EntryName(Index), AlignmentDigit(EntryRoutine(Index)), Passed));
+        FormatValidationLine(EntryName(Index), EntryAlignmentDigit(Index), Passed));
 }
 
 bool ExecuteValidate(TRun& Run) {
