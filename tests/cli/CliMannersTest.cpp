@@ -20,6 +20,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace cli;
+
 namespace {
 
 std::string ReadFile(const fs::path& Path) {

@@ -14,6 +14,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace cli;
+
 namespace {
 
 struct TOutcome {

@@ -16,6 +16,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace cli;
+
 namespace {
 
 struct TOutcome {
