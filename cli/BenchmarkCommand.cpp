@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace cli {
+
 namespace {
 
 unsigned Repetitions = 1;
@@ -310,3 +312,5 @@ const TSubcommand BenchmarkSubcommand = {
     .Streams = true,
     .Check = CheckBenchmark,
 };
+
+} // namespace cli

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace cli {
+
 TReportFormat ParseReportFormat(const std::string& Name) {
     if (Name == "text")
         return rfText;
@@ -145,3 +147,5 @@ std::string TReportStream::FinalBytes(const TReport& Report) {
     // A CSV without any record still has its header line.
     return NewBytes(Report);
 }
+
+} // namespace cli

@@ -7,6 +7,8 @@
 #include "ComparisonRun.h"
 #include "Ranking.h"
 
+namespace cli {
+
 namespace {
 
 TComparisonOptions Options = [] {
@@ -59,3 +61,5 @@ const TSubcommand CompareSubcommand = {
     .Execute = ExecuteCompare,
     .Check = CheckCompare,
 };
+
+} // namespace cli

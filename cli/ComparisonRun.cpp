@@ -15,6 +15,8 @@
 #include <random>
 #include <stdexcept>
 
+namespace cli {
+
 int EntryNamed(const std::string& Name, const char* Option) {
     for (int i = 0; i < EntryCount(); ++i)
         if (EntryName(i) == Name)
@@ -250,3 +252,5 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     context["warnings"] = TJson(RankingWarnings(Ranking));
     return context;
 }
+
+} // namespace cli

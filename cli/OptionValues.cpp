@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace cli {
+
 namespace {
 
 std::string Quoted(const std::string& Text) {
@@ -84,3 +86,5 @@ unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max
                           " (or leave it unset)");
     return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
 }
+
+} // namespace cli

@@ -5,6 +5,8 @@
 #include "ComparisonRun.h"
 #include "Ranking.h"
 
+namespace cli {
+
 namespace {
 
 // The defaults the study in perf/ranking settled on (docs/ranking.md).
@@ -60,3 +62,5 @@ const TSubcommand RankSubcommand = {
     .Execute = ExecuteRank,
     .Check = CheckRank,
 };
+
+} // namespace cli

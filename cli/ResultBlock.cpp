@@ -12,6 +12,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace cli {
+
 std::string MachineResultFileName(const char* Pattern) {
     return FormatResultFileName(Pattern, GetFormattedVersion(), CpuString());
 }
@@ -43,3 +45,5 @@ void CheckResultFileWritable(const std::string& FileName) {
         throw inFolder(e.what());
     }
 }
+
+} // namespace cli

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // Holds SIGINT, SIGTERM and SIGHUP back on this thread while a write or a rename is under way.
@@ -164,3 +166,4 @@ void TRunOutput::Interrupted() noexcept {
     errno = saved;
 }
 
+} // namespace cli

@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+namespace cli {
+
 const std::vector<TSubcommand>& Subcommands() {
     static const std::vector<TSubcommand> all = {
         ListSubcommand,
@@ -19,3 +21,5 @@ const TEntryJobs& CliEntryJobs() {
     };
     return jobs;
 }
+
+} // namespace cli

@@ -11,6 +11,8 @@
 #include "ResultTexts.h"
 #include "SuiteVerdict.h"
 
+namespace cli {
+
 namespace {
 
 unsigned RequestedJobs = 0; // 0: MERIDIAN_JOBS, else the CPUs of the affinity set
@@ -89,3 +91,5 @@ const TSubcommand ValidateSubcommand = {
     .Streams = true,
     .Check = CheckValidate,
 };
+
+} // namespace cli

@@ -13,6 +13,8 @@
 #include <new>
 #include <unordered_map>
 
+namespace report {
+
 namespace {
 
 using json = nlohmann::json;
@@ -623,3 +625,5 @@ std::vector<TMachineResults> ReadReportInput(const std::string& FileName, bool A
         Failed = true;
     return runs;
 }
+
+} // namespace report

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace report {
+
 const char* const ReferenceEntryName = "StrCopy_RTL_IA32";
 
 namespace {
@@ -402,3 +404,5 @@ std::string MachineDescription(const TMachineColumn& Column) {
         text += ", run of " + Column.Run.When;
     return text;
 }
+
+} // namespace report

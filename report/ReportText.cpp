@@ -2,6 +2,8 @@
 
 #include "CsvField.h"
 
+namespace report {
+
 namespace {
 
 const char* const ReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
@@ -171,3 +173,5 @@ std::string CsvText(const std::string& Text) {
     }
     return QuoteCsvField(clean);
 }
+
+} // namespace report

@@ -4,6 +4,7 @@
 // which things are written, never a time.
 #include "CliReport.h"
 #include "CliTestTexts.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using namespace cli;
 
 namespace {
 
@@ -39,12 +42,6 @@ struct TStreams {
 
 class CliManners : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meridian_cli_manners_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
 
     // Starts meridian_cli with Arguments in Dir, with Environment added ("NAME=value").
     pid_t Start(const std::vector<std::string>& Arguments, const TStreams& Streams,
@@ -95,7 +92,8 @@ protected:
         return TJson::parse(r.Out)["context"]["cpu_tag"];
     }
 
-    fs::path Dir;
+    TTemporaryFolder FFolder{"meridian_cli_manners"};
+    fs::path Dir = FFolder.Path();
 };
 
 // Standard output and standard error go into one file, so the order of the lines in it is the

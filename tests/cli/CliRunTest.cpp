@@ -1,6 +1,7 @@
 // meridian_cli run as a script runs it: its output, its files and its exit codes.
 #include "CliReport.h"
 #include "CliTestTexts.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace cli;
+
 namespace {
 
 struct TOutcome {
@@ -24,12 +27,6 @@ struct TOutcome {
 // Each test runs its programs in a folder of its own, which goes when the test ends.
 class CliRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meridian_cli_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
 
     TOutcome Run(const std::vector<std::string>& Argv) {
         const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
@@ -62,7 +59,8 @@ protected:
         return Run(Arguments);
     }
 
-    fs::path Dir;
+    TTemporaryFolder FFolder{"meridian_cli_test"};
+    fs::path Dir = FFolder.Path();
 };
 
 class CliProgram : public CliRun, public ::testing::WithParamInterface<const char*> {};
