@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -25,7 +26,10 @@ std::atomic<TReplaceProgressHook> ProgressHook{nullptr};
 
 constexpr std::size_t ChunkSize = 65536;
 constexpr mode_t PermissionBits = 0777; // without setuid, setgid and sticky
-constexpr int LockAttempts = 100;
+// A lock file that was removed by its holder while we waited is opened again. Every such retry
+// means another run finished an append, so runs appending side by side retry as often as the other
+// one appends; the limit is in wall time, and only a name that changes for that long fails.
+constexpr std::chrono::seconds LockRetryLimit{60};
 
 [[noreturn]] void Raise(const char* What, const std::string& Name, const std::string& Reason) {
     throw EFileError(std::string(What) + " file \"" + Name + "\". " + Reason);
@@ -241,7 +245,8 @@ void TPreparedFile::RemoveFromSignal() noexcept {
 }
 
 TReplaceLock::TReplaceLock(const std::string& Path) : FLockPath(Path + ".lock") {
-    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + LockRetryLimit;
+    do {
         const int descriptor =
             ::open(FLockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (descriptor < 0)
@@ -269,7 +274,7 @@ TReplaceLock::TReplaceLock(const std::string& Path) : FLockPath(Path + ".lock") 
             return;
         }
         ::close(descriptor);
-    }
+    } while (std::chrono::steady_clock::now() < giveUp);
     Raise("Cannot lock", Path, "\"" + FLockPath + "\" keeps changing.");
 }
 
