@@ -83,7 +83,7 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
                 std::vector<TStrCopyFunction> copies;
                 for (std::uint32_t slot : {std::uint32_t(0), slots / 2})
                     copies.push_back(placement.Place(Entry.Routine, Entry.CodeLength, slot));
-                for (TStrCopyFunction copy : copies) {
+                for (const auto copy : copies) {
                     const TContractViolation atCopy = FirstFailure(copy);
                     if (!atCopy.Check.empty()) {
                         answer = "a copy of its code fails the " + atCopy.Check + " check (" +
@@ -156,7 +156,7 @@ std::string NameCodeAddresses(const std::string& Message, const TComparisonEntry
          it != std::sregex_iterator(); ++it) {
         const std::uintptr_t value = std::strtoul((*it)[2].str().c_str(), nullptr, 16);
         std::string replacement = it->str();
-        for (TStrCopyFunction copy : Copies) {
+        for (const auto copy : Copies) {
             const auto begin = reinterpret_cast<std::uintptr_t>(copy);
             if (value >= begin && value < begin + Entry.CodeLength) {
                 char text[32];

@@ -110,7 +110,7 @@ TEST(CheckedCall, OtherLengthsOfARegisterDamagingRoutinePass) {
 }
 
 TEST(CheckedCall, TrapsOfTheRoutineArriveAsFaultsWithTheFlagsClear) {
-    for (TStrCopyFunction routine : {Faulty_Breakpoint, Faulty_SetsTrapFlag}) {
+    for (const auto routine : {Faulty_Breakpoint, Faulty_SetsTrapFlag}) {
         EXPECT_NE(CheckedCallFault(routine).find("Breakpoint or trace trap at address"),
                   std::string::npos);
         EXPECT_EQ(Eflags() & 0x100, 0u); // trap flag
