@@ -4,7 +4,8 @@
 # header-only JSON and command-line libraries, Google Benchmark's comparison tool, Xvfb and
 # ImageMagick, and what the man pages and the Debian packages are made and checked with
 # (help2man, man-db, dpkg-dev for dpkg-shlibdeps, lintian, desktop-file-utils,
-# bash-completion).
+# bash-completion), and the source checks (clang-format, cppcheck, the 32-bit
+# UndefinedBehaviorSanitizer runtime).
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -21,6 +22,7 @@ PACKAGES=(
   libbenchmark-tools python3-scipy python3-numpy
   help2man man-db lintian desktop-file-utils bash-completion dpkg-dev binutils
   chromium
+  clang-format cppcheck lib32ubsan1
 )
 
 missing=()

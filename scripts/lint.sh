@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The source checks CI runs before the build: every C++ file git tracks formatted as
+# .clang-format says, cppcheck without a finding, and tests/README.md naming every test file
+# (and no file that is gone).
+#   scripts/lint.sh            check both
+#   scripts/lint.sh --fix      reformat the files that deviate (then check as above)
+# Exit code 0 when both pass, 1 when a check found something, 2 when a tool is missing.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+fix=0
+if [ "${1:-}" = "--fix" ]; then
+    fix=1
+fi
+
+CLANG_FORMAT=$(command -v clang-format-14 || command -v clang-format || true)
+CPPCHECK=$(command -v cppcheck || true)
+if [ -z "$CLANG_FORMAT" ] || [ -z "$CPPCHECK" ]; then
+    echo "lint: clang-format and cppcheck are needed (scripts/setup.sh installs them)" >&2
+    exit 2
+fi
+
+mapfile -t sources < <(git ls-files -- '*.cpp' '*.cc' '*.h' '*.hpp')
+mapfile -t units < <(git ls-files -- '*.cpp' '*.cc')
+status=0
+
+# ---- formatting
+if [ "$fix" = 1 ]; then
+    "$CLANG_FORMAT" -i "${sources[@]}"
+fi
+if ! "$CLANG_FORMAT" --dry-run --Werror "${sources[@]}" 2> lint-format.log; then
+    echo "lint: these files deviate from .clang-format (scripts/lint.sh --fix reformats them):"
+    grep -o '^[^:]*\.\(cpp\|cc\|h\|hpp\):' lint-format.log | sort -u | sed 's/:$//; s/^/  /'
+    status=1
+fi
+rm -f lint-format.log
+
+# ---- cppcheck
+# Headers are included by their bare names from the folders that hold them, so every folder
+# with a tracked header is on the include path. One process for all files, so that the checks
+# across translation units (the one-definition rule) run too.
+mapfile -t header_dirs < <(git ls-files -- '*.h' '*.hpp' | xargs -n1 dirname | sort -u)
+includes=()
+for dir in "${header_dirs[@]}"; do
+    includes+=(-I "$dir")
+done
+
+checks=(
+    --enable=warning,portability,performance
+    --std=c++20 --language=c++
+    # The one configuration that is built: GCC for i386 Linux.
+    -D__GNUC__ -D__i386__ -D__linux__ '-DElfW(type)=Elf32_##type'
+    # The register convention's attribute hides the routine type from cppcheck's parser.
+    '-D__attribute__(x)='
+    --library=posix --library=gnu --library=googletest --library=qt
+)
+suppressions=(
+    # System and Qt headers are not on the include path on purpose: checking them is slow and
+    # not ours to fix.
+    --suppress=missingIncludeSystem
+    # The exception dispatcher is only ever called from inside a catch block (QApplication::notify
+    # and the unattended run's handlers); its bare `throw;` rethrows that exception.
+    --suppress=rethrowNoCurrentException:app/ExceptionDisplay.cpp
+    # The comparison's workers move their stack down by a random amount on purpose (code-layout
+    # bias); alloca is the way to do it.
+    '--suppress=allocaCalled:*Comparison*.cpp'
+    # An own routine's shared object stays loaded for the rest of the program on purpose: its
+    # routine may run until the program ends.
+    --suppress=resourceLeak:candidates/OwnRoutines.cpp
+    # The command line's and the report's own records (TReport, TSampleSummary, TRankRange,
+    # TRankedEntry) share names with the core's at global scope; putting the programs' types
+    # into namespaces of their own is under way, and then this suppression goes.
+    --suppress=ctuOneDefinitionRuleViolation
+)
+
+if ! "$CPPCHECK" -q --error-exitcode=1 --inline-suppr "${checks[@]}" "${suppressions[@]}" \
+    "${includes[@]}" "${units[@]}"; then
+    echo "lint: cppcheck found the problems above"
+    status=1
+fi
+
+# ---- the map of tests (tests/README.md): every test file in it, every file it names there
+map=tests/README.md
+while IFS= read -r file; do
+    if ! grep -qF "\`${file#tests/}\`" "$map"; then
+        echo "lint: $file is missing from $map"
+        status=1
+    fi
+done < <(git ls-files -- 'tests/*Test.cpp' 'tests/*.sh' 'tests/*_check.cpp')
+while IFS= read -r named; do
+    if [ ! -e "tests/$named" ]; then
+        echo "lint: $map names tests/$named, which does not exist"
+        status=1
+    fi
+done < <(grep -o '`[^` ]*\.\(cpp\|sh\)`' "$map" | tr -d '`' | sort -u)
+
+if [ "$status" = 0 ]; then
+    echo "lint: ${#sources[@]} files formatted, cppcheck clean over ${#units[@]} sources, $map complete"
+fi
+exit "$status"
