@@ -15,11 +15,13 @@
 #
 # Masked, because they change from run to run or from build folder to build folder:
 #   - JSON "date" (the run's time), "mhz_per_cpu" and the "... MHz" in "cpu_text" (measured
-#     at each start), "load_avg" (the machine's load);
+#     at each start), "load_avg" (the machine's load), "num_cpus" and the "N CPU cores" in
+#     "cpu_text" (the CPUs of the process's affinity set, which the caller's shell decides);
 #   - the build folder's path (in "executable" and anywhere else) becomes <BUILD>;
 #   - the -V file's header lines (run time, system, CPU and its measured frequency) are left
 #     out; the entry lines from the first one on are kept as they are.
-# The report's inputs are fixed files read through relative paths, so its outputs need no mask.
+# The report's inputs are fixed files read through relative paths, so its outputs keep every
+# field; only the build folder is masked there.
 #
 # MERIDIAN_JOBS (default 2) sets the worker processes of each validation; the validations run
 # side by side.
@@ -67,14 +69,22 @@ rm -rf "${OUT:?}"/list "$OUT"/validate "$OUT"/contract "$OUT"/help "$OUT"/usage 
 mkdir -p "$OUT"/list "$OUT"/validate "$OUT"/contract "$OUT"/help "$OUT"/usage "$OUT"/window \
     "$OUT"/report
 
-# Replaces the run's own values by fixed texts (see the head of this file).
+# Replaces the run's own values by fixed texts (see the head of this file). The report's
+# outputs come from fixed files, so only the build folder is masked there (MASK=build).
+MASK=all
 mask() {
+    if [ "$MASK" = build ]; then
+        sed -e "s|$BUILD|<BUILD>|g"
+        return
+    fi
     sed -E \
         -e "s|$BUILD|<BUILD>|g" \
         -e 's/("date": )"[^"]*"/\1"<masked>"/' \
         -e 's/("mhz_per_cpu": )[0-9.]+/\1"<masked>"/' \
         -e 's/("load_avg": )\[[^]]*\]/\1"<masked>"/' \
-        -e 's/[0-9]+(\.[0-9]+)? MHz/<masked> MHz/g'
+        -e 's/("num_cpus": )[0-9]+/\1"<masked>"/' \
+        -e 's/[0-9]+(\.[0-9]+)? MHz/<masked> MHz/g' \
+        -e 's/, [0-9]+ CPU cores,/, <masked> CPU cores,/g'
 }
 
 # run NAME DIR COMMAND...: runs COMMAND in DIR, writes NAME.out, NAME.err (masked) and NAME.rc.
@@ -115,7 +125,7 @@ run "$OUT/usage/cli.no-subcommand" "$WORK" "$CLI"
 run "$OUT/usage/cli.unknown-subcommand" "$WORK" "$CLI" frobnicate
 run "$OUT/usage/cli.bad-format" "$WORK" "$CLI" list --format xml
 run "$OUT/usage/cli.bad-filter" "$WORK" "$CLI" list --filter '('
-run "$OUT/usage/cli.missing-candidate" "$WORK" "$CLI" list --candidate "$WORK/none.so"
+run "$OUT/usage/cli.missing-candidate" "$WORK" "$CLI" list --candidate ./none.so
 run "$OUT/usage/cli.help-unknown" "$WORK" "$CLI" help frobnicate
 run "$OUT/usage/report.no-files" "$WORK" "$REPORT"
 run "$OUT/usage/report.bad-format" "$WORK" "$REPORT" --format pdf x.txt
@@ -157,6 +167,7 @@ else
 fi
 
 # ---- meridian_report of fixed inputs
+MASK=build
 mkdir -p "$WORK/report"
 cp -r "$FIXTURES" "$WORK/report/data"
 R="$WORK/report"
