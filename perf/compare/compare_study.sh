@@ -8,7 +8,7 @@
 # interleaved short repeats with the same total time alternate run by run; then the twins again
 # in one process instead of 256 workers and with other budgets, the pair with a budget of 8 s,
 # and both with short repeats of 0.5 to 8 ms instead of 2 ms.
-# Every line is a raw result; compare_table.py turns the log into the README's tables. One
+# Every line is a raw result; compare_table.py turns the log into the tables of docs/comparison.md. One
 # measuring process runs at a time; the whole study takes about 50 minutes
 # (perf/compare/study-2026-12-21.log and study-quiet-2026-12-21.log are two, without the
 # per-worker lines; STUDY.md holds their tables).

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Tables of a comparison study log (compare_study.sh's output) for README.
+"""Tables of a comparison study log (compare_study.sh's output) for docs/comparison.md.
 
    perf/compare/compare_table.py study.log
    perf/compare/compare_table.py --side-by-side LABEL=A.log LABEL=B.log [CASE...]
