@@ -10,9 +10,9 @@
 #include "SubBenchmarkFrame.h"
 
 #include <sched.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,15 +139,13 @@ std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
     if (slots > 0) {
         std::mt19937_64 random(Plan.Seed * 0x9E3779B97F4A7C15ULL + 17);
         const std::uint32_t line = static_cast<std::uint32_t>(Plan.Worker) % 4;
-        slot = slots > line
-                   ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
-                                    0, (slots - 1 - line) / 4)(random)
-                   : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
+        slot = slots > line ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
+                                             0, (slots - 1 - line) / 4)(random)
+                            : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
     }
     std::vector<TStrCopyFunction> routines;
     for (const TComparisonEntry& e : Request.Entries)
-        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot)
-                                     : e.Routine);
+        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot) : e.Routine);
     return routines;
 }
 
@@ -362,7 +360,7 @@ void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result)
     if (closingKind != 1 || !Outcome.Exited || Outcome.ExitCode != 0)
         throw EComparisonFailure(
             "Worker process " + std::to_string(worker + 1) + " ended without its results" +
-            (Outcome.TimedOut ? " (killed after its time limit)"
+            (Outcome.TimedOut      ? " (killed after its time limit)"
              : Outcome.Signal != 0 ? " (signal " + std::to_string(Outcome.Signal) + ")"
                                    : ""));
 }
@@ -626,8 +624,8 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
         for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
             b.Score += Result.Outcome(e, sub).Score;
         const auto& pairs = pairsOf[static_cast<std::size_t>(e)];
-        const bool complete = std::all_of(pairs.begin(), pairs.end(),
-                                          [](const auto& p) { return !p.empty(); });
+        const bool complete =
+            std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return !p.empty(); });
         if (static_cast<std::size_t>(e) == baseline) {
             b.Ratio = TRatioInterval{};
             b.Verdict = TVerdict::Baseline;

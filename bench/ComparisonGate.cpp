@@ -117,8 +117,8 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
 std::string Encode(const TEntryCheck& Check) {
     std::string text;
     for (const std::string& field :
-         {std::string(Check.Passed ? "1" : "0"), std::string(Check.Copied ? "1" : "0"),
-          Check.Check, Check.Message, Check.InPlaceReason}) {
+         {std::string(Check.Passed ? "1" : "0"), std::string(Check.Copied ? "1" : "0"), Check.Check,
+          Check.Message, Check.InPlaceReason}) {
         text += field;
         text += '\0';
     }
@@ -164,8 +164,8 @@ std::string NameCodeAddresses(const std::string& Message, const TComparisonEntry
                 replacement = Entry.Name + text;
             }
         }
-        result += Message.substr(last, static_cast<std::size_t>(it->position()) - last) +
-                  replacement;
+        result +=
+            Message.substr(last, static_cast<std::size_t>(it->position()) - last) + replacement;
         last = static_cast<std::size_t>(it->position() + it->length());
     }
     return result + Message.substr(last);

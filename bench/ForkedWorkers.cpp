@@ -138,7 +138,8 @@ void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
                 ::setpgid(pid, pid); // as the child does, whichever runs first
                 ::close(fds[1]);
                 slotBusy[static_cast<std::size_t>(slot)] = true;
-                running.push_back(TRunning{next, slot, pid, fds[0], TClock::now() + limit, false, {}});
+                running.push_back(
+                    TRunning{next, slot, pid, fds[0], TClock::now() + limit, false, {}});
                 ++next;
             }
             std::vector<pollfd> polls;

@@ -104,8 +104,7 @@ const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
     if (!named)
         name = symbol;
     if (const std::string problem = OwnRoutineNameProblem(name); !problem.empty())
-        throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") +
-                               problem);
+        throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") + problem);
     CheckElfHeader(file);
     // A name without a slash would be searched for along the library path; the user means the
     // file in the working directory.
@@ -142,7 +141,8 @@ std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Argume
         const std::string& a = Arguments[i];
         if (a == option) {
             if (i + 1 == Arguments.size())
-                throw EOwnRoutineError(option + ": a shared object FILE[:SYMBOL][=NAME] must follow");
+                throw EOwnRoutineError(option +
+                                       ": a shared object FILE[:SYMBOL][=NAME] must follow");
             values.push_back(Arguments[++i]);
         } else if (a.compare(0, option.size() + 1, option + "=") == 0) {
             values.push_back(a.substr(option.size() + 1));

@@ -39,21 +39,18 @@ TRepetition Measure(TRepeatRecorder& Recorder) {
         throw std::logic_error("the sub-benchmarks' repeats were not recorded");
     ticks.erase(ticks.begin(), ticks.end() - 3);
     for (int sub = 1; sub <= 3; ++sub)
-        repetition.Nanoseconds[sub - 1] =
-            static_cast<double>(ticks[sub - 1]) * 1e9 / static_cast<double>(Recorder.Frequency()) /
-            static_cast<double>(CallsPerRepeat(sub, NoOfRuns()));
+        repetition.Nanoseconds[sub - 1] = static_cast<double>(ticks[sub - 1]) * 1e9 /
+                                          static_cast<double>(Recorder.Frequency()) /
+                                          static_cast<double>(CallsPerRepeat(sub, NoOfRuns()));
     return repetition;
 }
 
 TJson RunRecord(int Index, int Family, int Sub, const char* Type) {
     const std::string name = EntryName(Index) + "/Sub" + std::to_string(Sub);
-    return TJson{{"name", name},
-                 {"family_index", Family},
-                 {"per_family_instance_index", Sub - 1},
-                 {"run_name", name},
-                 {"run_type", Type},
-                 {"repetitions", Repetitions},
-                 {"threads", 1}};
+    return TJson{
+        {"name", name},     {"family_index", Family}, {"per_family_instance_index", Sub - 1},
+        {"run_name", name}, {"run_type", Type},       {"repetitions", Repetitions},
+        {"threads", 1}};
 }
 
 std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
@@ -135,8 +132,8 @@ std::string TextLine(int Index, const std::vector<TRepetition>& Runs) {
     }
     TBenchmarkResult medians{false, MedianScore(sub1), MedianScore(sub2), MedianScore(sub3),
                              MedianScore(bench)};
-    return FormatBenchmarkLine(EntryName(Index), digit, medians) + "\tspread " +
-           SpreadText(bench) + "%";
+    return FormatBenchmarkLine(EntryName(Index), digit, medians) + "\tspread " + SpreadText(bench) +
+           "%";
 }
 
 // The benchmark file compares full single measurements only; others would mix in.

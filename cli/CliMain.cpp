@@ -3,13 +3,13 @@
 #include "CliCommand.h"
 #include "EntrySelection.h"
 #include "MachineContext.h"
+#include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
 #include "ResultBlock.h"
 #include "ResultFileSignals.h"
 #include "RunOutput.h"
-#include "OptionValues.h"
 
 #include "MeridianVersion.h"
 #include "SystemInfoUnit.h"
@@ -135,9 +135,8 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     if (Command.Streams)
         output.Commit(stream.FinalBytes(run.Report));
     else
-        output.Commit(ReportBytes(FormatReport(run.Report, format,
-                                               [&] { return CommandContext(Command); }),
-                                  format));
+        output.Commit(ReportBytes(
+            FormatReport(run.Report, format, [&] { return CommandContext(Command); }), format));
     if (!resultFile.empty())
         AppendResultBlock(resultFile, Command.RunKind, ResultFileLines(run.Report), started);
     return allPassed ? ecPassed : ecEntryFailed;
@@ -253,8 +252,7 @@ int main(int argc, char** argv) {
             }
             for (const auto& [sub, command] : subcommands)
                 if (topic == command->Name) {
-                    std::fputs(sub->help(ProgramName).c_str(),
-                               stdout);
+                    std::fputs(sub->help(ProgramName).c_str(), stdout);
                     return ecPassed;
                 }
             throw EUsageError("help " + topic + ": no such subcommand");

@@ -57,14 +57,14 @@ void CheckCompare(const TCommonOptions&) {
 }
 
 void AddCompareOptions(CLI::App& Subcommand) {
-    Subcommand.add_option("--baseline", BaselineName,
-                          "The entry the others are compared with (default: the first selected "
-                          "entry; a baseline the filter leaves out is added)")
+    Subcommand
+        .add_option("--baseline", BaselineName,
+                    "The entry the others are compared with (default: the first selected "
+                    "entry; a baseline the filter leaves out is added)")
         ->option_text("NAME");
     Subcommand
         .add_option("--budget", BudgetSeconds,
-                    "Seconds of turns per entry and sub-benchmark (default " +
-                        DefaultBudgetText() +
+                    "Seconds of turns per entry and sub-benchmark (default " + DefaultBudgetText() +
                         "): the comparison takes about 3 x entries x budget / jobs seconds; a "
                         "larger budget narrows the intervals")
         ->option_text("SECONDS")

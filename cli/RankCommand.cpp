@@ -56,9 +56,10 @@ void CheckRank(const TCommonOptions&) {
 
 void AddRankOptions(CLI::App& Subcommand) {
     std::snprintf(BudgetText, sizeof BudgetText, "%g", RankBudgetSeconds);
-    Subcommand.add_option("--baseline", Baseline,
-                          "The entry the others are compared with (default StrCopy_RTL_IA32; "
-                          "added when the filter leaves it out)")
+    Subcommand
+        .add_option("--baseline", Baseline,
+                    "The entry the others are compared with (default StrCopy_RTL_IA32; "
+                    "added when the filter leaves it out)")
         ->option_text("NAME");
     Subcommand
         .add_option("--budget", BudgetSeconds,

@@ -86,8 +86,8 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
                   "meridian_cli: %s interrupted; an unfinished %s writes nothing\n",
                   CommandName.c_str(), CommandName.c_str());
     Publish();
-    FAction = AddCleanupAction([](void* Output) { static_cast<TRunOutput*>(Output)->Interrupted(); },
-                               this);
+    FAction = AddCleanupAction(
+        [](void* Output) { static_cast<TRunOutput*>(Output)->Interrupted(); }, this);
     if (FAction < 0)
         throw std::logic_error("no room for the output's clean-up action");
     if (Out.empty() || Out == "-")
@@ -96,8 +96,8 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
     FPath = target.Path;
     FMode = target.Mode;
     const std::string folder = FolderOf(target.Path);
-    std::string pattern = folder + "/" + target.Path.substr(target.Path.rfind('/') + 1) +
-                          ".XXXXXX.tmp";
+    std::string pattern =
+        folder + "/" + target.Path.substr(target.Path.rfind('/') + 1) + ".XXXXXX.tmp";
     if (pattern.size() >= sizeof FTemporary)
         throw EFileError("Cannot create file \"" + Out + "\". Its name is too long.");
     {
@@ -199,11 +199,9 @@ void TRunOutput::Interrupted() noexcept {
     if (FDescriptor < 0) {
         if (snapshot != nullptr)
             WriteAll(STDOUT_FILENO, snapshot->data(), snapshot->size());
-    } else if (snapshot == nullptr ||
-               !WriteAll(FDescriptor, snapshot->data(), snapshot->size()) ||
+    } else if (snapshot == nullptr || !WriteAll(FDescriptor, snapshot->data(), snapshot->size()) ||
                ::fchmod(FDescriptor, FMode) != 0 || ::rename(FTemporary, FPath.c_str()) != 0) {
         ::unlink(FTemporary);
     }
     errno = saved;
 }
-

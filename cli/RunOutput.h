@@ -9,10 +9,10 @@
 // standard output would have received.
 //
 // If the program is ended by SIGINT, SIGTERM or SIGHUP, Interrupted() (a clean-up action of the
-// signal chain, registered while the object lives) completes the output with what the run has finished:
-// on standard output the interrupted document set last (the finished JSON entries; nothing for
-// text and CSV, whose lines are out already); in the file everything streamed so far plus that
-// document, renamed over the target. An output that keeps nothing of an unfinished run
+// signal chain, registered while the object lives) completes the output with what the run has
+// finished: on standard output the interrupted document set last (the finished JSON entries;
+// nothing for text and CSV, whose lines are out already); in the file everything streamed so far
+// plus that document, renamed over the target. An output that keeps nothing of an unfinished run
 // (compare, rank) gets one line on standard error instead, and its temporary file goes.
 #pragma once
 
@@ -51,12 +51,12 @@ private:
 
     void Publish();
 
-    std::string FName;           // as given, for messages
-    std::string FPath;           // the file replaced
-    char FTemporary[4096] = {};  // the temporary beside it, read by the handler
-    unsigned FMode = 0;          // its permissions when renamed
-    int FDescriptor = -1;        // the temporary file; -1 for standard output
-    int FAction = -1;            // the clean-up action's handle
+    std::string FName;          // as given, for messages
+    std::string FPath;          // the file replaced
+    char FTemporary[4096] = {}; // the temporary beside it, read by the handler
+    unsigned FMode = 0;         // its permissions when renamed
+    int FDescriptor = -1;       // the temporary file; -1 for standard output
+    int FAction = -1;           // the clean-up action's handle
     bool FKeepsPartial;
     char FNothingLine[160] = {}; // what standard error gets when nothing is kept
     std::string FStreamed;       // the file's final bytes so far

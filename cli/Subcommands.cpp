@@ -2,12 +2,8 @@
 
 const std::vector<TSubcommand>& Subcommands() {
     static const std::vector<TSubcommand> all = {
-        ListSubcommand,
-        ValidateSubcommand,
-        ContractSubcommand,
-        BenchmarkSubcommand,
-        CompareSubcommand,
-        RankSubcommand,
+        ListSubcommand,      ValidateSubcommand, ContractSubcommand,
+        BenchmarkSubcommand, CompareSubcommand,  RankSubcommand,
     };
     return all;
 }

@@ -131,7 +131,6 @@ private:
     std::string FPath;
 };
 
-
 // Writes every line with CR LF in chunks; errno on failure.
 bool WriteLines(const TTemporaryFile& File, const TTextLines& Lines) {
     std::string chunk;

@@ -152,8 +152,8 @@ TEST(GuardSignalState, AChangeBeforeAFaultInOneRegionIsNamedBeforeIt) {
         StrCopy(static_cast<char*>(page), "x");
     });
     munmap(page, 4096);
-    EXPECT_EQ(message.rfind("SIGBUS handler not preserved; Access violation: write of address 0x", 0),
-              0u)
+    EXPECT_EQ(
+        message.rfind("SIGBUS handler not preserved; Access violation: write of address 0x", 0), 0u)
         << message;
     EXPECT_EQ(GuardedFault().rfind("Access violation: write", 0), 0u);
 }
