@@ -1,6 +1,7 @@
 // "Benchmark", "Benchmark All", "Spread Test", "Validate Benchmark" and "Clean".
 #include "MainUnit.h"
 
+#include "OwnRoutineRuns.h"
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
@@ -20,7 +21,7 @@ constexpr unsigned PauseBeforeMeasurement = 1000; // milliseconds
 
 bool TMainForm::Benchmark() {
     const std::string name = SelectedName();
-    const char digit = AlignmentDigit(StrCopyFunction);
+    const char digit = SelectedAlignmentDigit();
     TBenchmarkResult result;
     try {
         result = Hooks.MeasureCurrentCandidate();

@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "ExceptionDisplay.h"
+#include "OwnRoutineRuns.h"
 #include "ProgramFile.h"
 #include "RadioGroup.h"
 #include "ResultBlocks.h"
@@ -22,6 +23,7 @@
 #include <QShowEvent>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -45,15 +47,33 @@ constexpr const char* SaveDialogFilter = "Text files (*.txt) (*.TXT)";
 
 TMainFormHooks TMainFormHooks::System() {
     TMainFormHooks hooks;
-    hooks.ValidateComplete = [] { return ::ValidateComplete(); };
+    // An own routine's code runs only in a worker process (OwnRoutineRuns.h).
+    hooks.ValidateComplete = [] {
+        const int selected = SelectedEntry();
+        if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
+            return ValidateOwnRoutine(selected);
+        return ::ValidateComplete();
+    };
     hooks.ValidateInWorkers = [](const std::vector<int>& Indices, unsigned Jobs,
                                  const std::function<void(int Index, bool Passed)>& InOrder) {
         ::ValidateInWorkers(
-            SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, DefaultEntryLimit,
-            [&](const TWorkerVerdict& Verdict) { InOrder(Verdict.Index, Verdict.Passed); });
+            SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, EntryWallLimit(),
+            [&](const TWorkerVerdict& Verdict) {
+                // The report line of an entry holds its verdict only; why an own routine
+                // failed (what its code did to its worker) goes to standard error.
+                if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty())
+                    std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(),
+                                 Verdict.Message.c_str());
+                InOrder(Verdict.Index, Verdict.Passed);
+            });
     };
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
-    hooks.MeasureCurrentCandidate = [] { return ::MeasureCurrentCandidate(); };
+    hooks.MeasureCurrentCandidate = [] {
+        const int selected = SelectedEntry();
+        if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
+            return MeasureOwnRoutine(selected);
+        return ::MeasureCurrentCandidate();
+    };
     hooks.Sleep = [](unsigned Milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
     };

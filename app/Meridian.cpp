@@ -2,6 +2,7 @@
 #include "MainUnit.h"
 #include "MemoryReportBox.h"
 #include "MeridianApplication.h"
+#include "OwnRoutineRuns.h"
 #include "PlatformChoice.h"
 #include "ProgramFile.h"
 #include "ResultFileSignals.h"
@@ -58,17 +59,30 @@ int main(int argc, char** argv) {
     if (AnswerInformationRequest(arguments))
         return 0;
 
-    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. A
-    // validation worker is started with the same arguments, so its list is the window's.
+    // A worker for one own routine's measurement or probe (EntryWorker.h).
+    if (!arguments.empty() && arguments[0] == EntryWorkerSwitch)
+        return RunEntryWorker(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+                              WindowEntryJobs());
+
+    // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. This
+    // process only registers them; their code is loaded and run in worker processes, each
+    // started with the same arguments, so that its list is the window's.
+    const bool worker = !arguments.empty() && arguments[0] == ValidationWorkerSwitch;
     try {
-        for (const std::string& candidate : TakeCandidateArguments(arguments))
-            LoadOwnRoutine(candidate);
+        const std::vector<std::string> candidates = TakeCandidateArguments(arguments);
+        if (worker) {
+            for (const std::string& candidate : candidates)
+                AddOwnRoutine(candidate);
+            AllowOwnRoutineLoading();
+        } else {
+            RegisterOwnRoutines(candidates);
+        }
     } catch (const EOwnRoutineError& e) {
         std::fprintf(stderr, "%s: --candidate %s\n", argc > 0 ? argv[0] : "meridian", e.what());
         return 2;
     }
     // A validation worker of a "Validate All" run: no window, no platform, only the suite.
-    if (!arguments.empty() && arguments[0] == ValidationWorkerSwitch)
+    if (worker)
         return RunValidationWorker(&ValidateCatalogueEntry);
 
     // A reader of standard output that has gone (meridian -V | head) must not end a run

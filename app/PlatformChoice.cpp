@@ -1,5 +1,7 @@
 #include "PlatformChoice.h"
 
+#include "ProcessHelper.h"
+
 #include <QGuiApplication>
 
 #include <cerrno>
@@ -9,8 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -91,29 +92,18 @@ TPlatformEnvironment CurrentPlatformEnvironment(const std::vector<std::string>& 
 
 bool QtPlatformStarts(const std::vector<std::string>& CommandLine, int TimeoutSeconds) {
     std::fflush(nullptr); // the child must not write what this process has buffered
-    const pid_t child = fork();
-    if (child < 0)
-        return true;
-    if (child == 0)
-        TryPlatformInChild(CommandLine);
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(TimeoutSeconds);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR)
-            return true; // the child is gone without a status: let Qt decide
-        if (Clock::now() >= deadline) {
-            // A display that does not answer (an unreachable X server over the network).
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TChildOptions options;
+    options.CaptureErrors = false;
+    TChild child;
+    try {
+        child = ForkChild([&]() -> int { TryPlatformInChild(CommandLine); }, options);
+    } catch (const std::system_error&) {
+        return true; // no probe possible: let Qt decide
     }
+    // A display that does not answer (an unreachable X server over the network) is given up
+    // after the timeout; the child is then killed.
+    const TChildEnd end = child.Wait(DeadlineIn(std::chrono::seconds(TimeoutSeconds)));
+    return end.ExitedWith(0);
 }
 
 std::vector<std::string> WithoutPlatformArgument(const std::vector<std::string>& CommandLine) {

@@ -1,6 +1,7 @@
 // "Validate" and "Validate All".
 #include "MainUnit.h"
 
+#include "OwnRoutineRuns.h"
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
@@ -13,7 +14,7 @@ bool TMainForm::AppendValidationLine() {
 
 bool TMainForm::AppendValidationLine(bool Passed) {
     const std::string name = SelectedName();
-    const char digit = AlignmentDigit(StrCopyFunction);
+    const char digit = SelectedAlignmentDigit();
     ReportLines().Add(name + '\t' + digit + '\t' + (Passed ? "Passed" : "Failed"));
     return Passed;
 }

@@ -8,14 +8,16 @@
 #include "OwnRoutines.h"
 #include "PerformanceCounter.h"
 #include "SubBenchmarkFrame.h"
+#include "WallLimit.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -87,6 +89,103 @@ using TClock = std::chrono::steady_clock;
 
 double SecondsSince(TClock::time_point Start) {
     return std::chrono::duration<double>(TClock::now() - Start).count();
+}
+
+// What one worker process is doing, in memory shared with the caller: the request's entry whose
+// routine it runs (-1 between routines) and a count of its steps (turns, trial runs, loads).
+// Each slot has a cache line of its own, so that workers on different CPUs never share one.
+struct alignas(64) TWatchSlot {
+    std::atomic<std::int32_t> Entry;
+    std::atomic<std::uint32_t> Steps;
+};
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+// The slot of this process when it is a worker; null in the caller, where marking costs nothing.
+TWatchSlot* OwnSlot = nullptr;
+
+// Called before every step that runs an entry's code; two plain stores, far below a repeat.
+inline void MarkStep(int Entry) {
+    if (OwnSlot == nullptr)
+        return;
+    OwnSlot->Entry.store(Entry, std::memory_order_relaxed);
+    OwnSlot->Steps.store(OwnSlot->Steps.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+}
+
+// The slots of a run's workers, and the caller's view of their progress.
+class TWorkerWatch {
+public:
+    explicit TWorkerWatch(int Workers)
+        : FCount(Workers), FSize(sizeof(TWatchSlot) * static_cast<std::size_t>(Workers)),
+          FSeen(static_cast<std::size_t>(Workers), 0),
+          FSince(static_cast<std::size_t>(Workers), TClock::time_point::min()),
+          FLimit(EntryWallLimit()) {
+        FSlots = static_cast<TWatchSlot*>(
+            ::mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        if (FSlots == MAP_FAILED)
+            throw std::runtime_error(std::string("Cannot share memory with the workers: ") +
+                                     std::strerror(errno));
+        for (int w = 0; w < FCount; ++w) {
+            new (&FSlots[w]) TWatchSlot{};
+            FSlots[w].Entry.store(-1);
+        }
+    }
+    ~TWorkerWatch() { ::munmap(FSlots, FSize); }
+    TWorkerWatch(const TWorkerWatch&) = delete;
+    TWorkerWatch& operator=(const TWorkerWatch&) = delete;
+
+    // In worker Worker's process, first thing.
+    void Enter(int Worker) { OwnSlot = &FSlots[Worker]; }
+    // The entry worker Worker ran last (-1 when it was between routines).
+    int Entry(int Worker) const { return FSlots[Worker].Entry.load(); }
+    // True once worker Worker has taken no step for the wall-clock limit: its routine does not
+    // return.
+    bool Stalled(int Worker) {
+        const std::size_t w = static_cast<std::size_t>(Worker);
+        const std::uint32_t steps = FSlots[Worker].Steps.load();
+        const TClock::time_point now = TClock::now();
+        if (FSince[w] == TClock::time_point::min() || steps != FSeen[w]) {
+            FSeen[w] = steps;
+            FSince[w] = now;
+            return false;
+        }
+        return now - FSince[w] > FLimit;
+    }
+    std::chrono::seconds Limit() const { return FLimit; }
+
+private:
+    int FCount;
+    std::size_t FSize;
+    TWatchSlot* FSlots = nullptr;
+    std::vector<std::uint32_t> FSeen;
+    std::vector<TClock::time_point> FSince;
+    std::chrono::seconds FLimit;
+};
+
+// What a worker's routine did to its process, as the failure names it.
+std::string WhatItDid(const std::string& Name, const TForkedOutcome& Outcome,
+                      std::chrono::seconds Limit) {
+    return Outcome.TimedOut ? Name + " did not return within " + WallLimitText(Limit)
+                            : Name + " ended its process (" + Outcome.End.Text() + ")";
+}
+
+// In a worker: loads the code of the own routines among Entries (only entry Only when it is not
+// -1), never in the caller.
+void LoadOwnRoutines(std::vector<TComparisonEntry>& Entries, int Only = -1) {
+    AllowOwnRoutineLoading();
+    for (std::size_t e = 0; e < Entries.size(); ++e) {
+        TComparisonEntry& entry = Entries[e];
+        if (entry.Routine != nullptr || entry.OwnEntry < 0 || (Only >= 0 && int(e) != Only))
+            continue;
+        MarkStep(static_cast<int>(e));
+        try {
+            entry.Routine = EntryRoutine(entry.OwnEntry);
+        } catch (const std::exception& Failure) {
+            throw EComparisonFailure(entry.Name + ": " + Failure.what(), static_cast<int>(e));
+        }
+    }
+    MarkStep(-1);
 }
 
 // Where the thread stands with the scheduler: its processor and its context switches so far
@@ -187,6 +286,7 @@ template <class TTurnSink, class TPlacementSink>
                     for (int position = 0; position < static_cast<int>(entries.size());
                          ++position) {
                         current = entries[position];
+                        MarkStep(current);
                         StrCopyFunction = routines[static_cast<std::size_t>(current)];
                         PrepareSubBenchmarkRepeat(sub);
                         std::int64_t startCount, endCount;
@@ -214,9 +314,10 @@ template <class TTurnSink, class TPlacementSink>
         std::vector<TStrCopyFunction> copies;
         if (routine != entry.Routine)
             copies.push_back(routine);
-        throw EComparisonFailure(entry.Name + ": " +
-                                 NameCodeAddresses(Fault.what(), entry, copies));
+        throw EComparisonFailure(entry.Name + ": " + NameCodeAddresses(Fault.what(), entry, copies),
+                                 current);
     }
+    MarkStep(-1);
 }
 
 // TakeTurnsHere on a stack moved down by a multiple of 16 bytes below a page drawn from the
@@ -252,20 +353,6 @@ struct TWireRecord {
     std::int32_t Length;
 };
 
-bool WriteAll(int Fd, const void* Data, std::size_t Size) {
-    const char* p = static_cast<const char*>(Data);
-    while (Size > 0) {
-        const ssize_t n = ::write(Fd, p, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::int64_t MonotonicNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -276,11 +363,15 @@ std::int64_t MonotonicNanoseconds() {
                                  int Fd) {
     std::vector<TWireRecord> records;
     TWireRecord closing{1, 0, {}, 0};
+    closing.Turn.Entry = -1;
     std::string message;
     const std::int64_t started = MonotonicNanoseconds();
+    TComparisonRequest request;
     try {
+        request = Request;
+        LoadOwnRoutines(request.Entries);
         TakeTurns(
-            Request, Plan,
+            request, Plan,
             [&](int Sub, const TComparisonTurn& Turn) {
                 records.push_back(TWireRecord{0, Sub, Turn, 0});
             },
@@ -291,6 +382,10 @@ std::int64_t MonotonicNanoseconds() {
             });
     } catch (const EBenchmarkFailure& Failure) {
         closing.Kind = 3;
+        message = Failure.what();
+    } catch (const EComparisonFailure& Failure) {
+        closing.Kind = 2;
+        closing.Turn.Entry = Failure.Entry;
         message = Failure.what();
     } catch (const std::exception& Failure) {
         closing.Kind = 2;
@@ -318,12 +413,15 @@ void NotePlacement(TComparisonResult& Result, int Worker, int Entry, std::uint32
         Result.Placements[std::size_t(Worker)][std::size_t(Entry)] = Offset;
 }
 
-// Takes in what worker Outcome.Task sent; raises what it reported, or that it died.
-void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result) {
+// Takes in what worker Outcome.Task sent; raises what it reported, or that it died (by the
+// routine it was running, as Watch knows it).
+void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result,
+                       const TWorkerWatch& Watch) {
     const int worker = Outcome.Task;
     const std::string& bytes = Outcome.Bytes;
     std::size_t at = 0;
     int closingKind = -1;
+    int closingEntry = -1;
     std::string message;
     TWireRecord record;
     while (at + sizeof record <= bytes.size()) {
@@ -349,6 +447,7 @@ void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result)
             continue;
         }
         closingKind = record.Kind;
+        closingEntry = record.Turn.Entry;
         const std::size_t length = static_cast<std::size_t>(std::max(record.Length, 0));
         message = at + length <= bytes.size() ? bytes.substr(at, length) : "(message lost)";
         break;
@@ -356,13 +455,96 @@ void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result)
     if (closingKind == 3)
         throw EBenchmarkFailure(message);
     if (closingKind == 2)
-        throw EComparisonFailure(message);
-    if (closingKind != 1 || !Outcome.Exited || Outcome.ExitCode != 0)
+        throw EComparisonFailure(message, closingEntry);
+    const int entry = Watch.Entry(worker);
+    const bool whole = closingKind == 1 && Outcome.Exited && Outcome.ExitCode == 0;
+    if (!whole && entry >= 0 && entry < static_cast<int>(Result.Entries.size())) {
+        const std::string& name = Result.Entries[static_cast<std::size_t>(entry)].Name;
+        throw EComparisonFailure(name + ": " + WhatItDid(name, Outcome, Watch.Limit()), entry);
+    }
+    if (!whole)
         throw EComparisonFailure(
             "Worker process " + std::to_string(worker + 1) + " ended without its results" +
             (Outcome.TimedOut      ? " (killed after its time limit)"
              : Outcome.Signal != 0 ? " (signal " + std::to_string(Outcome.Signal) + ")"
                                    : ""));
+}
+
+// The calibration's answer: a status (0 done, 2 failed, 3 the counter failed), the passes per
+// sub-benchmark, the entry at fault and the message's length; the message follows.
+struct TCalibrationRecord {
+    std::int32_t Kind;
+    std::uint32_t Passes[ComparisonSubBenchmarks];
+    std::int32_t Entry;
+    std::int32_t Length;
+};
+
+// The baseline's passes per short repeat, found in a worker process of its own: the baseline
+// may be an own routine, whose code never runs in the caller.
+void CalibrateInWorker(const TComparisonRequest& Request,
+                       std::uint32_t (&Passes)[ComparisonSubBenchmarks]) {
+    TWorkerWatch watch(1);
+    const int baseline = Request.Baseline;
+    const std::string& name = Request.Entries[static_cast<std::size_t>(baseline)].Name;
+    RunForkedWorkers(
+        1, 1, static_cast<double>(watch.Limit().count()),
+        [&](int, int Fd) {
+            watch.Enter(0);
+            TCalibrationRecord record{0, {}, -1, 0};
+            std::string message;
+            try {
+                std::vector<TComparisonEntry> entries = Request.Entries;
+                LoadOwnRoutines(entries, baseline);
+                MarkStep(baseline);
+                for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+                    record.Passes[sub - 1] =
+                        CalibratePasses(sub, entries[static_cast<std::size_t>(baseline)].Routine,
+                                        Request.RepeatMilliseconds);
+                MarkStep(-1);
+            } catch (const EBenchmarkFailure& Failure) {
+                record.Kind = 3;
+                message = Failure.what();
+            } catch (const EProcessorFault& Fault) {
+                record.Kind = 2;
+                record.Entry = baseline;
+                message = name + ": " + Fault.what();
+            } catch (const EComparisonFailure& Failure) {
+                record.Kind = 2;
+                record.Entry = Failure.Entry;
+                message = Failure.what();
+            } catch (const std::exception& Failure) {
+                record.Kind = 2;
+                message = Failure.what();
+            }
+            record.Length = static_cast<std::int32_t>(message.size());
+            ::_exit(WriteAll(Fd, &record, sizeof record) &&
+                            WriteAll(Fd, message.data(), message.size())
+                        ? 0
+                        : 1);
+        },
+        [&](const TForkedOutcome& Outcome) {
+            TCalibrationRecord record{};
+            const bool whole =
+                Outcome.Bytes.size() >= sizeof record && Outcome.Exited && Outcome.ExitCode == 0;
+            if (!whole) {
+                const int entry = watch.Entry(0);
+                if (entry < 0)
+                    throw EComparisonFailure("The calibration's worker process ended without "
+                                             "its results (" +
+                                             Outcome.End.Text() + ")");
+                const std::string& at = Request.Entries[static_cast<std::size_t>(entry)].Name;
+                throw EComparisonFailure(at + ": " + WhatItDid(at, Outcome, watch.Limit()), entry);
+            }
+            std::memcpy(&record, Outcome.Bytes.data(), sizeof record);
+            const std::string message = Outcome.Bytes.substr(sizeof record);
+            if (record.Kind == 3)
+                throw EBenchmarkFailure(message);
+            if (record.Kind != 0)
+                throw EComparisonFailure(message, record.Entry);
+            for (int sub = 0; sub < ComparisonSubBenchmarks; ++sub)
+                Passes[sub] = record.Passes[sub];
+        },
+        [&](int) { return watch.Stalled(0); });
 }
 
 void CheckRequest(const TComparisonRequest& Request) {
@@ -371,7 +553,7 @@ void CheckRequest(const TComparisonRequest& Request) {
     if (Request.Baseline < 0 || Request.Baseline >= static_cast<int>(Request.Entries.size()))
         throw std::invalid_argument("The baseline is not one of the entries");
     for (const TComparisonEntry& e : Request.Entries)
-        if (e.Routine == nullptr)
+        if (e.Routine == nullptr && e.OwnEntry < 0)
             throw std::invalid_argument("Entry " + e.Name + " has no routine");
     if (!(Request.BudgetSeconds > 0))
         throw std::invalid_argument("The budget must be a positive number of seconds");
@@ -411,25 +593,36 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
                              static_cast<double>(Request.Workers);
     const TStrCopyFunction saved = StrCopyFunction;
     const TClock::time_point start = TClock::now();
+    // In this process only when every routine is already here: an own routine's code is never
+    // loaded into the caller.
+    const bool inProcess =
+        Request.Workers == 1 &&
+        std::all_of(Request.Entries.begin(), Request.Entries.end(),
+                    [](const TComparisonEntry& e) { return e.Routine != nullptr; });
     try {
         const TComparisonEntry& baseline = Request.Entries[std::size_t(Request.Baseline)];
-        for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
-            try {
-                result.PassesPerRepeat[sub - 1] =
-                    CalibratePasses(sub, baseline.Routine, Request.RepeatMilliseconds);
-            } catch (const EProcessorFault& Fault) {
-                throw EComparisonFailure(baseline.Name + ": " + Fault.what());
+        if (inProcess) {
+            for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+                try {
+                    result.PassesPerRepeat[sub - 1] =
+                        CalibratePasses(sub, baseline.Routine, Request.RepeatMilliseconds);
+                } catch (const EProcessorFault& Fault) {
+                    throw EComparisonFailure(baseline.Name + ": " + Fault.what(), Request.Baseline);
+                }
             }
+        } else {
+            CalibrateInWorker(Request, result.PassesPerRepeat);
+        }
+        for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
             result.CallsPerRepeat[sub - 1] =
                 SubBenchmarkCalls(sub, result.PassesPerRepeat[sub - 1]);
-        }
         const auto plan = [&](int Worker) {
             return TWorkerPlan{Worker, perWorker, result.PassesPerRepeat,
                                Request.Seed * 1000003 + static_cast<std::uint64_t>(Worker)};
         };
         const double planned = perWorker * ComparisonSubBenchmarks * Request.Workers /
                                static_cast<double>(result.Jobs);
-        if (Request.Workers == 1) {
+        if (inProcess) {
             const std::int64_t started = MonotonicNanoseconds();
             TakeTurns(
                 Request, plan(0),
@@ -441,19 +634,25 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
             if (Request.Progress)
                 Request.Progress(TComparisonProgress{1, 1, SecondsSince(start), planned});
         } else {
-            // A worker far beyond its share of the time is stuck (a routine that does not
-            // return is stopped by the fault guard's own limit well before).
-            const double limit = 60 + 10 * perWorker * ComparisonSubBenchmarks;
+            TWorkerWatch watch(Request.Workers);
+            // A routine that stops returning is found by its worker's steps stopping (Stalled);
+            // the whole worker's bound is only a backstop far beyond its share of the time.
+            const double limit = static_cast<double>(watch.Limit().count()) + 60 +
+                                 10 * perWorker * ComparisonSubBenchmarks;
             int done = 0;
             RunForkedWorkers(
                 Request.Workers, result.Jobs, limit,
-                [&](int Worker, int Fd) { RunWorkerChild(Request, plan(Worker), Fd); },
+                [&](int Worker, int Fd) {
+                    watch.Enter(Worker);
+                    RunWorkerChild(Request, plan(Worker), Fd);
+                },
                 [&](const TForkedOutcome& Outcome) {
-                    TakeWorkerOutcome(Outcome, result);
+                    TakeWorkerOutcome(Outcome, result, watch);
                     if (Request.Progress)
                         Request.Progress(TComparisonProgress{++done, Request.Workers,
                                                              SecondsSince(start), planned});
-                });
+                },
+                [&](int Worker) { return watch.Stalled(Worker); });
         }
     } catch (...) {
         StrCopyFunction = saved;
@@ -466,9 +665,11 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
 }
 
 TComparisonEntry ComparisonEntryOf(int Index) {
+    if (IsOwnRoutine(Index))
+        return TComparisonEntry{EntryName(Index), nullptr, EntryAlignmentDigit(Index), 0, Index};
     const TStrCopyFunction routine = EntryRoutine(Index);
     return TComparisonEntry{EntryName(Index), routine, AlignmentDigit(routine),
-                            IsOwnRoutine(Index) ? 0 : EntryCodeLength(Index)};
+                            EntryCodeLength(Index), -1};
 }
 
 std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double Milliseconds) {
@@ -486,6 +687,8 @@ std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double
             // Doubling until a trial lasts a quarter of the target keeps the estimate clear of
             // the counter's resolution and of the first calls' cold caches.
             const auto trial = [&] {
+                if (OwnSlot != nullptr)
+                    MarkStep(OwnSlot->Entry.load(std::memory_order_relaxed));
                 PrepareSubBenchmarkRepeat(SubBenchmark);
                 std::int64_t startCount, endCount;
                 if (!counter.QueryCounter(&startCount))

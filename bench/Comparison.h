@@ -46,6 +46,14 @@
 // EBenchmarkFailure for a failing counter, and EComparisonFailure when a candidate faults (the
 // message starts with the entry's name, then the fault) or a worker dies. It leaves
 // StrCopyFunction as it found it. Rendering: ComparisonOutput.h.
+//
+// Own routines (TComparisonEntry::OwnEntry) run only in worker processes: the calibration runs
+// the baseline in a worker of its own, and with one worker it is a process too. Each worker
+// keeps in memory shared with the caller which entry it is running and how far it has got, so
+// that a worker that ends by its routine's doing (exit, _exit, abort, a signal) or stops making
+// progress for the wall-clock limit (EntryWallLimit, WallLimit.h; then it is killed with its
+// group) raises EComparisonFailure for that entry: "MyStrCopy ended its process (exit code 0)",
+// "MyStrCopy did not return within 300 seconds".
 #pragma once
 
 #include "ComparisonStatistics.h"
@@ -66,6 +74,9 @@ struct TComparisonEntry {
     // The routine's code in bytes when it may run from a copy (CodePlacement.h): every catalogue
     // entry. 0 runs it where it is, as for an own routine from a shared object.
     std::uint32_t CodeLength = 0;
+    // An own routine (OwnRoutines.h) by its entry index, with Routine null: its code is loaded
+    // only in the worker processes, never in the caller. -1 for a routine given by Routine.
+    int OwnEntry = -1;
 };
 
 struct TComparisonProgress {
@@ -190,7 +201,9 @@ struct TComparisonResult {
 
 class EComparisonFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EComparisonFailure(const std::string& Message, int Entry = -1)
+        : std::runtime_error(Message), Entry(Entry) {}
+    int Entry; // the request's entry at fault, -1 when none is known
 };
 
 TComparisonResult RunComparison(const TComparisonRequest& Request);

@@ -4,29 +4,19 @@
 #include "ContractCheck.h"
 #include "FaultGuard.h"
 #include "ForkedWorkers.h"
+#include "OwnRoutines.h"
 #include "StandAloneCode.h"
 #include "SubBenchmarks.h"
+#include "WallLimit.h"
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 
 namespace {
-
-bool WriteAllBytes(int Fd, const std::string& Bytes) {
-    std::size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The first thing wrong with Routine: the contract check's first violation, else the
 // pre-measurement pass's failure; both empty when it passes.
@@ -94,16 +84,13 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
             } catch (const std::exception& Failure) {
                 answer = std::string("its code cannot be copied: ") + Failure.what();
             }
-            ::_exit(WriteAllBytes(Fd, answer.empty() ? std::string("copied") : answer) ? 0 : 1);
+            ::_exit(WriteAll(Fd, answer.empty() ? std::string("copied") : answer) ? 0 : 1);
         },
         [&](const TForkedOutcome& Outcome) {
             if (Outcome.Exited && Outcome.ExitCode == 0)
                 reason = Outcome.Bytes == "copied" ? std::string() : Outcome.Bytes;
-            else if (Outcome.Signal != 0)
-                reason = "a copy of its code ended its process (signal " +
-                         std::to_string(Outcome.Signal) + ")";
             else
-                reason = "a copy of its code ended its process";
+                reason = "a copy of its code ended its process (" + Outcome.End.Text() + ")";
         });
     if (!reason.empty()) {
         check.InPlaceReason = reason;
@@ -176,33 +163,40 @@ std::vector<TEntryCheck> CheckBeforeMeasuring(const std::vector<TComparisonEntry
                                               double LimitSeconds) {
     std::vector<TEntryCheck> checks(Entries.size());
     const auto own = [&](std::size_t i) { return i < IsOwn.size() && IsOwn[i]; };
+    const std::chrono::seconds limit =
+        LimitSeconds > 0 ? std::chrono::seconds(static_cast<long long>(std::ceil(LimitSeconds)))
+                         : EntryWallLimit();
     RunForkedWorkers(
-        static_cast<int>(Entries.size()), Jobs, LimitSeconds,
+        static_cast<int>(Entries.size()), Jobs, static_cast<double>(limit.count()),
         [&](int Task, int Fd) {
             const std::size_t i = static_cast<std::size_t>(Task);
             TEntryCheck check;
             try {
-                check = CheckEntry(Entries[i], own(i));
+                TComparisonEntry entry = Entries[i];
+                // An own routine's code is loaded here, in the worker, never in the caller.
+                if (entry.Routine == nullptr && entry.OwnEntry >= 0) {
+                    AllowOwnRoutineLoading();
+                    entry.Routine = EntryRoutine(entry.OwnEntry);
+                }
+                check = CheckEntry(entry, own(i));
             } catch (const std::exception& Failure) {
                 check.Passed = false;
                 check.Check = "pre-measurement pass";
                 check.Message = Failure.what();
             }
-            ::_exit(WriteAllBytes(Fd, Encode(check)) ? 0 : 1);
+            ::_exit(WriteAll(Fd, Encode(check)) ? 0 : 1);
         },
         [&](const TForkedOutcome& Outcome) {
             TEntryCheck& check = checks[static_cast<std::size_t>(Outcome.Task)];
             if (Outcome.Exited && Outcome.ExitCode == 0 && Decode(Outcome.Bytes, check))
                 return;
+            const std::string& name = Entries[static_cast<std::size_t>(Outcome.Task)].Name;
             check = TEntryCheck{};
             check.Passed = false;
             check.Check = "pre-measurement pass";
-            check.Message =
-                Outcome.TimedOut ? "did not finish within " +
-                                       std::to_string(static_cast<long>(LimitSeconds)) + " seconds"
-                : Outcome.Signal != 0
-                    ? "ended its process (signal " + std::to_string(Outcome.Signal) + ")"
-                    : "ended its process (exit code " + std::to_string(Outcome.ExitCode) + ")";
+            check.Message = Outcome.TimedOut
+                                ? name + " did not return within " + WallLimitText(limit)
+                                : name + " ended its process (" + Outcome.End.Text() + ")";
         });
     return checks;
 }

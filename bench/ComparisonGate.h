@@ -31,11 +31,14 @@ struct TEntryCheck {
 };
 
 // The checks above for every entry, in Jobs worker processes at a time (each bounded by
-// LimitSeconds of wall time; a worker that dies or outlives it fails its entry). The benchmark
-// data must exist. Entries with IsOwn false and a CodeLength are taken as copyable.
+// LimitSeconds of wall time, 0 for the wall-clock limit of WallLimit.h; a worker that dies or
+// outlives it fails its entry: "MyStrCopy ended its process (exit code 0)", "MyStrCopy did not
+// return within 300 seconds"). An own routine (TComparisonEntry::OwnEntry) is loaded in its
+// worker. The benchmark data must exist. Entries with IsOwn false and a CodeLength are taken as
+// copyable.
 std::vector<TEntryCheck> CheckBeforeMeasuring(const std::vector<TComparisonEntry>& Entries,
                                               const std::vector<bool>& IsOwn, int Jobs,
-                                              double LimitSeconds = 120);
+                                              double LimitSeconds = 0);
 
 // Message with every address inside a copy of Entry's code (as 0x and eight hexadecimal digits)
 // given as the entry's name + offset ("MyStrCopy+0x1a"); Copies are the copies' addresses.

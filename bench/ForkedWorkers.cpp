@@ -1,11 +1,9 @@
 #include "ForkedWorkers.h"
 
-#include <fcntl.h>
+#include "ProcessHelper.h"
+
 #include <poll.h>
 #include <sched.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 std::vector<int> AffinityCpus() {
     cpu_set_t set;
@@ -46,141 +46,101 @@ int MeasuringJobs(int Requested, int Default) {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 struct TRunning {
     int Task;
     int Slot;
-    pid_t Pid;
-    int Fd;
-    TClock::time_point Deadline;
-    bool Killed = false;
+    TChild Child;
+    TDeadline Deadline;
     std::string Bytes;
 };
 
-[[noreturn]] void RunChild(int Task, int Cpu, int Fd,
-                           const std::function<void(int Task, int Fd)>& Body) {
-    // Ends with the caller, even when the caller is killed.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1)
-        ::_exit(1);
-    ::setpgid(0, 0);
+// Pins the child to Cpu, then runs Body on the child's answer descriptor.
+int RunPinned(int Task, int Cpu, const std::function<void(int Task, int Fd)>& Body) {
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(Cpu, &set);
     ::sched_setaffinity(0, sizeof set, &set);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, STDIN_FILENO);
-        ::close(null);
-    }
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    // The caller may be gone; a failed write then ends the child instead of a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    Body(Task, Fd);
-    ::_exit(0);
+    Body(Task, ChildAnswerFd);
+    return 0;
 }
 
-void Reap(TRunning& Running, TForkedOutcome& Outcome) {
-    int status = 0;
-    while (::waitpid(Running.Pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Outcome.Exited = WIFEXITED(status);
-    Outcome.ExitCode = Outcome.Exited ? WEXITSTATUS(status) : 0;
-    Outcome.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    Outcome.TimedOut = Running.Killed;
+TForkedOutcome OutcomeOf(TRunning& Running, const TChildEnd& End, int Cpu) {
+    TForkedOutcome outcome;
+    outcome.Task = Running.Task;
+    outcome.Cpu = Cpu;
+    outcome.Bytes = std::move(Running.Bytes);
+    outcome.Exited = End.Kind == TChildEnd::Exited;
+    outcome.ExitCode = outcome.Exited ? End.Code : 0;
+    outcome.Signal = End.Kind == TChildEnd::Signalled ? End.Code : 0;
+    outcome.TimedOut = End.Kind == TChildEnd::TimedOut;
+    outcome.End = End;
+    if (outcome.TimedOut)
+        outcome.Signal = SIGKILL;
+    return outcome;
 }
 
 } // namespace
 
 void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
                       const std::function<void(int Task, int Fd)>& Body,
-                      const std::function<void(const TForkedOutcome&)>& Done) {
+                      const std::function<void(const TForkedOutcome&)>& Done,
+                      const std::function<bool(int Task)>& Stalled) {
     const std::vector<int> cpus = AffinityCpus();
     Jobs = std::clamp(Jobs, 1, static_cast<int>(cpus.size()));
     std::vector<bool> slotBusy(static_cast<std::size_t>(Jobs), false);
+    // A child still running when this returns by an exception is killed with its group when
+    // its TChild goes.
     std::vector<TRunning> running;
     int next = 0;
-    const auto limit = std::chrono::duration_cast<TClock::duration>(
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(std::max(LimitSeconds, 0.001)));
-    const auto killAll = [&] {
-        for (TRunning& r : running) {
-            ::kill(-r.Pid, SIGKILL);
-            ::kill(r.Pid, SIGKILL);
-            ::close(r.Fd);
-            int status;
-            while (::waitpid(r.Pid, &status, 0) < 0 && errno == EINTR) {
+    TChildOptions options;
+    options.CaptureErrors = false;
+    while (next < Count || !running.empty()) {
+        while (next < Count && static_cast<int>(running.size()) < Jobs) {
+            const int slot = static_cast<int>(std::find(slotBusy.begin(), slotBusy.end(), false) -
+                                              slotBusy.begin());
+            const int task = next;
+            const int cpu = cpus[static_cast<std::size_t>(slot)];
+            TChild child;
+            try {
+                child = ForkChild([&] { return RunPinned(task, cpu, Body); }, options);
+            } catch (const std::system_error& e) {
+                throw std::runtime_error(std::string("Cannot start a worker process: ") + e.what());
             }
+            child.CloseRequests();
+            slotBusy[static_cast<std::size_t>(slot)] = true;
+            running.push_back(TRunning{task, slot, std::move(child), DeadlineIn(limit), {}});
+            ++next;
         }
-        running.clear();
-    };
-    try {
-        while (next < Count || !running.empty()) {
-            while (next < Count && static_cast<int>(running.size()) < Jobs) {
-                const int slot = static_cast<int>(
-                    std::find(slotBusy.begin(), slotBusy.end(), false) - slotBusy.begin());
-                int fds[2];
-                if (::pipe2(fds, O_CLOEXEC) != 0)
-                    throw std::runtime_error(std::string("Cannot create a worker pipe: ") +
-                                             std::strerror(errno));
-                const pid_t pid = ::fork();
-                if (pid < 0) {
-                    const int error = errno;
-                    ::close(fds[0]);
-                    ::close(fds[1]);
-                    throw std::runtime_error(std::string("Cannot start a worker process: ") +
-                                             std::strerror(error));
-                }
-                if (pid == 0) {
-                    ::close(fds[0]);
-                    RunChild(next, cpus[static_cast<std::size_t>(slot)], fds[1], Body);
-                }
-                ::setpgid(pid, pid); // as the child does, whichever runs first
-                ::close(fds[1]);
-                slotBusy[static_cast<std::size_t>(slot)] = true;
-                running.push_back(
-                    TRunning{next, slot, pid, fds[0], TClock::now() + limit, false, {}});
-                ++next;
+        std::vector<pollfd> polls;
+        for (const TRunning& r : running)
+            polls.push_back(pollfd{r.Child.Answers(), POLLIN, 0});
+        const int ready = ::poll(polls.data(), polls.size(), 100);
+        if (ready < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("Cannot wait for the workers: ") +
+                                     std::strerror(errno));
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = running.size(); i-- > 0;) {
+            TRunning& r = running[i];
+            bool ended = false;
+            if (ready > 0 && polls[i].revents != 0)
+                ended = !ReadAvailable(r.Child.Answers(), r.Bytes);
+            std::optional<TChildEnd> end;
+            if (ended) {
+                // Its answers are complete; it ends now, or within its limit.
+                end = r.Child.Wait(std::max(r.Deadline, DeadlineIn(std::chrono::seconds(1))));
+            } else if (now > r.Deadline || (Stalled && Stalled(r.Task))) {
+                r.Child.Kill();
+                end = TChildEnd{TChildEnd::TimedOut, 0};
+            } else {
+                continue;
             }
-            std::vector<pollfd> polls;
-            for (const TRunning& r : running)
-                polls.push_back(pollfd{r.Fd, POLLIN, 0});
-            const int ready = ::poll(polls.data(), polls.size(), 100);
-            if (ready < 0 && errno != EINTR)
-                throw std::runtime_error(std::string("Cannot wait for the workers: ") +
-                                         std::strerror(errno));
-            const TClock::time_point now = TClock::now();
-            for (std::size_t i = running.size(); i-- > 0;) {
-                TRunning& r = running[i];
-                bool ended = false;
-                if (ready > 0 && polls[i].revents != 0) {
-                    char buffer[65536];
-                    const ssize_t n = ::read(r.Fd, buffer, sizeof buffer);
-                    if (n > 0)
-                        r.Bytes.append(buffer, static_cast<std::size_t>(n));
-                    else if (n == 0 || errno != EINTR)
-                        ended = true;
-                }
-                if (!ended && !r.Killed && now > r.Deadline) {
-                    ::kill(-r.Pid, SIGKILL);
-                    ::kill(r.Pid, SIGKILL);
-                    r.Killed = true;
-                }
-                if (!ended)
-                    continue;
-                ::close(r.Fd);
-                TForkedOutcome outcome;
-                outcome.Task = r.Task;
-                outcome.Cpu = cpus[static_cast<std::size_t>(r.Slot)];
-                Reap(r, outcome);
-                outcome.Bytes = std::move(r.Bytes);
-                slotBusy[static_cast<std::size_t>(r.Slot)] = false;
-                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-                Done(outcome);
-            }
+            const TForkedOutcome outcome =
+                OutcomeOf(r, *end, cpus[static_cast<std::size_t>(r.Slot)]);
+            slotBusy[static_cast<std::size_t>(r.Slot)] = false;
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            Done(outcome);
         }
-    } catch (...) {
-        killAll();
-        throw;
     }
 }

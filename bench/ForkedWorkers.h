@@ -1,4 +1,5 @@
 // Work shared among forked worker processes, several at a time, each pinned to a CPU of its own.
+// The children are started and waited for through ProcessHelper.h.
 //
 // A measuring worker must own its processor while it takes its turns: two workers on one CPU
 // would time each other. RunForkedWorkers starts task after task in a child of its own, at most
@@ -12,6 +13,8 @@
 // the child ends with _exit(0)), so the caller's buffered output is never written twice.
 #pragma once
 
+#include "ProcessHelper.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +26,8 @@ struct TForkedOutcome {
     bool Exited = false;
     int ExitCode = 0;
     int Signal = 0;        // the signal that ended it, 0 when it exited
-    bool TimedOut = false; // killed for outliving its limit
+    bool TimedOut = false; // killed for outliving its limit, or stalled (see RunForkedWorkers)
+    TChildEnd End;         // the same as one value ("exit code 0", "signal 6 (Aborted)")
 };
 
 // The CPUs of the calling process's affinity set, in increasing order.
@@ -31,11 +35,14 @@ std::vector<int> AffinityCpus();
 
 // Runs Body(Task, Fd) for Task = 0 .. Count - 1, each in a forked child pinned to its own CPU
 // (Jobs is clamped to 1 .. the number of CPUs), and calls Done in the caller for each task as it
-// ends, in the order they end. LimitSeconds bounds each child's wall time. Raises
-// std::runtime_error when a pipe or a process cannot be made.
+// ends, in the order they end. LimitSeconds bounds each child's wall time; Stalled, when given,
+// is asked about every running child about ten times a second, and a child it calls stalled is
+// killed as one over its limit. Raises std::runtime_error when a pipe or a process cannot be
+// made.
 void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
                       const std::function<void(int Task, int Fd)>& Body,
-                      const std::function<void(const TForkedOutcome&)>& Done);
+                      const std::function<void(const TForkedOutcome&)>& Done,
+                      const std::function<bool(int Task)>& Stalled = {});
 
 // The number of concurrent measuring workers: Requested when positive, else MERIDIAN_JOBS when
 // it holds a positive number, else Default; never more than the CPUs of the affinity set.

@@ -1,13 +1,16 @@
 #include "OwnRoutines.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* const DefaultOwnSymbol = "StrCopy";
@@ -46,12 +49,19 @@ void SplitArgument(const std::string& Argument, std::string& File, std::string& 
         throw EOwnRoutineError(Argument + ": no symbol name after ':'");
 }
 
-// Reads the ELF identification before dlopen runs any of the file's code, so that a 64-bit or
-// foreign object gets a message of its own rather than the loader's.
-void CheckElfHeader(const std::string& File) {
-    const int fd = open(File.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens FILE without blocking (a FIFO or device cannot stall the program), refuses anything
+// but a regular file, and reads the ELF identification from the opened file before any of its
+// code can run, so that a 64-bit or foreign object gets a message of its own rather than the
+// loader's.
+void CheckObjectFile(const std::string& File) {
+    const int fd = open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw EOwnRoutineError(File + ": " + std::strerror(errno));
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        throw EOwnRoutineError(File + ": not a regular file");
+    }
     unsigned char header[EI_NIDENT + 4] = {};
     const ssize_t got = read(fd, header, sizeof header);
     close(fd);
@@ -65,6 +75,54 @@ void CheckElfHeader(const std::string& File) {
         throw EOwnRoutineError(File + ": not 32-bit x86 (i386) code");
     if (header[EI_NIDENT] != ET_DYN)
         throw EOwnRoutineError(File + ": not a shared object (link it with -shared)");
+}
+
+std::string AbsolutePath(const std::string& File) {
+    char resolved[PATH_MAX];
+    if (realpath(File.c_str(), resolved) == nullptr)
+        throw EOwnRoutineError(File + ": " + std::strerror(errno));
+    return resolved;
+}
+
+bool SameFile(const char* A, const std::string& B) {
+    struct stat a, b;
+    return A != nullptr && stat(A, &a) == 0 && stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+bool LoadingAllowed = false;
+int Selected = -1;
+
+// Loads own routine Routine into this process: dlopen of its absolute path, the symbol, and
+// the check that the symbol is FILE's own.
+void LoadNow(TOwnRoutine& Routine) {
+    void* handle = dlopen(Routine.File.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw EOwnRoutineError(Routine.Given + ": " + dlerror());
+    dlerror();
+    void* address = dlsym(handle, Routine.Symbol.c_str());
+    if (address == nullptr) {
+        dlclose(handle);
+        throw EOwnRoutineError(Routine.Given + ": no symbol " + Routine.Symbol);
+    }
+    // dlsym also finds symbols of the libraries the object depends on (exit, of the C
+    // library): only a routine defined in FILE itself is the user's.
+    Dl_info info;
+    if (dladdr(address, &info) == 0 || !SameFile(info.dli_fname, Routine.File)) {
+        const std::string where = info.dli_fname ? info.dli_fname : "another object";
+        dlclose(handle);
+        throw EOwnRoutineError(Routine.Given + ": the symbol " + Routine.Symbol +
+                               " is not defined in this file (it comes from " + where + ")");
+    }
+    // The object stays loaded for the rest of the process: the routine may run until its end.
+    Routine.Routine = reinterpret_cast<TStrCopyFunction>(address);
+    Routine.PageOffset =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) % 4096);
+    Dl_info symbolInfo;
+    ElfW(Sym)* symbol = nullptr;
+    if (dladdr1(address, &symbolInfo, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) != 0 &&
+        symbol != nullptr && symbolInfo.dli_saddr == address)
+        Routine.CodeLength = symbol->st_size;
 }
 
 bool IsCatalogueName(const std::string& Name) {
@@ -97,7 +155,17 @@ std::string OwnRoutineNameProblem(const std::string& Name) {
     return std::string();
 }
 
-const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
+std::string CandidateFileOf(const std::string& Argument) {
+    std::string file, symbol, name;
+    try {
+        SplitArgument(Argument, file, symbol, name);
+    } catch (const EOwnRoutineError&) {
+        return Argument.substr(0, Argument.find_first_of(":="));
+    }
+    return file;
+}
+
+const TOwnRoutine& AddOwnRoutine(const std::string& Argument) {
     std::string file, symbol, name;
     SplitArgument(Argument, file, symbol, name);
     const bool named = !name.empty();
@@ -105,29 +173,50 @@ const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
         name = symbol;
     if (const std::string problem = OwnRoutineNameProblem(name); !problem.empty())
         throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") + problem);
-    CheckElfHeader(file);
-    // A name without a slash would be searched for along the library path; the user means the
-    // file in the working directory.
-    const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        throw EOwnRoutineError(file + ": " + dlerror());
-    dlerror();
-    void* address = dlsym(handle, symbol.c_str());
-    if (address == nullptr) {
-        dlclose(handle);
-        throw EOwnRoutineError(file + ": no symbol " + symbol);
-    }
-    if (NameTaken(name)) {
-        dlclose(handle);
+    CheckObjectFile(file);
+    if (NameTaken(name))
         throw EOwnRoutineError(file + ": an entry named " + name +
                                " is already present; give the routine a name of its own with "
                                "=NAME");
-    }
-    // The object stays loaded for the rest of the program: the routine may run until its end.
-    TOwnRoutine routine{name, file, reinterpret_cast<TStrCopyFunction>(address), symbol};
+    TOwnRoutine routine;
+    routine.Name = name;
+    routine.File = AbsolutePath(file);
+    routine.Symbol = symbol;
+    routine.Given = file;
     Loaded().push_back(routine);
     return Loaded().back();
+}
+
+const TOwnRoutine& LoadOwnRoutine(const std::string& Argument) {
+    AddOwnRoutine(Argument);
+    try {
+        LoadNow(Loaded().back());
+    } catch (...) {
+        Loaded().pop_back();
+        throw;
+    }
+    return Loaded().back();
+}
+
+void AllowOwnRoutineLoading() {
+    LoadingAllowed = true;
+}
+
+bool OwnRoutineLoadingAllowed() {
+    return LoadingAllowed;
+}
+
+void SetOwnRoutinePlacement(int Index, std::uint32_t PageOffset, std::uint32_t CodeLength) {
+    if (!IsOwnRoutine(Index))
+        return;
+    TOwnRoutine& routine = Loaded()[static_cast<std::size_t>(Index - CatalogueCount)];
+    routine.PageOffset = PageOffset % 4096;
+    routine.CodeLength = CodeLength;
+}
+
+void SetOwnRoutineLoadFailure(int Index, const std::string& Message) {
+    if (IsOwnRoutine(Index))
+        Loaded()[static_cast<std::size_t>(Index - CatalogueCount)].LoadFailure = Message;
 }
 
 const std::deque<TOwnRoutine>& OwnRoutines() {
@@ -178,12 +267,30 @@ std::string EntryName(int Index) {
 }
 
 TStrCopyFunction EntryRoutine(int Index) {
-    if (IsOwnRoutine(Index))
-        return OwnRoutines()[Index - CatalogueCount].Routine;
-    return CatalogueEntry(Index).Routine;
+    if (!IsOwnRoutine(Index))
+        return CatalogueEntry(Index).Routine;
+    TOwnRoutine& routine = Loaded()[static_cast<std::size_t>(Index - CatalogueCount)];
+    if (routine.Routine == nullptr) {
+        // Its loading has already ended or stalled a worker: once is enough.
+        if (!routine.LoadFailure.empty())
+            throw EOwnRoutineError(routine.LoadFailure);
+        if (!LoadingAllowed)
+            throw EOwnRoutineError(routine.Name + ": an own routine runs only in a worker process");
+        LoadNow(routine);
+    }
+    return routine.Routine;
+}
+
+char EntryAlignmentDigit(int Index) {
+    if (!IsOwnRoutine(Index))
+        return AlignmentDigit(CatalogueEntry(Index).Routine);
+    const std::uint32_t offset = OwnRoutines()[Index - CatalogueCount].PageOffset;
+    return AlignmentDigit(reinterpret_cast<TStrCopyFunction>(static_cast<std::uintptr_t>(offset)));
 }
 
 std::uint32_t EntryCodeLength(int Index) {
+    if (IsOwnRoutine(Index))
+        return OwnRoutines()[Index - CatalogueCount].CodeLength;
     Dl_info info;
     ElfW(Sym)* symbol = nullptr;
     void* address = reinterpret_cast<void*>(EntryRoutine(Index));
@@ -195,7 +302,7 @@ std::uint32_t EntryCodeLength(int Index) {
 
 std::string EntryFamily(int Index) {
     if (IsOwnRoutine(Index))
-        return OwnRoutines()[Index - CatalogueCount].File;
+        return OwnRoutines()[Index - CatalogueCount].Given;
     if (Index == 0)
         return "StrCopy"; // the reference routine's own symbol
     const std::string name = CatalogueEntry(Index).Name;
@@ -204,8 +311,17 @@ std::string EntryFamily(int Index) {
 
 void SelectEntry(int Index) {
     if (IsOwnRoutine(Index)) {
-        StrCopyFunction = EntryRoutine(Index);
+        const TOwnRoutine& routine =
+            OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)];
+        StrCopyFunction =
+            routine.Routine != nullptr || LoadingAllowed ? EntryRoutine(Index) : nullptr;
+        Selected = Index;
         return;
     }
     SelectStrCopyFunction(Index);
+    Selected = Index;
+}
+
+int SelectedEntry() {
+    return Selected;
 }

@@ -14,6 +14,8 @@
 #include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -53,12 +55,75 @@ TJson RunRecord(int Index, int Family, int Sub, const char* Type) {
         {"threads", 1}};
 }
 
+// Repetitions measured for the current candidate, each entry's before the next: they stop at
+// the first failed one.
+std::vector<TRepetition> MeasureRepetitions(TRepeatRecorder& Recorder) {
+    std::vector<TRepetition> runs;
+    while (runs.size() < Repetitions) {
+        runs.push_back(Measure(Recorder));
+        if (runs.back().Result.Failed)
+            break;
+    }
+    return runs;
+}
+
+// A worker's answer: one line per repetition, "FAILED SUB1 SUB2 SUB3 BENCH NS1 NS2 NS3", then a
+// tab and the failure's message.
+std::string FormatRepetitions(const std::vector<TRepetition>& Runs) {
+    std::ostringstream out;
+    out.precision(17);
+    for (const TRepetition& r : Runs) {
+        std::string message = r.Result.Message;
+        for (char& c : message)
+            if (c == '\n' || c == '\r' || c == '\t')
+                c = ' ';
+        out << (r.Result.Failed ? 1 : 0) << ' ' << r.Result.Sub1 << ' ' << r.Result.Sub2 << ' '
+            << r.Result.Sub3 << ' ' << r.Result.Bench << ' ' << r.Nanoseconds[0] << ' '
+            << r.Nanoseconds[1] << ' ' << r.Nanoseconds[2] << '\t' << message << '\n';
+    }
+    return out.str();
+}
+
+std::vector<TRepetition> ParseRepetitions(const std::string& Text) {
+    std::vector<TRepetition> runs;
+    std::istringstream lines(Text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        std::istringstream in(line.substr(0, tab));
+        TRepetition r{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore}};
+        int failed = 1;
+        if (!(in >> failed >> r.Result.Sub1 >> r.Result.Sub2 >> r.Result.Sub3 >> r.Result.Bench >>
+              r.Nanoseconds[0] >> r.Nanoseconds[1] >> r.Nanoseconds[2]))
+            return {};
+        r.Result.Failed = failed != 0;
+        if (tab != std::string::npos)
+            r.Result.Message = line.substr(tab + 1);
+        runs.push_back(r);
+    }
+    return runs;
+}
+
+// An own routine's repetitions, measured in a worker (EntryWorker.h); a failed one with the
+// reason when its code ended or stalled the worker.
+std::vector<TRepetition> MeasureOwnRoutine(int Index) {
+    const TEntryJobResult job = RunEntryJob(
+        BenchmarkJobName, Index, std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
+    std::vector<TRepetition> runs;
+    if (job.Completed)
+        runs = ParseRepetitions(job.Answer);
+    if (runs.empty())
+        runs.push_back(TRepetition{
+            TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
+                             job.Completed ? "unreadable answer from its worker" : job.Failure}});
+    return runs;
+}
+
 std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
     return Sub == 1 ? Result.Sub1 : Sub == 2 ? Result.Sub2 : Result.Sub3;
 }
 
 void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs) {
-    const std::string alignment(1, AlignmentDigit(EntryRoutine(Index)));
+    const std::string alignment(1, EntryAlignmentDigit(Index));
     const TBenchmarkResult& last = Runs.back().Result;
     for (int sub = 1; sub <= 3; ++sub) {
         if (last.Failed) {
@@ -117,7 +182,7 @@ void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepet
 // The entry's line: the scores (with repetitions their medians, Bench the median of the sums)
 // and, with repetitions, the spread of the sums; a failure's reason as a last field.
 std::string TextLine(int Index, const std::vector<TRepetition>& Runs) {
-    const char digit = AlignmentDigit(EntryRoutine(Index));
+    const char digit = EntryAlignmentDigit(Index);
     const TBenchmarkResult& last = Runs.back().Result;
     if (last.Failed)
         return FormatBenchmarkLine(EntryName(Index), digit, last) + '\t' + LineField(last.Message);
@@ -169,24 +234,44 @@ bool ExecuteBenchmark(TRun& Run) {
     TBenchmarkDataScope data;
     TRepeatRecorder recorder;
     return ForEachEntry(Run, [&](int Index, int Number) {
-        SelectEntry(Index);
-        // Every repetition of this entry before the next entry, so its line comes at once.
+        // Every repetition of this entry before the next entry, so its line comes at once. An
+        // own routine's code runs only in a worker.
         std::vector<TRepetition> runs;
-        while (runs.size() < Repetitions) {
-            runs.push_back(Measure(recorder));
-            if (runs.back().Result.Failed)
-                break;
+        if (IsOwnRoutine(Index)) {
+            runs = MeasureOwnRoutine(Index);
+        } else {
+            SelectEntry(Index);
+            runs = MeasureRepetitions(recorder);
         }
         Run.Report.TextLines.push_back(TextLine(Index, runs));
         if (runs.back().Result.Failed)
             Run.Report.ResultFileLines.push_back(FormatBenchmarkLine(
-                EntryName(Index), AlignmentDigit(EntryRoutine(Index)), runs.back().Result));
+                EntryName(Index), EntryAlignmentDigit(Index), runs.back().Result));
         else
             Run.Report.ResultFileLines.push_back(Run.Report.TextLines.back());
         AddRecords(Run.Report, Index, Number - 1, runs);
         return !runs.back().Result.Failed;
     });
 }
+
+} // namespace
+
+const char* const BenchmarkJobName = "benchmark";
+
+std::string BenchmarkJob(int Index, const std::string& Parameters) {
+    std::istringstream in(Parameters);
+    std::uint32_t runs = NoOfRuns();
+    unsigned repetitions = 1;
+    in >> runs >> repetitions;
+    SetNoOfRuns(runs);
+    Repetitions = std::max(1u, repetitions);
+    TBenchmarkDataScope data;
+    TRepeatRecorder recorder;
+    SelectEntry(Index);
+    return FormatRepetitions(MeasureRepetitions(recorder));
+}
+
+namespace {
 
 void AddBenchmarkOptions(CLI::App& Subcommand) {
     Subcommand

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CliReport.h"
+#include "EntryWorker.h"
 
 #include <CLI/CLI.hpp>
 #include <functional>
@@ -68,6 +69,16 @@ struct TSubcommand {
 };
 
 const std::vector<TSubcommand>& Subcommands();
+
+// The work of the subcommands that runs in a worker process for an own routine (EntryWorker.h):
+// the jobs a worker of this program can do.
+const TEntryJobs& CliEntryJobs();
+extern const char* const ContractJobName;
+std::string ContractJob(int Index, const std::string& Parameters);
+extern const char* const BenchmarkJobName;
+// Parameters: the passes per repeat (NoOfRuns) and the repetitions. Answer: see
+// BenchmarkCommand.cpp.
+std::string BenchmarkJob(int Index, const std::string& Parameters);
 
 // The subcommands in Subcommands.cpp's list.
 extern const TSubcommand ListSubcommand;

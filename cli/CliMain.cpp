@@ -2,6 +2,7 @@
 // scripts and routine authors, without a window.
 #include "CliCommand.h"
 #include "EntrySelection.h"
+#include "EntryWorker.h"
 #include "MachineContext.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
@@ -9,6 +10,7 @@
 #include "Progress.h"
 #include "ResultBlock.h"
 #include "ResultFileSignals.h"
+#include "ResultTexts.h"
 #include "RunOutput.h"
 
 #include "MeridianVersion.h"
@@ -31,10 +33,13 @@ struct TCommonOptionText {
 
 const TCommonOptionText FilterHelp = {
     "--filter", "Only entries whose names contain a match of this regular expression (ECMAScript "
-                "syntax, as Google Benchmark's --benchmark_filter)"};
+                "syntax, as Google Benchmark's --benchmark_filter; at most 1000 characters)"};
 const TCommonOptionText CandidateHelp = {
-    "--candidate", "An own routine FILE.so[:SYMBOL][=NAME] (SYMBOL defaults to StrCopy; "
-                   "repeatable), added after the 75 entries and called NAME, else by its symbol"};
+    "--candidate",
+    "An own routine FILE.so[:SYMBOL][=NAME] (SYMBOL defaults to StrCopy; "
+    "repeatable), added after the 75 entries and called NAME, else by its symbol; its "
+    "code is loaded and run only in worker processes, each entry's wait bounded "
+    "to 300 seconds of wall-clock time (MERIDIAN_WALL_LIMIT: other seconds)"};
 const TCommonOptionText FormatHelp = {
     "--format", "text (the result files' own lines), json (with a context block; for benchmark "
                 "Google Benchmark's format) or csv (RFC 4180: a header line and one line per "
@@ -42,7 +47,8 @@ const TCommonOptionText FormatHelp = {
 const TCommonOptionText OutHelp = {
     "--out", "Write the output to FILE instead of standard output (- is standard output); FILE "
              "is replaced at the end through a temporary file beside it, set up before the "
-             "first entry runs, and an interrupted run leaves in it what was complete"};
+             "first entry runs, and an interrupted run leaves in it what was complete; not a "
+             "result file of this machine or a --candidate"};
 const TCommonOptionText ResultFilesHelp = {
     "--result-files", "Also append the block to this machine's validation or benchmark file in "
                       "the working directory, as meridian -V and -B do (checked before the "
@@ -106,6 +112,15 @@ const TTextLines& ResultFileLines(const TReport& Report) {
 int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     // Wrong usage first, then the output, then the work.
     const TReportFormat format = ParseReportFormat(Options.Format);
+    CheckFilterLength(Options.Filter);
+    CheckOutputFile(
+        Options.Out,
+        {MachineResultFileName(ValidationFilePattern), MachineResultFileName(BenchmarkFilePattern)},
+        "this machine's result file");
+    std::vector<std::string> candidateFiles;
+    for (const std::string& candidate : Options.Candidates)
+        candidateFiles.push_back(CandidateFileOf(candidate));
+    CheckOutputFile(Options.Out, candidateFiles, "the shared object of --candidate");
     LoadCandidates(Options.Candidates);
     if (Command.Check != nullptr)
         Command.Check(Options);
@@ -185,13 +200,17 @@ int main(int argc, char** argv) {
         std::vector<std::string> arguments(argv + 2, argv + argc);
         try {
             for (const std::string& candidate : TakeCandidateArguments(arguments))
-                LoadOwnRoutine(candidate);
+                AddOwnRoutine(candidate);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: --candidate %s\n", ProgramName, e.what());
             return ecUsage;
         }
+        AllowOwnRoutineLoading();
         return RunValidationWorker(&ValidateCatalogueEntry);
     }
+    // A worker for one own routine's contract check or benchmark (EntryWorker.h).
+    if (argc > 1 && std::string(argv[1]) == EntryWorkerSwitch)
+        return RunEntryWorker(std::vector<std::string>(argv + 2, argv + argc), CliEntryJobs());
 
     CLI::App app{"Validates, checks and benchmarks the 75 StrCopy entries and own routines loaded "
                  "from shared objects.",

@@ -7,6 +7,7 @@
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
+#include "WallLimit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     for (int index : indices) {
         TRankedEntry e;
         e.Name = EntryName(index);
-        e.Alignment = AlignmentDigit(EntryRoutine(index));
+        e.Alignment = EntryAlignmentDigit(index);
         ranking.Entries.push_back(e);
     }
 
@@ -82,7 +83,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
             position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
         ValidateInWorkers(
             SelfWorkerCommand(OwnRoutineArguments()), indices, std::max(validators, 1u),
-            DefaultEntryLimit, [&](const TWorkerVerdict& Verdict) {
+            EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
                 Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
                 if (!Verdict.Passed)
                     Fail(ranking.Entries[static_cast<std::size_t>(
@@ -160,6 +161,14 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
             Run.Progress.Finish();
             const std::string message = Failure.what();
             bool named = false;
+            if (Failure.Entry >= 0 && Failure.Entry < static_cast<int>(measured.size())) {
+                TRankedEntry& e =
+                    ranking.Entries[static_cast<std::size_t>(measured[std::size_t(Failure.Entry)])];
+                Fail(e, 0, "measurement",
+                     message.rfind(e.Name + ": ", 0) == 0 ? message.substr(e.Name.size() + 2)
+                                                          : message);
+                continue;
+            }
             for (int k : measured) {
                 TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(k)];
                 if (message.rfind(e.Name + ": ", 0) == 0) {

@@ -3,14 +3,28 @@
 #include "CliCommand.h"
 #include "ContractCheck.h"
 #include "EntrySelection.h"
+#include "EntryWorker.h"
 #include "OwnRoutines.h"
 
 namespace {
 
+// An own routine's check, in a worker (EntryWorker.h): its violation, or what its code did to
+// the worker, as the violation.
+TContractViolation OwnRoutineViolation(int Index) {
+    const TEntryJobResult result = RunEntryJob(ContractJobName, Index);
+    if (!result.Completed)
+        return TContractViolation{"process", result.Failure};
+    const std::size_t line = result.Answer.find('\n');
+    return TContractViolation{result.Answer.substr(0, line),
+                              line == std::string::npos ? "" : result.Answer.substr(line + 1)};
+}
+
 bool ExecuteContract(TRun& Run) {
     Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_check", "message"};
     return ForEachEntry(Run, [&](int Index, int) {
-        const TContractViolation violation = FirstContractViolation(EntryRoutine(Index));
+        const TContractViolation violation = IsOwnRoutine(Index)
+                                                 ? OwnRoutineViolation(Index)
+                                                 : FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
         AddVerdict(Run.Report, Index, kept, kept ? "OK" : LineField(violation.Message),
                    kept ? "OK" : "Failed", "failing_check", violation.Check, violation.Message);
@@ -19,6 +33,13 @@ bool ExecuteContract(TRun& Run) {
 }
 
 } // namespace
+
+const char* const ContractJobName = "contract";
+
+std::string ContractJob(int Index, const std::string&) {
+    const TContractViolation violation = FirstContractViolation(EntryRoutine(Index));
+    return violation.Check + '\n' + violation.Message;
+}
 
 const TSubcommand ContractSubcommand = {
     .Name = "contract",

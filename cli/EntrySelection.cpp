@@ -1,22 +1,58 @@
 #include "EntrySelection.h"
 
 #include "CliCommand.h"
+#include "EntryWorker.h"
 #include "OwnRoutines.h"
 #include "Progress.h"
 
+#include <filesystem>
 #include <regex>
+#include <sys/stat.h>
 
 void LoadCandidates(const std::vector<std::string>& Arguments) {
     for (const std::string& argument : Arguments) {
         try {
-            LoadOwnRoutine(argument);
+            RegisterOwnRoutines({argument});
         } catch (const EOwnRoutineError& e) {
             throw EUsageError(std::string("--candidate ") + e.what());
         }
     }
 }
 
+void CheckFilterLength(const std::string& Filter) {
+    if (Filter.size() > MaximumFilterLength)
+        throw EUsageError("--filter: " + std::to_string(Filter.size()) +
+                          " characters; a filter may have at most " +
+                          std::to_string(MaximumFilterLength));
+}
+
+namespace {
+
+bool SameFile(const std::string& A, const std::string& B) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    struct stat a, b;
+    if (::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(A, error), error);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(B, error), error);
+    return !error && pa == pb;
+}
+
+} // namespace
+
+void CheckOutputFile(const std::string& Out, const std::vector<std::string>& ProtectedFiles,
+                     const std::string& What) {
+    if (Out.empty() || Out == "-")
+        return;
+    for (const std::string& file : ProtectedFiles)
+        if (!file.empty() && SameFile(Out, file))
+            throw EUsageError("--out " + Out + ": that is " + What + " " + file +
+                              "; write the output to another file");
+}
+
 std::vector<int> SelectEntries(const std::string& Filter) {
+    CheckFilterLength(Filter);
     std::regex pattern;
     try {
         pattern = std::regex(Filter, std::regex::ECMAScript);
@@ -46,11 +82,11 @@ bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& B
 TJson EntryRecord(int Index) {
     return TJson{{"index", Index},
                  {"name", EntryName(Index)},
-                 {"alignment", std::string(1, AlignmentDigit(EntryRoutine(Index)))}};
+                 {"alignment", std::string(1, EntryAlignmentDigit(Index))}};
 }
 
 std::string EntryLineStart(int Index) {
-    return EntryName(Index) + '\t' + AlignmentDigit(EntryRoutine(Index)) + '\t';
+    return EntryName(Index) + '\t' + EntryAlignmentDigit(Index) + '\t';
 }
 
 std::string LineField(const std::string& Text) {

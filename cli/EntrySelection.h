@@ -13,6 +13,19 @@ struct TRun;
 // Loads every FILE.so[:SYMBOL]; one that cannot be used raises EUsageError naming it.
 void LoadCandidates(const std::vector<std::string>& Arguments);
 
+// The longest --filter taken: a regular expression beyond it is refused before it is compiled
+// (the compiler's recursion on a pattern of tens of thousands of characters ends the program).
+constexpr std::size_t MaximumFilterLength = 1000;
+// Raises EUsageError for a filter longer than MaximumFilterLength.
+void CheckFilterLength(const std::string& Filter);
+
+// Raises EUsageError when Out (--out) is the same file as one of ProtectedFiles (this
+// machine's result files, the --candidate shared objects): output written there would destroy
+// what the run reads or appends. Files are the same when they are one file on disk, or, for a
+// file not yet there, when their absolute paths agree.
+void CheckOutputFile(const std::string& Out, const std::vector<std::string>& ProtectedFiles,
+                     const std::string& What);
+
 // The indexes of the entries whose names contain a match of Filter (ECMAScript syntax, as
 // Google Benchmark's filter), in entry order; every entry for an empty filter. A filter that is
 // no regular expression, or that matches no entry, raises EUsageError.

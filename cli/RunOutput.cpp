@@ -1,5 +1,6 @@
 #include "RunOutput.h"
 
+#include "Descriptors.h"
 #include "FileReplace.h"
 #include "SignalChain.h"
 #include "TextLines.h"

@@ -7,3 +7,11 @@ const std::vector<TSubcommand>& Subcommands() {
     };
     return all;
 }
+
+const TEntryJobs& CliEntryJobs() {
+    static const TEntryJobs jobs = {
+        {ContractJobName, &ContractJob},
+        {BenchmarkJobName, &BenchmarkJob},
+    };
+    return jobs;
+}

@@ -32,7 +32,18 @@ bool ExecuteValidate(TRun& Run) {
     Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_test", "message"};
     const unsigned jobs = ValidationJobs(static_cast<unsigned>(Run.Entries.size()), RequestedJobs);
     if (jobs <= 1) {
+        // The catalogue's entries in this process; an own routine's code runs only in a worker.
         return ForEachEntry(Run, [&](int Index, int) {
+            if (IsOwnRoutine(Index)) {
+                bool passed = false;
+                ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), {Index}, 1,
+                                  EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
+                                      AddVerdictOf(Run, Index, Verdict.Passed, Verdict.FailedTest,
+                                                   Verdict.Message);
+                                      passed = Verdict.Passed;
+                                  });
+                return passed;
+            }
             SelectEntry(Index);
             const TSuiteVerdict verdict = ValidateWithReason();
             AddVerdictOf(Run, Index, verdict.Passed, verdict.FailedTest, verdict.Message);
@@ -41,8 +52,8 @@ bool ExecuteValidate(TRun& Run) {
     }
     bool all = true;
     int number = 0;
-    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs,
-                      DefaultEntryLimit, [&](const TWorkerVerdict& Verdict) {
+    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs, EntryWallLimit(),
+                      [&](const TWorkerVerdict& Verdict) {
                           Run.Progress.Entry(++number, EntryName(Verdict.Index));
                           AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
                                        Verdict.Message);
@@ -57,7 +68,7 @@ void AddValidateOptions(CLI::App& Subcommand) {
         .add_option("--jobs", RequestedJobs,
                     "Worker processes that validate entries side by side (default: "
                     "MERIDIAN_JOBS, else one per CPU; 1 validates one entry after another in "
-                    "this process)")
+                    "this process, an own routine in a worker of its own)")
         ->option_text("N")
         ->check(WholeNumber(1, MaxJobs));
 }

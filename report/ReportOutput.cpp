@@ -1,5 +1,6 @@
 #include "ReportOutput.h"
 
+#include "Descriptors.h"
 #include "FileReplace.h"
 
 #include <sys/stat.h>
@@ -11,29 +12,12 @@
 
 const char* const StandardOutputName = "-";
 
-namespace {
-
-std::string WriteAll(int Fd, const std::string& Bytes) {
-    std::size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t n = ::write(Fd, Bytes.data() + done, Bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::strerror(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return "";
-}
-
-} // namespace
-
 std::string WriteReportOutput(const std::string& FileName, const std::string& Bytes) {
     if (FileName == StandardOutputName) {
         std::fflush(stdout);
-        const std::string error = WriteAll(STDOUT_FILENO, Bytes);
-        return error.empty() ? "" : "standard output: " + error;
+        if (!WriteAll(STDOUT_FILENO, Bytes))
+            return std::string("standard output: ") + std::strerror(errno);
+        return "";
     }
     try {
         ReplaceTargetWithBytes(ResolveReplaceTarget(FileName), Bytes);

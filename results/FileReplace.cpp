@@ -1,5 +1,6 @@
 #include "FileReplace.h"
 
+#include "Descriptors.h"
 #include "TemporaryRemoval.h"
 
 #include <algorithm>
@@ -170,19 +171,6 @@ std::string FolderOf(const std::string& Path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : Path.substr(0, slash);
-}
-
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept {
-    while (Size > 0) {
-        const ssize_t n = ::write(Descriptor, Data, Size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Data += n;
-        Size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 TReplaceTarget ResolveReplaceTarget(const std::string& FileName) {

@@ -21,10 +21,6 @@ TReplaceTarget ResolveReplaceTarget(const std::string& FileName);
 // The folder part of Path: "." for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& Path);
 
-// write() until all Size bytes are written, retrying on EINTR; false with errno on failure.
-// Async-signal-safe.
-bool WriteAll(int Descriptor, const char* Data, std::size_t Size) noexcept;
-
 // The lines of the regular file Path, opened without blocking (a FIFO cannot stall the
 // program) and with the extra open flags Flags; EFileError names Name.
 TTextLines LoadRegularFileLines(const std::string& Path, const std::string& Name, int Flags);

@@ -1,5 +1,6 @@
-// The temporary file being written, removed by the handlers of SIGTERM, SIGINT and SIGHUP that
-// InstallResultFileSignalHandlers sets up. One file at a time: saves do not overlap.
+// The temporary file being written, removed by the signal chain's clean-up on SIGTERM, SIGINT
+// and SIGHUP once InstallResultFileSignalHandlers has hooked it in. One file at a time: saves do
+// not overlap.
 #pragma once
 
 // Makes Path the file to remove on those signals. Path is copied; a path too long for the

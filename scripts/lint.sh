@@ -67,6 +67,11 @@ suppressions=(
     # An own routine's shared object stays loaded for the rest of the program on purpose: its
     # routine may run until the program ends.
     --suppress=resourceLeak:candidates/OwnRoutines.cpp
+    # readdir_r is deprecated; glibc's readdir is safe for one directory stream per thread.
+    --suppress=readdirCalled
+    # The test routine that ends its process calls ::_exit, which cppcheck 2.10 does not take for
+    # a function that never returns when it is written with the global-scope prefix.
+    --suppress=missingReturn:tests/bench/ComparisonRunTest.cpp
     # The command line's and the report's own records (TReport, TSampleSummary, TRankRange,
     # TRankedEntry) share names with the core's at global scope; putting the programs' types
     # into namespaces of their own is under way, and then this suppression goes.

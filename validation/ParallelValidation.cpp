@@ -1,9 +1,12 @@
 #include "ParallelValidation.h"
 
 #include "Catalogue.h"
+#include "EntryWorker.h"
 #include "OwnRoutines.h"
+#include "ProcessHelper.h"
 #include "SuiteVerdict.h"
 #include "ValidationSuite.h"
+#include "WallLimit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,14 +18,11 @@
 #include <optional>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string_view>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
-
-extern char** environ;
 
 const char* const ValidationWorkerSwitch = "--validation-worker";
 
@@ -32,18 +32,6 @@ using TClock = std::chrono::steady_clock;
 
 [[noreturn]] void RaiseSystemError(const char* What) {
     throw std::system_error(errno, std::generic_category(), What);
-}
-
-void WriteAll(int Fd, std::string_view Text) {
-    while (!Text.empty()) {
-        const ssize_t n = ::write(Fd, Text.data(), Text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // a closed standard error or a dead worker: nothing more can be done
-        }
-        Text.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // One line of the answer protocol: index, P or F, the failed test and the message, separated
@@ -79,123 +67,40 @@ std::optional<TWorkerVerdict> ParseVerdictLine(const std::string& Line) {
 }
 
 struct TWorker {
-    pid_t Pid = -1;
-    int In = -1;  // the worker's standard input
-    int Out = -1; // its answers
-    int Err = -1; // its standard error
+    TChild Child;
     std::string OutBuffer, ErrBuffer;
     std::optional<std::size_t> Assigned; // position in the caller's list of indices
     TClock::time_point AssignedAt;
+    int Done = 0;       // entries answered
+    bool Alone = false; // validates one own routine and nothing else
+    // The own routine's verdict, held until the worker has ended as a worker should.
+    std::optional<TWorkerVerdict> Held;
+    std::size_t HeldPosition = 0;
+    TClock::time_point HeldSince;
 };
 
-void CloseFd(int& Fd) {
-    if (Fd >= 0)
-        ::close(Fd);
-    Fd = -1;
-}
-
 TWorker StartWorker(const TWorkerCommand& Command) {
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        RaiseSystemError("pipe");
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]), ::close(in[1]);
-        RaiseSystemError("pipe");
-    }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-        RaiseSystemError("pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(Command.Program.c_str()));
-    for (const std::string& a : Command.Arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    // The worker starts with the default signal dispositions and an empty mask, whatever this
-    // process has ignored or blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const int rc =
-        ::posix_spawn(&pid, Command.Program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(in[0]), ::close(out[1]), ::close(err[1]);
-    if (rc != 0) {
-        ::close(in[1]), ::close(out[0]), ::close(err[0]);
-        errno = rc;
-        RaiseSystemError(("cannot start the validation worker " + Command.Program).c_str());
-    }
     TWorker worker;
-    worker.Pid = pid;
-    worker.In = in[1];
-    worker.Out = out[0];
-    worker.Err = err[0];
-    ::fcntl(worker.Out, F_SETFL, O_NONBLOCK);
-    ::fcntl(worker.Err, F_SETFL, O_NONBLOCK);
+    worker.Child = StartChild(Command);
     return worker;
 }
 
-// Reads what is there without blocking; false once the pipe has ended.
-bool Drain(int Fd, std::string& Buffer) {
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(Fd, chunk, sizeof chunk);
-        if (n > 0) {
-            Buffer.append(chunk, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
-    }
-}
-
 void PassOnStandardError(TWorker& Worker) {
-    if (Worker.Err >= 0)
-        Drain(Worker.Err, Worker.ErrBuffer);
+    if (Worker.Child.Errors() >= 0)
+        ReadAvailable(Worker.Child.Errors(), Worker.ErrBuffer);
     WriteAll(2, Worker.ErrBuffer);
     Worker.ErrBuffer.clear();
 }
 
-std::string EndText(int Status) {
-    if (WIFSIGNALED(Status))
-        return std::string("signal ") + std::to_string(WTERMSIG(Status)) + " (" +
-               ::strsignal(WTERMSIG(Status)) + ")";
-    if (WIFEXITED(Status))
-        return "exit code " + std::to_string(WEXITSTATUS(Status));
-    return "status " + std::to_string(Status);
-}
-
-// Ends a worker (killing it when Kill) and returns how it ended.
-std::string StopWorker(TWorker& Worker, bool Kill) {
-    CloseFd(Worker.In);
-    if (Kill)
-        ::kill(Worker.Pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(Worker.Pid, &status, 0) < 0 && errno == EINTR) {
-    }
+// Ends a worker (killing it when Kill, else waiting for it until Deadline) and returns how it
+// ended.
+TChildEnd StopWorker(TWorker& Worker, bool Kill, TDeadline Deadline) {
+    Worker.Child.CloseRequests();
+    const TChildEnd end = Kill ? Worker.Child.Kill() : Worker.Child.Wait(Deadline);
     PassOnStandardError(Worker);
-    CloseFd(Worker.Out);
-    CloseFd(Worker.Err);
-    Worker.Pid = -1;
-    return EndText(status);
+    Worker.Child.CloseAnswers();
+    Worker.Child.CloseErrors();
+    return end;
 }
 
 // Blocks SIGPIPE for the calling thread while workers run, so that writing to a worker that
@@ -228,10 +133,8 @@ private:
 } // namespace
 
 TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments) {
-    TWorkerCommand command{"/proc/self/exe", {ValidationWorkerSwitch}};
-    for (std::string& a : ExtraArguments)
-        command.Arguments.push_back(std::move(a));
-    return command;
+    ExtraArguments.insert(ExtraArguments.begin(), ValidationWorkerSwitch);
+    return SelfChildCommand(std::move(ExtraArguments));
 }
 
 unsigned ValidationJobs(unsigned Entries, unsigned Requested) {
@@ -270,39 +173,80 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
         pending.push_back(i);
     std::size_t delivered = 0;
     std::vector<TWorker> workers;
+    const auto limitSeconds = std::chrono::duration_cast<std::chrono::seconds>(EntryLimit);
+
+    // An own routine whose loading already misbehaved is not loaded again.
+    for (std::size_t i = 0; i < Indices.size(); ++i)
+        if (IsOwnRoutine(Indices[i]) &&
+            !OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)]
+                 .LoadFailure.empty())
+            verdicts[i] = TWorkerVerdict{
+                Indices[i], false, 0,
+                OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)].LoadFailure};
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(),
+                       [&](std::size_t Position) { return verdicts[Position].has_value(); }),
+        pending.end());
 
     auto stopAll = [&] {
         for (TWorker& w : workers)
-            if (w.Pid >= 0)
-                StopWorker(w, true);
+            if (w.Child.Running())
+                StopWorker(w, true, TClock::now());
     };
     auto fail = [&](std::size_t Position, std::string Message) {
         verdicts[Position] = TWorkerVerdict{Indices[Position], false, 0, std::move(Message)};
     };
+    // An own routine's code is loaded only in a worker that validates it alone: a worker that
+    // has done other entries is retired first (it ends, and a fresh one takes the routine).
     auto assign = [&](TWorker& Worker) {
-        while (!pending.empty()) {
-            const std::size_t position = pending.front();
-            pending.pop_front();
-            Worker.Assigned = position;
-            Worker.AssignedAt = TClock::now();
-            const std::string line = std::to_string(Indices[position]) + '\n';
-            WriteAll(Worker.In, line);
-            return;
-        }
         Worker.Assigned.reset();
-        CloseFd(Worker.In); // no more work: the worker ends at the end of its input
+        if (!pending.empty() && !Worker.Alone) {
+            const std::size_t position = pending.front();
+            const bool own = IsOwnRoutine(Indices[position]);
+            if (!own || Worker.Done == 0) {
+                pending.pop_front();
+                Worker.Assigned = position;
+                Worker.AssignedAt = TClock::now();
+                Worker.Alone = own;
+                const std::string line = std::to_string(Indices[position]) + '\n';
+                WriteAll(Worker.Child.Requests(), line);
+                if (own)
+                    Worker.Child.CloseRequests();
+                return;
+            }
+        }
+        Worker.Child.CloseRequests(); // no more work: the worker ends at the end of its input
     };
-    // A worker that ended or had to be ended: its entry fails and a new worker carries on.
+    // A worker that ended or had to be ended: its entry fails and a new worker carries on. The
+    // verdict of an own routine counts only if its worker ended with exit code 0.
     auto replace = [&](TWorker& Worker, bool Kill, const std::string& Why) {
-        const std::string how = StopWorker(Worker, Kill);
-        if (Worker.Assigned)
-            fail(*Worker.Assigned, Why.empty() ? "worker ended: " + how : Why);
+        const TChildEnd end = StopWorker(Worker, Kill, TClock::now() + EntryLimit);
+        if (Worker.Held) {
+            const int index = Worker.Held->Index;
+            if (!Why.empty())
+                fail(Worker.HeldPosition, Why);
+            else if (end.Kind == TChildEnd::TimedOut)
+                fail(Worker.HeldPosition, EntryName(index) + " did not end its process within " +
+                                              WallLimitText(limitSeconds) + " after its run");
+            else if (!end.ExitedWith(0))
+                fail(Worker.HeldPosition, EndedItsProcess(index, end.Text()));
+            else
+                verdicts[Worker.HeldPosition] = *Worker.Held;
+            Worker.Held.reset();
+        }
+        if (Worker.Assigned) {
+            const int index = Indices[*Worker.Assigned];
+            fail(*Worker.Assigned, !Why.empty()   ? Why
+                                   : Worker.Alone ? EndedItsProcess(index, end.Text())
+                                                  : "worker ended: " + end.Text());
+        }
         Worker.Assigned.reset();
         if (!pending.empty()) {
             Worker = StartWorker(Command);
             assign(Worker);
         }
     };
+    const std::string overLimit = "did not return within " + WallLimitText(limitSeconds);
 
     try {
         const unsigned count = std::max(1u, std::min<unsigned>(Jobs, Indices.size()));
@@ -313,21 +257,21 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
         while (delivered < Indices.size()) {
             std::vector<pollfd> fds;
             for (const TWorker& w : workers) {
-                if (w.Pid < 0)
+                if (!w.Child.Running())
                     continue;
-                fds.push_back({w.Out, POLLIN, 0});
-                if (w.Err >= 0)
-                    fds.push_back({w.Err, POLLIN, 0});
+                fds.push_back({w.Child.Answers(), POLLIN, 0});
+                if (w.Child.Errors() >= 0)
+                    fds.push_back({w.Child.Errors(), POLLIN, 0});
             }
             if (!fds.empty() && ::poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR)
                 RaiseSystemError("poll");
 
             for (TWorker& w : workers) {
-                if (w.Pid < 0)
+                if (!w.Child.Running())
                     continue;
-                if (w.Err >= 0 && !Drain(w.Err, w.ErrBuffer))
-                    CloseFd(w.Err);
-                const bool open = Drain(w.Out, w.OutBuffer);
+                if (w.Child.Errors() >= 0 && !ReadAvailable(w.Child.Errors(), w.ErrBuffer))
+                    w.Child.CloseErrors();
+                const bool open = ReadAvailable(w.Child.Answers(), w.OutBuffer);
                 for (std::size_t end; (end = w.OutBuffer.find('\n')) != std::string::npos;) {
                     const std::string line = w.OutBuffer.substr(0, end);
                     w.OutBuffer.erase(0, end + 1);
@@ -335,23 +279,32 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
                     if (!w.Assigned)
                         continue; // an answer nobody asked for is ignored
                     const std::size_t position = *w.Assigned;
-                    if (verdict && verdict->Index == Indices[position])
-                        verdicts[position] = *verdict;
-                    else
+                    ++w.Done;
+                    if (verdict && verdict->Index == Indices[position]) {
+                        if (w.Alone) {
+                            w.Held = *verdict;
+                            w.HeldPosition = position;
+                            w.HeldSince = TClock::now();
+                            w.Assigned.reset();
+                        } else {
+                            verdicts[position] = *verdict;
+                        }
+                    } else {
                         fail(position, "unreadable answer from the validation worker");
+                    }
                     PassOnStandardError(w);
                     assign(w);
                 }
-                if (!open) {
+                if (!open)
                     replace(w, false, "");
-                } else if (w.Assigned && TClock::now() - w.AssignedAt > EntryLimit) {
+                else if (w.Assigned && TClock::now() - w.AssignedAt > EntryLimit)
                     replace(w, true,
-                            "did not finish within " +
-                                std::to_string(
-                                    std::chrono::duration_cast<std::chrono::seconds>(EntryLimit)
-                                        .count()) +
-                                " seconds");
-                }
+                            w.Alone ? DidNotReturnWithin(Indices[*w.Assigned], limitSeconds)
+                                    : overLimit);
+                else if (w.Held && TClock::now() - w.HeldSince > EntryLimit)
+                    replace(w, true,
+                            EntryName(w.Held->Index) + " did not end its process within " +
+                                WallLimitText(limitSeconds) + " after its run");
             }
             while (delivered < Indices.size() && verdicts[delivered]) {
                 InOrder(*verdicts[delivered]);
@@ -360,9 +313,11 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
             if (Idle)
                 Idle();
         }
+        // Every answer is in; a worker that does not end within the limit is killed.
+        const TDeadline deadline = TClock::now() + EntryLimit;
         for (TWorker& w : workers)
-            if (w.Pid >= 0)
-                StopWorker(w, false);
+            if (w.Child.Running())
+                StopWorker(w, false, deadline);
     } catch (...) {
         stopAll();
         throw;
@@ -370,14 +325,20 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
 }
 
 int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate) {
-    const int answers = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (answers < 0)
+    // Started by StartChild: requests and answers on descriptors of their own, standard input
+    // from /dev/null and standard output on standard error already.
+    if (::fcntl(ChildRequestFd, F_GETFD) < 0 || ::fcntl(ChildAnswerFd, F_GETFD) < 0)
         return 3;
-    ::dup2(2, 1);
+    const int answers = ::fcntl(ChildAnswerFd, F_DUPFD_CLOEXEC, ChildAnswerFd + 1);
+    const int requests = ::fcntl(ChildRequestFd, F_DUPFD_CLOEXEC, ChildAnswerFd + 1);
+    if (answers < 0 || requests < 0)
+        return 3;
+    ::close(ChildAnswerFd);
+    ::close(ChildRequestFd);
     std::string input;
     char chunk[256];
     for (;;) {
-        const ssize_t n = ::read(0, chunk, sizeof chunk);
+        const ssize_t n = ::read(requests, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -2,16 +2,20 @@
 //
 // The suite's verdicts do not depend on timing and the entries share nothing, so a run over
 // many entries hands them to workers: processes of the same program, started for the purpose
-// (never a fork of a window process), each with its own memory manager. A worker reads entry
-// indices, one a line, on its standard input and answers each with one line on its standard
-// output. Verdicts arrive in any order; the caller receives them in the order it asked for, each
-// as soon as every verdict before it is known.
+// (never a fork of a window process), each with its own memory manager, set up as
+// ProcessHelper.h describes. A worker reads entry indices, one a line, on ChildRequestFd and
+// answers each with one line on ChildAnswerFd. Verdicts arrive in any order; the caller receives
+// them in the order it asked for, each as soon as every verdict before it is known.
 //
 // A worker that dies costs only the entry it was validating, which fails; a worker that does not
-// answer within the entry limit is killed and its entry fails. Either way a new worker takes
+// answer within the entry limit (wall-clock time) is killed and its entry fails; after the last
+// answer, a worker that does not end within the limit is killed. Either way a new worker takes
 // over the remaining entries. What a worker writes on standard error is passed on whole, one
 // entry's output after another, so reports from several workers never interleave.
 #pragma once
+
+#include "ProcessHelper.h"
+#include "WallLimit.h"
 
 #include <chrono>
 #include <functional>
@@ -30,10 +34,7 @@ struct TWorkerVerdict {
 
 // How a worker is started: the program and its arguments (ValidationWorkerSwitch first, then
 // whatever the worker needs to build the same list of entries, such as loaded own routines).
-struct TWorkerCommand {
-    std::string Program;
-    std::vector<std::string> Arguments;
-};
+using TWorkerCommand = TChildCommand;
 
 // The command that starts the running program as a worker: /proc/self/exe, which stays the
 // program that is running even when its file is replaced during the run.
@@ -46,8 +47,9 @@ unsigned ValidationJobs(unsigned Entries);
 // The same with a number given by the caller (0 = not given, as if MERIDIAN_JOBS were unset).
 unsigned ValidationJobs(unsigned Entries, unsigned Requested);
 
-// How long a worker may take for one entry before it is ended.
-constexpr std::chrono::seconds DefaultEntryLimit{300};
+// How long a worker may take for one entry before it is ended, unless MERIDIAN_WALL_LIMIT
+// shortens it (EntryWallLimit, WallLimit.h).
+constexpr std::chrono::seconds DefaultEntryLimit = DefaultWallLimit;
 
 // Validates the entries Indices in Jobs workers started by Command. InOrder receives one
 // verdict per index, in the order of Indices. Idle, when given, is called about every 100 ms
@@ -57,10 +59,10 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
                        const std::function<void(const TWorkerVerdict&)>& InOrder,
                        const std::function<void()>& Idle = {});
 
-// The worker's side. Reads indices from standard input until it ends, validates each with
-// Validate and answers on the program's original standard output; while it runs, standard
-// output is redirected to standard error, so nothing the suite or a candidate prints can be
-// taken for an answer. Returns the program's exit code.
+// The worker's side. Reads indices from ChildRequestFd until they end, validates each with
+// Validate and answers on ChildAnswerFd; standard output is standard error (StartChild set it
+// up so), so nothing the suite or a candidate prints can be taken for an answer. Returns the
+// program's exit code (3 when it was not started as a worker).
 int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate);
 
 // A worker's validation of entry Index (the catalogue's, then the own routines): selects it

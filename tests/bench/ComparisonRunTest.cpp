@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +138,46 @@ TEST_P(ComparisonFault, NamesTheFaultingEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ComparisonFault, ::testing::Values(1, 2), WorkerCount);
+
+__attribute__((regparm(2))) char* ExitingStrCopy(char*, const char*) {
+    ::_exit(0);
+}
+__attribute__((regparm(2))) char* AbortingStrCopy(char*, const char*) {
+    std::abort();
+}
+__attribute__((regparm(2))) char* BlockingStrCopy(char*, const char*) {
+    for (;;)
+        ::pause();
+}
+
+// A routine that ends or stalls the worker process running it (its turns or, as the baseline,
+// the calibration) is named with what it did, whichever entry it is.
+TEST_F(TBenchTest, AWorkerEndedByItsRoutineNamesTheRoutine) {
+    ::setenv("MERIDIAN_WALL_LIMIT", "1", 1);
+    const std::pair<TStrCopyFunction, const char*> cases[] = {
+        {&ExitingStrCopy, "bad: bad ended its process (exit code 0)"},
+        {&AbortingStrCopy, "bad: bad ended its process (signal 6 (Aborted))"},
+        {&BlockingStrCopy, "bad: bad did not return within 1 seconds"},
+    };
+    for (const auto& [routine, expected] : cases)
+        for (int baseline : {0, 1}) {
+            SCOPED_TRACE(std::string(expected) + ", baseline " + std::to_string(baseline));
+            TComparisonRequest request;
+            request.Entries = {Entry("good", &StrCopy), Entry("bad", routine)};
+            request.Baseline = baseline;
+            request.BudgetSeconds = 0.01;
+            request.Workers = 2;
+            request.Jobs = 2;
+            try {
+                RunComparison(request);
+                ADD_FAILURE() << "no failure";
+            } catch (const EComparisonFailure& Failure) {
+                EXPECT_EQ(std::string(Failure.what()), expected);
+                EXPECT_EQ(Failure.Entry, 1);
+            }
+        }
+    ::unsetenv("MERIDIAN_WALL_LIMIT");
+}
 
 TEST_F(TBenchTest, ComparisonRefusesRequestsItCannotRun) {
     const TComparisonEntry good = Entry("good", &StrCopy);

@@ -142,7 +142,7 @@ TEST(ParallelValidation, AWorkerThatDoesNotAnswerInTimeIsEndedAndItsEntryFails) 
     const auto verdicts = RunAll(indices, 2, std::chrono::milliseconds(1500));
     ASSERT_EQ(verdicts.size(), indices.size());
     EXPECT_FALSE(verdicts[0].Passed);
-    EXPECT_NE(verdicts[0].Message.find("did not finish within 1 seconds"), std::string::npos)
+    EXPECT_NE(verdicts[0].Message.find("did not return within 1 seconds"), std::string::npos)
         << verdicts[0].Message;
     for (std::size_t i = 1; i < indices.size(); ++i)
         EXPECT_TRUE(verdicts[i].Passed) << indices[i];

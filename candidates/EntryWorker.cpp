@@ -1,0 +1,193 @@
+#include "EntryWorker.h"
+
+#include "OwnRoutines.h"
+#include "ProcessHelper.h"
+#include "WallLimit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+const char* const EntryWorkerSwitch = "--entry-worker";
+
+namespace {
+
+constexpr const char* ProbeJob = "probe";
+
+// The answer of the job "probe": "PAGE-OFFSET\tCODE-LENGTH".
+std::string Probe(int Index, const std::string&) {
+    if (!IsOwnRoutine(Index))
+        throw std::invalid_argument("entry " + std::to_string(Index) + " is no own routine");
+    EntryRoutine(Index); // loads it
+    const TOwnRoutine& routine = OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)];
+    return std::to_string(routine.PageOffset) + '\t' + std::to_string(routine.CodeLength);
+}
+
+// An answer: "LENGTH\n" and the job's answer, or "ELENGTH\n" and the job's error.
+std::string Frame(bool Error, const std::string& Text) {
+    return (Error ? "E" : "") + std::to_string(Text.size()) + '\n' + Text;
+}
+
+// Reads the request line from the parent (blocking: the parent writes it before anything else).
+std::string ReadRequest() {
+    std::string line;
+    char c;
+    while (line.size() < 65536) {
+        const ssize_t n = ::read(ChildRequestFd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n')
+            break;
+        line += c;
+    }
+    return line;
+}
+
+std::string EntryNameOrIndex(int Index) {
+    return Index >= 0 && Index < EntryCount() ? EntryName(Index) : "entry " + std::to_string(Index);
+}
+
+} // namespace
+
+std::string EndedItsProcess(int Index, const std::string& End) {
+    return EntryNameOrIndex(Index) + " ended its process (" + End + ")";
+}
+
+std::string DidNotReturnWithin(int Index, std::chrono::seconds Limit) {
+    return EntryNameOrIndex(Index) + " did not return within " + WallLimitText(Limit);
+}
+
+int RunEntryWorker(const std::vector<std::string>& Arguments, const TEntryJobs& Jobs) {
+    if (Arguments.empty() || ::fcntl(ChildRequestFd, F_GETFD) < 0 ||
+        ::fcntl(ChildAnswerFd, F_GETFD) < 0)
+        return 3;
+    const std::string job = Arguments[0];
+    std::vector<std::string> rest(Arguments.begin() + 1, Arguments.end());
+    try {
+        for (const std::string& candidate : TakeCandidateArguments(rest))
+            AddOwnRoutine(candidate);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "entry worker: --candidate %s\n", e.what());
+        return 2;
+    }
+    AllowOwnRoutineLoading();
+
+    const std::string request = ReadRequest();
+    const std::size_t tab = request.find('\t');
+    char* end = nullptr;
+    const long index = std::strtol(request.substr(0, tab).c_str(), &end, 10);
+    if (request.empty() || *end != '\0')
+        return 2;
+    const std::string parameters = tab == std::string::npos ? "" : request.substr(tab + 1);
+
+    std::string answer;
+    bool error = false;
+    try {
+        const auto found = Jobs.find(job);
+        if (found != Jobs.end())
+            answer = found->second(static_cast<int>(index), parameters);
+        else if (job == ProbeJob)
+            answer = Probe(static_cast<int>(index), parameters);
+        else
+            throw std::invalid_argument("no job " + job);
+    } catch (const std::exception& e) {
+        answer = e.what();
+        error = true;
+    }
+    return WriteAll(ChildAnswerFd, Frame(error, answer)) ? 0 : 3;
+}
+
+TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters,
+                            std::chrono::seconds Limit) {
+    // An object whose loading already ended or stalled a worker is not loaded again.
+    if (IsOwnRoutine(Index) && Job != ProbeJob) {
+        const std::string& failure =
+            OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)].LoadFailure;
+        if (!failure.empty())
+            return TEntryJobResult{false, "", failure, false};
+    }
+    std::vector<std::string> arguments{EntryWorkerSwitch, Job};
+    for (std::string& a : OwnRoutineArguments())
+        arguments.push_back(std::move(a));
+    TChild child = StartChild(SelfChildCommand(arguments), TChildOptions{false});
+    WriteAll(child.Requests(), std::to_string(Index) + '\t' + Parameters + '\n');
+    child.CloseRequests();
+
+    TEntryJobResult result;
+    const TDeadline deadline = DeadlineIn(Limit);
+    std::string header;
+    TReadStatus status = TReadStatus::Done;
+    char c = 0;
+    while (header.size() < 16 &&
+           (status = ReadAllBefore(child.Answers(), &c, 1, deadline)) == TReadStatus::Done &&
+           c != '\n')
+        header += c;
+    bool whole = false;
+    bool error = false;
+    if (status == TReadStatus::Done && c == '\n' && !header.empty()) {
+        error = header[0] == 'E';
+        char* end = nullptr;
+        const unsigned long length = std::strtoul(header.c_str() + (error ? 1 : 0), &end, 10);
+        if (*end == '\0' && length < (1u << 28)) {
+            result.Answer.resize(length);
+            status = ReadAllBefore(child.Answers(), result.Answer.data(), length, deadline);
+            whole = status == TReadStatus::Done;
+        }
+    }
+    if (!whole) {
+        result.Answer.clear();
+        if (status == TReadStatus::TimedOut) {
+            child.Kill();
+            result.Failure = DidNotReturnWithin(Index, Limit);
+            return result;
+        }
+        const TChildEnd end = child.Wait(DeadlineIn(Limit));
+        // No whole answer: the entry's code ended the worker (exit code 0 included) or stalled.
+        result.Failure = end.Kind == TChildEnd::TimedOut ? DidNotReturnWithin(Index, Limit)
+                                                         : EndedItsProcess(Index, end.Text());
+        return result;
+    }
+    // The answer is whole; it counts once the worker has ended as a worker does.
+    const TChildEnd end = child.Wait(DeadlineIn(Limit));
+    if (end.Kind == TChildEnd::TimedOut) {
+        result.Failure = EntryNameOrIndex(Index) + " did not end its process within " +
+                         WallLimitText(Limit) + " after its run";
+    } else if (!end.ExitedWith(0)) {
+        result.Failure = EndedItsProcess(Index, end.Text());
+    } else if (error) {
+        result.Failure = result.Answer;
+        result.JobError = true;
+    } else {
+        result.Completed = true;
+        return result;
+    }
+    result.Answer.clear();
+    return result;
+}
+
+TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters) {
+    return RunEntryJob(Job, Index, Parameters, EntryWallLimit());
+}
+
+void RegisterOwnRoutines(const std::vector<std::string>& Arguments) {
+    for (const std::string& argument : Arguments) {
+        AddOwnRoutine(argument);
+        const int index = EntryCount() - 1;
+        TEntryJobResult probe = RunEntryJob(ProbeJob, index);
+        if (probe.Completed) {
+            const std::size_t tab = probe.Answer.find('\t');
+            SetOwnRoutinePlacement(
+                index, static_cast<std::uint32_t>(std::strtoul(probe.Answer.c_str(), nullptr, 10)),
+                tab == std::string::npos ? 0
+                                         : static_cast<std::uint32_t>(std::strtoul(
+                                               probe.Answer.c_str() + tab + 1, nullptr, 10)));
+            continue;
+        }
+        if (probe.JobError)
+            throw EOwnRoutineError(probe.Failure);
+        SetOwnRoutineLoadFailure(index, probe.Failure);
+    }
+}

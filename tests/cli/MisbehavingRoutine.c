@@ -1,0 +1,65 @@
+/* An own routine MyCopy that copies correctly but misbehaves in one way, chosen when it is
+ * compiled (one shared object per behaviour): its constructor prints, reads standard input,
+ * changes the working directory or exits; the routine exits, aborts, blocks in a system call,
+ * kills its process group, signals its parent, unmasks every SSE exception, changes the x87
+ * control word or resets SIGSEGV to its default action; its destructor blocks. */
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#if defined(CTOR_PRINTS) || defined(CTOR_READS_STDIN) || defined(CTOR_CHDIR) || defined(CTOR_EXITS)
+__attribute__((constructor)) static void Loaded(void) {
+#if defined(CTOR_PRINTS)
+    printf("MyStrCopy v1.2 loaded\n");
+    fflush(stdout);
+#elif defined(CTOR_READS_STDIN)
+    char line[4096];
+    while (read(0, line, sizeof line) > 0) {
+    }
+#elif defined(CTOR_CHDIR)
+    if (chdir("/") != 0)
+        abort();
+#elif defined(CTOR_EXITS)
+    exit(0);
+#endif
+}
+#endif
+
+#if defined(DTOR_BLOCKS)
+__attribute__((destructor)) static void Unloaded(void) {
+    for (;;)
+        pause();
+}
+#endif
+
+__attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
+#if defined(ROUTINE_EXITS)
+    exit(0);
+#elif defined(ROUTINE_ABORTS)
+    abort();
+#elif defined(ROUTINE_BLOCKS)
+    for (;;)
+        pause();
+#elif defined(ROUTINE_KILLS_GROUP)
+    kill(0, SIGKILL);
+#elif defined(ROUTINE_UNMASKS_MXCSR)
+    unsigned int none = 0;
+    __asm__ volatile("ldmxcsr %0" : : "m"(none));
+#elif defined(ROUTINE_CHANGES_X87_CW)
+    unsigned short unmasked = 0x0360; /* every x87 exception unmasked */
+    __asm__ volatile("fldcw %0" : : "m"(unmasked));
+#elif defined(ROUTINE_RESETS_SIGSEGV)
+    signal(SIGSEGV, SIG_DFL);
+#elif defined(ROUTINE_SIGNALS_PARENT)
+    static int signalled;
+    if (!signalled) {
+        signalled = 1;
+        kill(getppid(), SIGTERM);
+    }
+#endif
+    char* d = Dest;
+    while ((*d++ = *Source++) != 0) {
+    }
+    return Dest;
+}

@@ -1,0 +1,388 @@
+// Own routines that misbehave, through every subcommand of meridian_cli: whatever the shared
+// object's code does in its constructor, its routine or its destructor costs its own entry at
+// most, the reference routine keeps its verdict, every run ends within its bound (a wall-clock
+// limit through MERIDIAN_WALL_LIMIT: 20 seconds where the row waits it out, long enough for a
+// whole suite run of a sound routine on a loaded machine, and 120 seconds elsewhere, so that
+// load cannot fail a sound routine there), and no process of the run is left behind: this test
+// process is the subreaper of everything the run starts, so a worker that outlived the run would
+// become its child.
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* Reference = "StrCopy_RTL_IA32";
+constexpr const char* Filter = "^(StrCopy_RTL_IA32|MyCopy)$";
+
+struct TOutcome {
+    int ExitCode;
+    std::string Out, Err;
+};
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The children of Parent whose command line holds Text.
+std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* e = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == ::getpid())
+            continue;
+        // The parent is the fourth field of stat, after the name in parentheses.
+        const std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos ||
+            std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) != Parent)
+            continue;
+        std::string cmdline = ReadFile(fs::path("/proc") / e->d_name / "cmdline");
+        for (char& c : cmdline)
+            if (c == '\0')
+                c = ' ';
+        if (cmdline.find(Text) != std::string::npos)
+            found.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// True once no process of the run is left within Limit: its process group is gone and this
+// process, the subreaper of every process the run started, has no child left (each reaped).
+bool NoneLeftWithin(pid_t Group, std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    for (;;) {
+        int status;
+        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        }
+        const bool noChild = ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+        const bool noGroup = ::kill(-Group, 0) < 0 && errno == ESRCH;
+        if (noChild && noGroup)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The records of the entries in a JSON report, by name.
+std::map<std::string, nlohmann::json> Records(const std::string& Json) {
+    std::map<std::string, nlohmann::json> records;
+    const nlohmann::json parsed = nlohmann::json::parse(Json, nullptr, false);
+    if (parsed.is_discarded())
+        return records;
+    for (const auto& [key, value] : parsed.items())
+        if (value.is_array())
+            for (const nlohmann::json& record : value)
+                if (record.is_object() && record.contains("name"))
+                    records[record["name"].get<std::string>()] = record;
+    return records;
+}
+
+class TMisbehaving {
+public:
+    TMisbehaving() {
+        char pattern[] = "/tmp/meridian_misbehaving_XXXXXX";
+        if (::mkdtemp(pattern) != nullptr)
+            Dir = pattern;
+        ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    ~TMisbehaving() { fs::remove_all(Dir); }
+
+    pid_t Start(const std::vector<std::string>& Arguments) {
+        const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);                    // the run's own group, which must be gone after it
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that is ended takes its run along
+            if (::chdir(Dir.c_str()) != 0)
+                ::_exit(126);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, STDOUT_FILENO);
+            ::dup2(e, STDERR_FILENO);
+            std::vector<char*> args{const_cast<char*>(MERIDIAN_CLI)};
+            for (const std::string& a : Arguments)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::setpgid(pid, pid);
+        LastGroup = pid;
+        return pid;
+    }
+
+    TOutcome Finish(pid_t Pid) {
+        int status = 0;
+        ::waitpid(Pid, &status, 0);
+        TOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                         ReadFile(Dir / ".stdout"), ReadFile(Dir / ".stderr")};
+        return outcome;
+    }
+
+    TOutcome Cli(const std::vector<std::string>& Arguments) { return Finish(Start(Arguments)); }
+
+    fs::path Dir;
+    pid_t LastGroup = 0;
+};
+
+// What the own routine MyCopy gets from a subcommand: nullptr when it passes there, else a text
+// its failure message holds.
+struct TCase {
+    const char* Name;
+    const char* Object;
+    const char* Validate;
+    const char* Contract;
+    const char* Benchmark;
+    const char* Compare;
+    const char* Rank;
+};
+
+constexpr const char* Ended0 = "MyCopy ended its process (exit code 0)";
+constexpr const char* Aborted = "MyCopy ended its process (signal 6 (Aborted))";
+constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
+constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
+constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
+
+constexpr const char* Mxcsr = "MXCSR changed from 1F80 to 0000";
+constexpr const char* X87 = "changed from 037F to 0360";
+constexpr const char* Sigsegv = "SIGSEGV";
+
+const TCase Cases[] = {
+    // Harmless in a worker: the routine itself is sound and passes.
+    {"ConstructorPrints", MISBEHAVING_CTOR_PRINTS, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"ConstructorReadsInput", MISBEHAVING_CTOR_READS_STDIN, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
+    {"ConstructorChangesFolder", MISBEHAVING_CTOR_CHDIR, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
+    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, nullptr, nullptr, nullptr,
+     nullptr, nullptr},
+    // Fatal for its own entry only.
+    {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
+    {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
+    {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
+    {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
+    {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
+     Killed},
+    // Machine state the routine must leave as it found it.
+    {"RoutineUnmasksMxcsr", MISBEHAVING_ROUTINE_UNMASKS_MXCSR, Mxcsr, Mxcsr, Mxcsr, Mxcsr, Mxcsr},
+    {"RoutineChangesX87ControlWord", MISBEHAVING_ROUTINE_CHANGES_X87_CW, X87, X87, X87, X87, X87},
+    {"RoutineResetsSigsegv", MISBEHAVING_ROUTINE_RESETS_SIGSEGV, Sigsegv, Sigsegv, Sigsegv, Sigsegv,
+     Sigsegv},
+    // Found where the routine is first loaded, in a worker that ends as workers do.
+    {"DestructorBlocks", MISBEHAVING_DTOR_BLOCKS, Lingers, Lingers, Lingers, Lingers, Lingers},
+};
+
+class MisbehavingRoutine : public ::testing::TestWithParam<TCase> {
+protected:
+    void SetUp() override {
+        const std::string blocks = GetParam().Name;
+        if (blocks == "RoutineBlocks" || blocks == "DestructorBlocks")
+            ::setenv("MERIDIAN_WALL_LIMIT", "20", 1);
+    }
+    std::string Candidate() const { return std::string(GetParam().Object) + ":MyCopy"; }
+    void ExpectNothingLeft() {
+        EXPECT_TRUE(NoneLeftWithin(Run.LastGroup, 3s)) << "a process of the run is still there";
+    }
+    TMisbehaving Run;
+};
+
+void ExpectVerdicts(const TOutcome& R, const char* Expected, const char* PassWord) {
+    const auto records = Records(R.Out);
+    ASSERT_TRUE(records.count(Reference)) << R.Out << R.Err;
+    ASSERT_TRUE(records.count("MyCopy")) << R.Out << R.Err;
+    EXPECT_EQ(records.at(Reference)["verdict"], PassWord) << R.Out;
+    const nlohmann::json& own = records.at("MyCopy");
+    if (Expected == nullptr) {
+        EXPECT_EQ(own["verdict"], PassWord) << own.dump();
+        EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    } else {
+        EXPECT_EQ(own["verdict"], "Failed") << own.dump();
+        EXPECT_NE(own["message"].dump().find(Expected), std::string::npos) << own.dump();
+        EXPECT_EQ(R.ExitCode, 1) << R.Err;
+    }
+}
+
+TEST_P(MisbehavingRoutine, Validate) {
+    for (const char* jobs : {"2", "1"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const TOutcome r = Run.Cli({"validate", "--filter", Filter, "--candidate", Candidate(),
+                                    "--jobs", jobs, "--format", "json", "--out", "out.json"});
+        // Written where the run was started, whatever the object's code did to its folder.
+        ASSERT_TRUE(fs::exists(Run.Dir / "out.json")) << r.Err;
+        ExpectVerdicts({r.ExitCode, ReadFile(Run.Dir / "out.json"), r.Err}, GetParam().Validate,
+                       "Passed");
+        ExpectNothingLeft();
+    }
+}
+
+TEST_P(MisbehavingRoutine, Contract) {
+    const TOutcome r =
+        Run.Cli({"contract", "--filter", Filter, "--candidate", Candidate(), "--format", "json"});
+    ExpectVerdicts(r, GetParam().Contract, "OK");
+    ExpectNothingLeft();
+}
+
+TEST_P(MisbehavingRoutine, Benchmark) {
+    const TOutcome r =
+        Run.Cli({"benchmark", "--filter", Filter, "--candidate", Candidate(), "--runs", "20"});
+    std::string reference, own;
+    std::istringstream lines(r.Out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(std::string(Reference) + "\t", 0) == 0)
+            reference = line;
+        if (line.rfind("MyCopy\t", 0) == 0)
+            own = line;
+    }
+    ASSERT_FALSE(reference.empty()) << r.Out << r.Err;
+    ASSERT_FALSE(own.empty()) << r.Out << r.Err;
+    EXPECT_EQ(reference.find("Failed"), std::string::npos) << reference;
+    if (GetParam().Benchmark == nullptr) {
+        EXPECT_EQ(own.find("Failed"), std::string::npos) << own << r.Err;
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    } else {
+        EXPECT_NE(own.find("Failed"), std::string::npos) << own;
+        // The reason stands in the entry's line.
+        EXPECT_NE(own.find(GetParam().Benchmark), std::string::npos) << own << r.Err;
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    }
+    ExpectNothingLeft();
+}
+
+// The line that names MyCopy as Failed in compare's or rank's text output, or "".
+std::string FailedLine(const std::string& Out) {
+    std::istringstream lines(Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("MyCopy") != std::string::npos && line.find("Failed") != std::string::npos)
+            return line;
+    return "";
+}
+
+// compare and rank: the reference routine stays the baseline and is measured, MyCopy is
+// measured too or Failed with what it did.
+void ExpectRanked(const TOutcome& R, const char* Expected) {
+    std::string reference;
+    std::istringstream lines(R.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(Reference) != std::string::npos && line.find("baseline") != std::string::npos)
+            reference = line;
+    EXPECT_FALSE(reference.empty()) << R.Out << R.Err;
+    const std::string failed = FailedLine(R.Out);
+    if (Expected == nullptr) {
+        EXPECT_EQ(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(failed, "") << R.Out;
+        EXPECT_NE(R.Out.find("MyCopy"), std::string::npos) << R.Out;
+    } else {
+        EXPECT_EQ(R.ExitCode, 1) << R.Err;
+        EXPECT_NE(failed.find(Expected), std::string::npos) << R.Out << R.Err;
+    }
+}
+
+TEST_P(MisbehavingRoutine, CompareWithTheReferenceAsBaseline) {
+    const TOutcome r = Run.Cli({"compare", "--filter", Filter, "--candidate", Candidate(),
+                                "--budget", "0.01", "--jobs", "2"});
+    ExpectRanked(r, GetParam().Compare);
+    ExpectNothingLeft();
+}
+
+TEST_P(MisbehavingRoutine, Rank) {
+    const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(), "--budget",
+                                "0.01", "--jobs", "2"});
+    ExpectRanked(r, GetParam().Rank);
+    ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, MisbehavingRoutine, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A run ended by SIGTERM while an own routine blocks in its worker ends by that signal and
+// takes its workers with it.
+TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
+    const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
+    // The subcommand, and what the command line of its worker that runs MyCopy holds: validate
+    // starts this program again, compare forks itself.
+    const std::pair<const char*, const char*> cases[] = {{"validate", "--validation-worker"},
+                                                         {"compare", "compare"}};
+    for (const auto& [command, marker] : cases) {
+        SCOPED_TRACE(command);
+        TMisbehaving run;
+        ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
+        const pid_t cli = run.Start(
+            {command, "--filter", Filter, "--candidate", object + ":MyCopy", "--jobs", "2"});
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto workerRuns = [&] {
+            for (pid_t pid : ProcessesNaming(marker, cli))
+                for (pid_t named : ProcessesNaming(object, cli))
+                    if (pid == named)
+                        return true;
+            return false;
+        };
+        while (!workerRuns()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no worker started";
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        ::kill(cli, SIGTERM);
+        const TOutcome r = run.Finish(cli);
+        EXPECT_EQ(r.ExitCode, 128 + SIGTERM) << r.Err;
+        EXPECT_TRUE(NoneLeftWithin(cli, 3s)) << "a worker outlived the run";
+    }
+}
+
+// An own routine as the baseline of compare: its calibration and its checks run in workers, and
+// when it ends its worker no ratio can be given (exit code 3), with what it did.
+TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
+    TMisbehaving run;
+    const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
+                                std::string(MISBEHAVING_ROUTINE_EXITS) + ":MyCopy", "--baseline",
+                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+    EXPECT_EQ(r.ExitCode, 3) << r.Err;
+    EXPECT_NE(r.Err.find("the baseline MyCopy failed"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(Ended0), std::string::npos) << r.Err;
+    EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s));
+}
+
+TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
+    TMisbehaving run;
+    const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
+                                std::string(MISBEHAVING_CTOR_PRINTS) + ":MyCopy", "--baseline",
+                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(FailedLine(r.Out), "") << r.Out;
+    // The constructor's line went to standard error, not into the output.
+    EXPECT_EQ(r.Out.find("MyStrCopy v1.2 loaded"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("MyCopy"), std::string::npos) << r.Out;
+    EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s));
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// Child processes and the signal chain, seen from outside: what a child finds when it starts,
+// how its end is reported, that no wait outlasts its bound, that nothing of a child outlives
+// its parent, and that a termination signal cleans up and still ends the program by itself.
+//
+// This program is its own child: started with "--child MODE" it does what MODE says.
+#include "ProcessHelper.h"
+#include "Descriptors.h"
+#include "SignalChain.h"
+#include "WallLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+TChild StartSelf(const std::vector<std::string>& Arguments, bool Capture = true) {
+    std::vector<std::string> arguments{"--child"};
+    arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
+    return StartChild(SelfChildCommand(arguments), TChildOptions{Capture});
+}
+
+// Everything the child answers until its end, within Seconds.
+std::string Answers(TChild& Child, std::chrono::seconds Limit = 30s) {
+    std::string text;
+    ReadToEndBefore(Child.Answers(), text, DeadlineIn(Limit));
+    return text;
+}
+
+std::string Errors(TChild& Child, std::chrono::seconds Limit = 30s) {
+    std::string text;
+    ReadToEndBefore(Child.Errors(), text, DeadlineIn(Limit));
+    return text;
+}
+
+bool Alive(pid_t Pid) {
+    return ::kill(Pid, 0) == 0;
+}
+
+// Waits up to Limit for a process that is not our child to disappear.
+bool GoneWithin(pid_t Pid, std::chrono::milliseconds Limit) {
+    const auto deadline = TClock::now() + Limit;
+    while (TClock::now() < deadline) {
+        if (!Alive(Pid))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return !Alive(Pid);
+}
+
+TEST(ProcessHelper, AChildStartsWithItsOwnGroupNullInputAndOutputOnItsErrors) {
+    TChild child = StartSelf({"describe"});
+    ASSERT_TRUE(child.Running());
+    WriteAll(child.Requests(), "request line\n");
+    child.CloseRequests();
+    const std::string answers = Answers(child);
+    const std::string errors = Errors(child);
+    const TChildEnd end = child.Wait(DeadlineIn(30s));
+    EXPECT_TRUE(end.ExitedWith(0)) << end.Text() << errors;
+    // Its own group, led by itself; input at its end at once; the request on its descriptor.
+    EXPECT_NE(answers.find("group=self"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("stdin=0 bytes"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("request=request line"), std::string::npos) << answers;
+    // Standard output is its standard error: the line it printed arrives there, not as an answer.
+    EXPECT_NE(errors.find("printed on standard output"), std::string::npos) << errors;
+    EXPECT_EQ(answers.find("printed on standard output"), std::string::npos) << answers;
+    // Nothing of the parent's beyond its five descriptors, and no signal left ignored or blocked.
+    EXPECT_NE(answers.find("open above 4: none"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("SIGPIPE default, mask empty"), std::string::npos) << answers;
+}
+
+TEST(ProcessHelper, HowAChildEndedIsSaidInWords) {
+    struct {
+        const char* Mode;
+        TChildEnd::TKind Kind;
+        int Code;
+        const char* Text;
+    } const cases[] = {
+        {"exit7", TChildEnd::Exited, 7, "exit code 7"},
+        {"exit0", TChildEnd::Exited, 0, "exit code 0"},
+        {"abort", TChildEnd::Signalled, SIGABRT, "signal 6 (Aborted)"},
+        {"killgroup", TChildEnd::Signalled, SIGKILL, "signal 9 (Killed)"},
+    };
+    for (const auto& c : cases) {
+        TChild child = StartSelf({c.Mode}, false);
+        const TChildEnd end = child.Wait(DeadlineIn(30s));
+        EXPECT_EQ(end.Kind, c.Kind) << c.Mode;
+        EXPECT_EQ(end.Code, c.Code) << c.Mode;
+        EXPECT_EQ(end.Text(), c.Text) << c.Mode;
+        EXPECT_FALSE(child.Running()) << c.Mode;
+    }
+}
+
+TEST(ProcessHelper, AWaitEndsAtItsDeadlineAndTakesTheWholeGroupWithIt) {
+    // The child starts a grandchild in its group and tells its pid, then blocks for good.
+    TChild child = StartSelf({"grandchild-then-block"}, false);
+    std::string line;
+    const auto readUntilLine = [&] {
+        const TDeadline deadline = DeadlineIn(30s);
+        char c;
+        while (ReadAllBefore(child.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
+            line += c;
+    };
+    readUntilLine();
+    const pid_t grandchild = static_cast<pid_t>(std::atoi(line.c_str()));
+    ASSERT_GT(grandchild, 0) << line;
+    ASSERT_TRUE(Alive(grandchild));
+
+    // A read with nothing to come gives up at its deadline.
+    const auto start = TClock::now();
+    char c;
+    EXPECT_EQ(ReadAllBefore(child.Answers(), &c, 1, DeadlineIn(300ms)), TReadStatus::TimedOut);
+    const TChildEnd end = child.Wait(DeadlineIn(300ms));
+    const auto waited = TClock::now() - start;
+    EXPECT_EQ(end.Kind, TChildEnd::TimedOut);
+    EXPECT_EQ(end.Text(), "killed after its time limit");
+    EXPECT_GE(waited, 600ms);
+    EXPECT_LT(waited, 10s);
+    EXPECT_TRUE(GoneWithin(grandchild, 5s)) << "the grandchild outlived its group's kill";
+}
+
+TEST(ProcessHelper, AChildDiesWithItsParent) {
+    // A forked middle process starts a worker and reports its pid, then waits; killing the
+    // middle process (SIGKILL: no handler of its own runs) must end the worker too.
+    TChild middle = ForkChild(
+        [] {
+            TChild worker = StartSelf({"block"}, false);
+            const std::string pid = std::to_string(worker.Pid()) + "\n";
+            WriteAll(ChildAnswerFd, pid);
+            for (;;)
+                ::pause();
+            return 0;
+        },
+        TChildOptions{false});
+    std::string line;
+    const TDeadline deadline = DeadlineIn(30s);
+    char c;
+    while (ReadAllBefore(middle.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
+        line += c;
+    const pid_t worker = static_cast<pid_t>(std::atoi(line.c_str()));
+    ASSERT_GT(worker, 0) << line;
+    ASSERT_TRUE(Alive(worker));
+    ::kill(middle.Pid(), SIGKILL);
+    EXPECT_EQ(middle.Wait(DeadlineIn(10s)).Code, SIGKILL);
+    EXPECT_TRUE(GoneWithin(worker, 5s)) << "the worker outlived its parent";
+}
+
+TEST(ProcessHelper, AForkedChildRunsItsBodyAndEndsWithItsValue) {
+    int parentCounter = 1;
+    TChild child = ForkChild([&] {
+        parentCounter = 2; // the child's own copy
+        WriteAll(ChildAnswerFd, "from the body");
+        return 3;
+    });
+    EXPECT_EQ(Answers(child), "from the body");
+    EXPECT_TRUE(child.Wait(DeadlineIn(30s)).ExitedWith(3));
+    EXPECT_EQ(parentCounter, 1);
+
+    TChild throwing = ForkChild([]() -> int { throw std::runtime_error("lost"); });
+    EXPECT_TRUE(throwing.Wait(DeadlineIn(30s)).ExitedWith(70));
+}
+
+TEST(ProcessHelper, AProgramThatCannotBeExecutedIsAnErrorOfTheStart) {
+    try {
+        StartChild(TChildCommand{"/nonexistent/program", {}});
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/program"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(ProcessHelper, ReadsEndWithTheirDataOrTheWritersEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    WriteAll(fds[1], "abcdef");
+    char buffer[4] = {};
+    EXPECT_EQ(ReadAllBefore(fds[0], buffer, 3, DeadlineIn(1s)), TReadStatus::Done);
+    EXPECT_EQ(std::string(buffer), "abc");
+    ::close(fds[1]);
+    char more[8];
+    EXPECT_EQ(ReadAllBefore(fds[0], more, 8, DeadlineIn(1s)), TReadStatus::Ended);
+    ::close(fds[0]);
+}
+
+TEST(ProcessHelper, TheWallLimitComesFromTheEnvironmentWhenItIsAWholeNumber) {
+    struct {
+        const char* Value;
+        long long Seconds;
+    } const cases[] = {{"2", 2},     {"1", 1},     {"900", 900}, {"0", 300}, {"-5", 300},
+                       {"1.5", 300}, {"two", 300}, {"", 300},    {"5s", 300}};
+    for (const auto& c : cases) {
+        ::setenv("MERIDIAN_WALL_LIMIT", c.Value, 1);
+        EXPECT_EQ(EntryWallLimit().count(), c.Seconds) << "MERIDIAN_WALL_LIMIT=" << c.Value;
+    }
+    ::unsetenv("MERIDIAN_WALL_LIMIT");
+    EXPECT_EQ(EntryWallLimit().count(), 300);
+    EXPECT_EQ(WallLimitText(std::chrono::seconds(2)), "2 seconds");
+    EXPECT_EQ(WallLimitText(std::chrono::seconds(300)), "300 seconds");
+}
+
+// The signal chain in a child of its own ("chain" mode): it registers an action that creates
+// a file, starts a worker, and waits; SIGTERM from here must run the action, end the worker's
+// group, and end the child by SIGTERM.
+TEST(SignalChain, ATerminationSignalCleansUpKillsTheWorkersAndEndsByItself) {
+    const std::string marker = (std::filesystem::temp_directory_path() /
+                                ("meridian-chain-" + std::to_string(::getpid()) + ".mark"))
+                                   .string();
+    std::filesystem::remove(marker);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TChild child = StartSelf({"chain", marker}, false);
+        std::string line;
+        const TDeadline deadline = DeadlineIn(30s);
+        char c;
+        while (ReadAllBefore(child.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
+            line += c;
+        const pid_t worker = static_cast<pid_t>(std::atoi(line.c_str()));
+        ASSERT_GT(worker, 0) << line;
+        ::kill(child.Pid(), signal);
+        const TChildEnd end = child.Wait(DeadlineIn(30s));
+        EXPECT_EQ(end.Kind, TChildEnd::Signalled) << end.Text();
+        EXPECT_EQ(end.Code, signal) << end.Text();
+        EXPECT_TRUE(std::filesystem::exists(marker)) << "the clean-up action did not run";
+        EXPECT_TRUE(GoneWithin(worker, 5s)) << "the worker outlived the signal";
+        std::filesystem::remove(marker);
+    }
+}
+
+TEST(SignalChain, ATerminationSignalFromAChildDoesNotEndTheProgram) {
+    // The child's worker sends SIGTERM to its parent; the parent goes on and ends normally.
+    TChild child = StartSelf({"signalled-by-worker"}, false);
+    const std::string answers = Answers(child);
+    const TChildEnd end = child.Wait(DeadlineIn(30s));
+    EXPECT_TRUE(end.ExitedWith(0)) << end.Text();
+    EXPECT_NE(answers.find("worker ended: exit code 0"), std::string::npos) << answers;
+}
+
+// ---- the child's side ----
+
+int Describe() {
+    std::printf("printed on standard output\n");
+    std::fflush(stdout);
+    std::string report;
+    report += ::getpgrp() == ::getpid() ? "group=self\n" : "group=parent's\n";
+    char byte;
+    const ssize_t got = ::read(0, &byte, 1);
+    report += "stdin=" + std::to_string(got) + " bytes\n";
+    std::string request;
+    char c;
+    while (::read(ChildRequestFd, &c, 1) == 1 && c != '\n')
+        request += c;
+    report += "request=" + request + "\n";
+    std::string open;
+    for (int fd = ChildAnswerFd + 1; fd < 1024; ++fd)
+        if (::fcntl(fd, F_GETFD) >= 0)
+            open += " " + std::to_string(fd);
+    report += "open above 4:" + (open.empty() ? std::string(" none") : open) + "\n";
+    struct sigaction pipe;
+    sigaction(SIGPIPE, nullptr, &pipe);
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    sigset_t none;
+    sigemptyset(&none);
+    bool empty = true;
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&mask, s))
+            empty = false;
+    report += std::string(pipe.sa_handler == SIG_DFL ? "SIGPIPE default" : "SIGPIPE changed") +
+              (empty ? ", mask empty\n" : ", mask not empty\n");
+    WriteAll(ChildAnswerFd, report);
+    return 0;
+}
+
+int GrandchildThenBlock() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (;;)
+            ::pause();
+    }
+    WriteAll(ChildAnswerFd, std::to_string(pid) + "\n");
+    for (;;)
+        ::pause();
+}
+
+void CreateMarker(void* Path) {
+    const int fd = ::open(static_cast<const char*>(Path), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int Chain(const char* Marker) {
+    InstallSignalChain();
+    AddCleanupAction(&CreateMarker, const_cast<char*>(Marker));
+    TChild worker = StartSelf({"block"}, false);
+    WriteAll(ChildAnswerFd, std::to_string(worker.Pid()) + "\n");
+    worker.Wait(DeadlineIn(60s));
+    return 0;
+}
+
+int SignalledByWorker() {
+    InstallSignalChain();
+    TChild worker = StartSelf({"term-parent"}, false);
+    const TChildEnd end = worker.Wait(DeadlineIn(30s));
+    // Time for a signal that was not ignored to have ended this process.
+    std::this_thread::sleep_for(200ms);
+    WriteAll(ChildAnswerFd, "worker ended: " + end.Text() + "\n");
+    return 0;
+}
+
+int RunChildMode(int argc, char** argv) {
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "describe")
+        return Describe();
+    if (mode == "exit7")
+        return 7;
+    if (mode == "exit0")
+        return 0;
+    if (mode == "abort")
+        std::abort();
+    if (mode == "killgroup")
+        ::kill(0, SIGKILL);
+    if (mode == "block")
+        for (;;)
+            ::pause();
+    if (mode == "grandchild-then-block")
+        return GrandchildThenBlock();
+    if (mode == "chain" && argc > 3)
+        return Chain(argv[3]);
+    if (mode == "signalled-by-worker")
+        return SignalledByWorker();
+    if (mode == "term-parent") {
+        ::kill(::getppid(), SIGTERM);
+        return 0;
+    }
+    return 99;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return RunChildMode(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
