@@ -28,7 +28,7 @@ std::string Probe(int Index, const std::string&) {
 
 // An answer: "LENGTH\n" and the job's answer, or "ELENGTH\n" and the job's error.
 std::string Frame(bool Error, const std::string& Text) {
-    return (Error ? "E" : "") + std::to_string(Text.size()) + '\n' + Text;
+    return std::string(Error ? "E" : "") + std::to_string(Text.size()) + '\n' + Text;
 }
 
 // Reads the request line from the parent (blocking: the parent writes it before anything else).
