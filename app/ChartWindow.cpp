@@ -136,7 +136,8 @@ void TChartWindow::ScheduleRefresh() {
 bool TChartWindow::OpenRanking(const std::string& FileName, std::string& Error) {
     std::vector<TReadWarning> warnings;
     bool failed = false;
-    std::vector<TMachineResults> runs = ReadReportInput(FileName, false, warnings, failed);
+    std::vector<report::TMachineResults> runs =
+        report::ReadReportInput(FileName, false, warnings, failed);
     const bool ranking = runs.size() == 1 && !runs.front().Ranked.empty();
     if (!ranking) {
         Error = FileName + ": no ranking (the JSON of meridian_cli rank or compare)";
@@ -144,11 +145,11 @@ bool TChartWindow::OpenRanking(const std::string& FileName, std::string& Error) 
             Error.append("\n").append(WarningText(warning));
         return false;
     }
-    const TBenchmarkTable table = MakeBenchmarkTable(runs);
+    const report::TBenchmarkTable table = report::MakeBenchmarkTable(runs);
     std::vector<std::string> entries;
     TRelativeSeries series{table.Machines.front().Label, {}, {}, {}, {}};
-    for (const TBenchmarkRow& row : table.Rows) {
-        const TBenchmarkCell& cell = row.Cells.front();
+    for (const report::TBenchmarkRow& row : table.Rows) {
+        const report::TBenchmarkCell& cell = row.Cells.front();
         entries.push_back(cell.Failed ? row.Entry + " (Failed)" : row.Entry);
         series.Ratios.push_back(cell.Relative ? *cell.Relative : NAN);
         series.Low.push_back(cell.RelativeLow ? *cell.RelativeLow : NAN);

@@ -1,7 +1,7 @@
 #include "SubBenchmarks.h"
 
 #include "BenchmarkData.h"
-#include "ContractCall.h"
+#include "CheckedStrCopy.h"
 #include "StrCopyContract.h"
 #include "SubBenchmarkFrame.h"
 

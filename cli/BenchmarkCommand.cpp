@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace cli {
+
 namespace {
 
 unsigned Repetitions = 1;
@@ -305,3 +307,5 @@ const TSubcommand BenchmarkSubcommand = {
     .Streams = true,
     .Check = CheckBenchmark,
 };
+
+} // namespace cli

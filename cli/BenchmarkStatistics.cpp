@@ -6,6 +6,8 @@
 #include <numeric>
 #include <stdexcept>
 
+namespace cli {
+
 TSampleSummary SummariseSample(std::vector<double> Values) {
     if (Values.empty())
         throw std::invalid_argument("no values to summarise");
@@ -46,3 +48,5 @@ std::string SpreadText(const std::vector<std::uint32_t>& Sums) {
         std::to_chars(text, text + sizeof text, spread, std::chars_format::fixed, 1);
     return std::string(text, result.ptr);
 }
+
+} // namespace cli

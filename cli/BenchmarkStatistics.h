@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 // Google Benchmark's aggregates of a sample: the mean, the median (the mean of the two middle
 // values for an even count), the sample standard deviation (divided by n - 1; 0 for one value)
 // and the coefficient of variation (standard deviation / mean, a fraction; 0 for a mean of 0).
@@ -20,3 +22,5 @@ std::uint32_t MedianScore(std::vector<std::uint32_t> Scores);
 // The spread of sums as the window's spread test gives it: (largest - smallest) x 100 / mean,
 // one decimal, with a decimal point ("2.5"); "0.0" for a mean of 0.
 std::string SpreadText(const std::vector<std::uint32_t>& Sums);
+
+} // namespace cli

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 enum TExitCode {
     ecPassed = 0,      // every entry passed
     ecEntryFailed = 1, // an entry failed its validation, contract or measurement
@@ -87,3 +89,5 @@ extern const TSubcommand ContractSubcommand;
 extern const TSubcommand BenchmarkSubcommand;
 extern const TSubcommand CompareSubcommand;
 extern const TSubcommand RankSubcommand;
+
+} // namespace cli

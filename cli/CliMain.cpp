@@ -22,6 +22,8 @@
 #include <cstring>
 #include <unistd.h>
 
+using namespace cli;
+
 namespace {
 
 const char* ProgramName = "meridian_cli";

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace cli {
+
 TReportFormat ParseReportFormat(const std::string& Name) {
     if (Name == "text")
         return rfText;
@@ -161,3 +163,5 @@ std::string TReportStream::FinalBytes(const TReport& Report) {
     // A CSV without any record still has its header line.
     return NewBytes(Report);
 }
+
+} // namespace cli

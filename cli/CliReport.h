@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 using TJson = nlohmann::ordered_json;
 
 struct TReport {
@@ -83,3 +85,5 @@ TTextLines SplitLines(const std::string& Text);
 // One CSV field: as it stands, or quoted (with doubled quotes) when it holds a comma, a quote or
 // a line break; null gives an empty field, strings without quotes.
 std::string CsvField(const TJson& Value);
+
+} // namespace cli

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+namespace cli {
+
 namespace {
 
 std::string BaselineName;
@@ -94,3 +96,5 @@ const TSubcommand CompareSubcommand = {
     .Execute = ExecuteCompare,
     .Check = CheckCompare,
 };
+
+} // namespace cli

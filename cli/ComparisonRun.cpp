@@ -14,6 +14,8 @@
 #include <random>
 #include <stdexcept>
 
+namespace cli {
+
 int EntryNamed(const std::string& Name, const char* Option) {
     for (int i = 0; i < EntryCount(); ++i)
         if (EntryName(i) == Name)
@@ -204,3 +206,5 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     context["warnings"] = TJson::parse(RankingWarnings(Ranking).dump());
     return context;
 }
+
+} // namespace cli

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 // Measuring workers side by side when neither --jobs nor MERIDIAN_JOBS says otherwise: what the
 // study in perf/ranking found to keep the ratios on a shared 15-CPU machine (docs/ranking.md).
 constexpr int DefaultComparisonJobs = 8;
@@ -38,3 +40,5 @@ int EntryNamed(const std::string& Name, const char* Option);
 
 // The seconds the measurement is planned to take: 3 x entries x budget / jobs.
 double PlannedSeconds(int Entries, double BudgetSeconds, int Jobs);
+
+} // namespace cli

@@ -6,6 +6,8 @@
 #include "EntryWorker.h"
 #include "OwnRoutines.h"
 
+namespace cli {
+
 namespace {
 
 // An own routine's check, in a worker (EntryWorker.h): its violation, or what its code did to
@@ -56,3 +58,5 @@ const TSubcommand ContractSubcommand = {
     .Execute = ExecuteContract,
     .Streams = true,
 };
+
+} // namespace cli

@@ -9,6 +9,8 @@
 #include <regex>
 #include <sys/stat.h>
 
+namespace cli {
+
 void LoadCandidates(const std::vector<std::string>& Arguments) {
     for (const std::string& argument : Arguments) {
         try {
@@ -107,3 +109,5 @@ void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& Line
     record["message"] = Passed ? TJson() : TJson(Message);
     Report.Records.push_back(record);
 }
+
+} // namespace cli

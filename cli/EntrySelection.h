@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 struct TRun;
 
 // Loads every FILE.so[:SYMBOL]; one that cannot be used raises EUsageError naming it.
@@ -49,3 +51,5 @@ std::string LineField(const std::string& Text);
 void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
                 const char* Verdict, const char* FailingKey, const TJson& Failing,
                 const std::string& Message);
+
+} // namespace cli

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace cli {
+
 namespace {
 
 struct TRecording {
@@ -78,3 +80,5 @@ std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs) {
         throw std::invalid_argument("no sub-benchmark " + std::to_string(SubBenchmark));
     return std::uint64_t{Runs} * SubBenchmarkDescriptor(SubBenchmark).CallsPerRun;
 }
+
+} // namespace cli

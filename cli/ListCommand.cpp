@@ -3,6 +3,8 @@
 #include "EntrySelection.h"
 #include "OwnRoutines.h"
 
+namespace cli {
+
 namespace {
 
 bool ExecuteList(TRun& Run) {
@@ -32,3 +34,5 @@ const TSubcommand ListSubcommand = {
     .Execute = ExecuteList,
     .Streams = true,
 };
+
+} // namespace cli

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // ISO 8601 local time with the offset from UTC, as Google Benchmark writes it.
@@ -70,3 +72,5 @@ TJson MachineContext() {
     context["compiler_settings"] = SystemInfoCompilerSettings();
     return context;
 }
+
+} // namespace cli

@@ -4,4 +4,8 @@
 
 #include "CliReport.h"
 
+namespace cli {
+
 TJson MachineContext();
+
+} // namespace cli

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace cli {
+
 namespace {
 
 std::string Quoted(const std::string& Text) {
@@ -82,3 +84,5 @@ unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max
         throw EUsageError(std::string(Name) + "=" + text + ": " + problem + " (or leave it unset)");
     return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
 }
+
+} // namespace cli

@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+namespace cli {
+
 // A whole decimal number from Min to Max, nothing around it.
 CLI::Validator WholeNumber(unsigned long Min, unsigned long Max);
 // A finite decimal number from Min to Max ("0.5", "2", "1e-2"; not "nan" or "inf").
@@ -19,3 +21,5 @@ unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max
 
 // Upper bound of --jobs and MERIDIAN_JOBS.
 constexpr unsigned MaxJobs = 4096;
+
+} // namespace cli

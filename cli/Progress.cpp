@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace cli {
+
 TProgress::TProgress(bool Enabled, bool Terminal, std::FILE* To)
     : Enabled(Enabled), Terminal(Terminal), To(To) {}
 
@@ -47,3 +49,5 @@ void TProgress::Finish() {
         LineOpen = false;
     }
 }
+
+} // namespace cli

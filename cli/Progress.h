@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace cli {
+
 class TProgress {
 public:
     TProgress(bool Enabled, bool Terminal, std::FILE* To = stderr);
@@ -27,3 +29,5 @@ private:
 
 // "1:05" or "1:02:03".
 std::string FormatDuration(double Seconds);
+
+} // namespace cli

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace cli {
+
 namespace {
 
 // The defaults the study in perf/ranking settled on (docs/ranking.md).
@@ -99,3 +101,5 @@ const TSubcommand RankSubcommand = {
     .Execute = ExecuteRank,
     .Check = CheckRank,
 };
+
+} // namespace cli

@@ -16,6 +16,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+namespace cli {
+
 std::string MachineResultFileName(const char* Pattern) {
     return FormatResultFileName(Pattern, GetFormattedVersion(), CpuString());
 }
@@ -73,3 +75,5 @@ void CheckResultFileWritable(const std::string& FileName) {
         throw inFolder(e.what());
     }
 }
+
+} // namespace cli

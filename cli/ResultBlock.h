@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+namespace cli {
+
 // The file named from Pattern (ValidationFilePattern or BenchmarkFilePattern), the version and
 // this machine's CPU tag, in the working directory.
 std::string MachineResultFileName(const char* Pattern);
@@ -20,3 +22,5 @@ void AppendResultBlock(const std::string& FileName, const char* RunKind, const T
 // be read, its lock can be taken (and is released again: it is held only for the append) and a
 // file can be created beside it. Raises EFileError naming the file and its folder.
 void CheckResultFileWritable(const std::string& FileName);
+
+} // namespace cli

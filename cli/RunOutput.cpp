@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // Holds SIGINT, SIGTERM and SIGHUP back on this thread while a write or a rename is under way.
@@ -206,3 +208,5 @@ void TRunOutput::Interrupted() noexcept {
     }
     errno = saved;
 }
+
+} // namespace cli

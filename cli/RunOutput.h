@@ -20,6 +20,8 @@
 #include <deque>
 #include <string>
 
+namespace cli {
+
 class TRunOutput {
 public:
     // Out: "" or "-" for standard output, else the file to replace. KeepsPartial: whether an
@@ -72,3 +74,5 @@ private:
 // never cuts a line. A reader that has gone (EPIPE) ends the program quietly, as SIGPIPE would
 // have; another failure raises EFileError.
 void WriteStandardOutput(const std::string& Bytes);
+
+} // namespace cli

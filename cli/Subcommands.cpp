@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+namespace cli {
+
 const std::vector<TSubcommand>& Subcommands() {
     static const std::vector<TSubcommand> all = {
         ListSubcommand,      ValidateSubcommand, ContractSubcommand,
@@ -15,3 +17,5 @@ const TEntryJobs& CliEntryJobs() {
     };
     return jobs;
 }
+
+} // namespace cli

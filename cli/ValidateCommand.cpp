@@ -10,6 +10,8 @@
 #include "ResultTexts.h"
 #include "SuiteVerdict.h"
 
+namespace cli {
+
 namespace {
 
 unsigned RequestedJobs = 0; // 0: MERIDIAN_JOBS, else the CPUs of the affinity set
@@ -87,3 +89,5 @@ const TSubcommand ValidateSubcommand = {
     .Streams = true,
     .Check = CheckValidate,
 };
+
+} // namespace cli

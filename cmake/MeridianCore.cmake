@@ -1,38 +1,25 @@
-# The core comes in two variants built from one set of objects:
+# The core in layers. Each folder of the core is a library of its own (an OBJECT library, so its
+# sources are compiled once) that links only the layers below it and hands on its own folder as
+# its include path. A layer therefore sees the headers of the layers below it and no others: an
+# include of a higher layer from a lower one does not compile.
+#
+#   meridian_platform     platform/    fault guard, checked call, performance counter, the
+#                                      program's own file
+#   meridian_candidates   candidates/  contract, catalogue, the author modules     -> platform
+#   meridian_validation   validation/  suite, contract check, validation runs      -> candidates
+#   meridian_bench        bench/       sub-benchmarks, comparison, ranking         -> validation
+#   meridian_pane         bench/pane/  the report pane's lines and their analysis  (nothing)
+#   meridian_sysinfo      sysinfo/     processor identification, environment texts -> platform
+#   meridian_results      results/     result files: names, blocks, safe writing   -> platform
+#
+# The two variants of the core are archives of those objects plus the two pieces that differ:
 #   meridian_core          - the plain build; the reference routine starts at entry offset 0
 #   meridian_core_guarded  - the guarded build; reference routine at offset 8, our own guarded
 #                            memory manager replaces operator new/delete and backs StrAlloc
-# Subsystems call meridian_core_sources() / meridian_core_definitions() from their own
-# CMakeLists.txt; meridian_define_cores() then compiles the shared sources once (an OBJECT
-# library) and builds each variant from those objects plus the few sources that differ.
-
-function(meridian_append_sources property)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(abs ${src} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY ${property} ${abs})
-  endforeach()
-endfunction()
-
-# Sources of both cores, and sources that only the plain or only the guarded core contains.
-function(meridian_core_sources)
-  meridian_append_sources(MERIDIAN_CORE_SOURCES ${ARGN})
-endfunction()
-function(meridian_plain_sources)
-  meridian_append_sources(MERIDIAN_PLAIN_SOURCES ${ARGN})
-endfunction()
-function(meridian_guarded_sources)
-  meridian_append_sources(MERIDIAN_GUARDED_SOURCES ${ARGN})
-endfunction()
-
-# Sources compiled once per variant because their code differs between the builds (the
-# reference routine's entry offset). They see MERIDIAN_RTL_ENTRY_OFFSET.
-function(meridian_variant_sources)
-  meridian_append_sources(MERIDIAN_VARIANT_SOURCES ${ARGN})
-endfunction()
-
-function(meridian_core_definitions)
-  set_property(GLOBAL APPEND PROPERTY MERIDIAN_CORE_DEFINITIONS ${ARGN})
-endfunction()
+# The archives hand their users include/ (the public headers) only. Code of this project above
+# the core links meridian_core (or _guarded) for the objects and meridian_<layer>_headers for the
+# headers of the layers it uses (meridian_core_headers: all of them); neither brings a layer's
+# objects a second time.
 
 # The two variants of everything that depends on the core: "plain" (no suffix) and "guarded"
 # (suffix _guarded, MERIDIAN_GUARDED_BUILD=1).
@@ -51,6 +38,40 @@ function(meridian_variant_info variant suffix_var guard_var)
   endif()
 endfunction()
 
+# meridian_add_layer(<layer> SOURCES <files...> [LINK <lower layers' targets...>])
+# The layer meridian_<layer>: its sources, compiled once; its folder as the public include path;
+# the layers below it. Also meridian_<layer>_headers, the layer's usage requirements without its
+# objects, for code above the core. The archives keep the layers in the order they were added.
+function(meridian_add_layer layer)
+  cmake_parse_arguments(L "" "" "SOURCES;LINK" ${ARGN})
+  set(target meridian_${layer})
+  add_library(${target} OBJECT ${L_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_LINK})
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
+  add_library(${target}_headers INTERFACE)
+  target_link_libraries(${target}_headers INTERFACE ${target})
+  set_property(GLOBAL APPEND PROPERTY MERIDIAN_LAYERS ${target})
+endfunction()
+
+# meridian_add_variant_objects(<name> PLAIN <files...> GUARDED <files...> LINK <layer target>
+#                              [DEFINITIONS_PLAIN <defs...>] [DEFINITIONS_GUARDED <defs...>])
+# The OBJECT libraries <name> and <name>_guarded for what differs between the two builds, on
+# the headers of the layer they belong to. They go first into their variant's archive.
+function(meridian_add_variant_objects name)
+  cmake_parse_arguments(V "" ""
+                        "PLAIN;GUARDED;LINK;DEFINITIONS_PLAIN;DEFINITIONS_GUARDED" ${ARGN})
+  foreach(variant IN LISTS MERIDIAN_VARIANTS)
+    meridian_variant_info(${variant} suffix guard)
+    string(TOUPPER ${variant} key)
+    add_library(${name}${suffix} OBJECT ${V_${key}})
+    target_link_libraries(${name}${suffix} PRIVATE ${V_LINK})
+    target_compile_definitions(${name}${suffix} PRIVATE ${V_DEFINITIONS_${key}})
+    target_compile_options(${name}${suffix} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
+    set_property(GLOBAL APPEND PROPERTY MERIDIAN_VARIANT_OBJECTS_${key} ${name}${suffix})
+  endforeach()
+endfunction()
+
 # meridian_add_variant_library(<name> OBJECTS <object-library> [PUBLIC_INCLUDE <dirs...>]
 #                              [LINK <libs...>])
 # The static libraries <name> (on meridian_core) and <name>_guarded (on meridian_core_guarded),
@@ -67,43 +88,38 @@ function(meridian_add_variant_library name)
 endfunction()
 
 function(meridian_define_cores)
-  get_property(srcs GLOBAL PROPERTY MERIDIAN_CORE_SOURCES)
-  get_property(variant_srcs GLOBAL PROPERTY MERIDIAN_VARIANT_SOURCES)
-  get_property(plain GLOBAL PROPERTY MERIDIAN_PLAIN_SOURCES)
-  get_property(guarded GLOBAL PROPERTY MERIDIAN_GUARDED_SOURCES)
-  get_property(defs GLOBAL PROPERTY MERIDIAN_CORE_DEFINITIONS)
-
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/MeridianVersion.h.in
-                 ${PROJECT_BINARY_DIR}/generated/MeridianVersion.h @ONLY)
+  get_property(layers GLOBAL PROPERTY MERIDIAN_LAYERS)
   find_package(Threads REQUIRED)
 
-  # What both variants share, compiled once. The internal folders are the objects' own include
-  # path; a program outside this project sees only include/ (the public headers).
-  add_library(meridian_core_objects OBJECT ${srcs})
-  target_include_directories(meridian_core_objects PRIVATE ${MERIDIAN_INTERNAL_INCLUDE_DIRS})
-  target_compile_definitions(meridian_core_objects PRIVATE ${defs})
-  target_compile_options(meridian_core_objects PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
+  set(layer_objects "")
+  foreach(layer IN LISTS layers)
+    list(APPEND layer_objects $<TARGET_OBJECTS:${layer}>)
+  endforeach()
 
   foreach(variant IN LISTS MERIDIAN_VARIANTS)
     meridian_variant_info(${variant} suffix guard)
+    string(TOUPPER ${variant} key)
+    get_property(own GLOBAL PROPERTY MERIDIAN_VARIANT_OBJECTS_${key})
+    set(own_objects "")
+    foreach(objects IN LISTS own)
+      list(APPEND own_objects $<TARGET_OBJECTS:${objects}>)
+    endforeach()
     set(lib meridian_core${suffix})
-    if(guard)
-      set(offset 8)
-      set(extra ${guarded})
-    else()
-      set(offset 0)
-      set(extra ${plain})
-    endif()
-    # The variant's own sources first, then the shared objects: the archive keeps the order in
-    # which the subsystems listed their sources, author modules included.
-    add_library(${lib} STATIC ${variant_srcs} ${extra} $<TARGET_OBJECTS:meridian_core_objects>)
-    target_include_directories(${lib} PRIVATE ${MERIDIAN_INTERNAL_INCLUDE_DIRS}
-                               PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
-    target_compile_definitions(${lib} PRIVATE MERIDIAN_RTL_ENTRY_OFFSET=${offset} ${defs}
-                               PUBLIC MERIDIAN_GUARDED_BUILD=${guard})
-    target_compile_options(${lib} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
+    # The variant's own objects first, then the layers': the archive keeps the order in which
+    # the layers listed their sources, author modules included.
+    add_library(${lib} STATIC ${own_objects} ${layer_objects})
+    set_target_properties(${lib} PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(${lib} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
+    target_compile_definitions(${lib} PUBLIC MERIDIAN_GUARDED_BUILD=${guard})
     target_link_libraries(${lib} PUBLIC Threads::Threads)
   endforeach()
+
+  # Every layer's headers, for code above the core that uses all of it (the tests, perf/).
+  add_library(meridian_core_headers INTERFACE)
+  foreach(layer IN LISTS layers)
+    target_link_libraries(meridian_core_headers INTERFACE ${layer}_headers)
+  endforeach()
+
   # The names a routine author links, the same whether the core was added with
   # add_subdirectory() or found installed with find_package(Meridian).
   add_library(Meridian::core ALIAS meridian_core)

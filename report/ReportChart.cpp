@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace report {
+
 namespace {
 
 // The axis title: what every machine's ratio is relative to.
@@ -102,3 +104,5 @@ std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& F
     }
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+} // namespace report

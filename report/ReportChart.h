@@ -6,8 +6,12 @@
 
 #include <string>
 
+namespace report {
+
 // Renders the chart of Table (and of the runs' lines for a single machine) into FileName's
 // format (.png or .svg) and returns the image's bytes; on failure an empty result and Error.
 // Needs a QApplication (the offscreen platform is enough).
 std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& FileName,
                               std::string& Error);
+
+} // namespace report

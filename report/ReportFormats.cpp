@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace report {
+
 const char* const NoIntervalText = "single run, no interval";
 
 namespace {
@@ -675,3 +677,5 @@ std::string FormatReport(const TReport& Report, TReportFormat Format) {
     }
     return Markdown(Report);
 }
+
+} // namespace report

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace report {
+
 enum TReportFormat { rfMarkdown, rfCsv, rfJson, rfHtml };
 
 struct TReport {
@@ -30,3 +32,5 @@ std::string RankText(int Low, int High);
 
 // What the tables say about a machine without intervals.
 extern const char* const NoIntervalText;
+
+} // namespace report

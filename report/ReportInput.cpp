@@ -13,6 +13,8 @@
 #include <new>
 #include <unordered_map>
 
+namespace report {
+
 namespace {
 
 using json = nlohmann::json;
@@ -624,3 +626,5 @@ std::vector<TMachineResults> ReadReportInput(const std::string& FileName, bool A
         Failed = true;
     return runs;
 }
+
+} // namespace report

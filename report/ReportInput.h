@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace report {
+
 // One entry of a ranking or comparison (`rank` / `compare` JSON): its Bench against the run's
 // baseline with the 95 % interval, or the reason it was not measured.
 struct TRankedEntry {
@@ -70,3 +72,5 @@ std::vector<TMachineResults> ReadResultStream(const std::string& FileName, std::
 // The code target a CPU tag starts with ("Blended_SSE2" of "Blended_SSE2_AMD_F25_M17"), or ""
 // when it starts with none of the known targets.
 std::string CodeTargetOfTag(const std::string& CpuTag);
+
+} // namespace report

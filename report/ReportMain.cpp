@@ -15,6 +15,8 @@
 #include <iostream>
 #include <map>
 
+using namespace report;
+
 namespace {
 
 // Exit codes: 0 the report is written from every input, 1 an input could not be read or gave

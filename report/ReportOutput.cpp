@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace report {
+
 const char* const StandardOutputName = "-";
 
 std::string WriteReportOutput(const std::string& FileName, const std::string& Bytes) {
@@ -38,3 +40,5 @@ std::string InputNamedAsOutput(const std::string& Output, const std::vector<std:
     }
     return "";
 }
+
+} // namespace report

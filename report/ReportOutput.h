@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace report {
+
 // The name that stands for standard output, as for meridian_cli's --out.
 extern const char* const StandardOutputName;
 
@@ -16,3 +18,5 @@ std::string WriteReportOutput(const std::string& FileName, const std::string& By
 // The first of Inputs that names the same file as Output (the same device and inode, through
 // links), or "" when none does; "-" and names of no existing file clash with nothing.
 std::string InputNamedAsOutput(const std::string& Output, const std::vector<std::string>& Inputs);
+
+} // namespace report

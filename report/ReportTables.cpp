@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace report {
+
 const char* const ReferenceEntryName = "StrCopy_RTL_IA32";
 
 namespace {
@@ -417,3 +419,5 @@ std::string MachineDescription(const TMachineColumn& Column) {
         text += ", run of " + Column.Run.When;
     return text;
 }
+
+} // namespace report

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace report {
+
 // The reference entry that result files' Bench is related to.
 extern const char* const ReferenceEntryName;
 
@@ -112,3 +114,5 @@ TSummaryTable MakeSummaryTable(const TBenchmarkTable& Table);
 
 // The machine text of a column: its CPU text, and the time of the run when known.
 std::string MachineDescription(const TMachineColumn& Column);
+
+} // namespace report

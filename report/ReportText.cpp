@@ -1,5 +1,7 @@
 #include "ReportText.h"
 
+namespace report {
+
 namespace {
 
 const char* const ReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
@@ -177,3 +179,5 @@ std::string CsvText(const std::string& Text) {
     }
     return out + "\"";
 }
+
+} // namespace report

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace report {
+
 // Bytes as UTF-8: valid UTF-8 sequences as they are, any other byte as its Latin-1 character.
 std::string DecodeInputText(const std::string& Bytes);
 // Whether Bytes are valid UTF-8 as they are.
@@ -30,3 +32,5 @@ std::string MarkdownText(const std::string& Text);
 // Numbers the report writes itself go through CsvNumber instead.
 std::string CsvText(const std::string& Text);
 std::string CsvNumber(const std::string& Number);
+
+} // namespace report

@@ -9,7 +9,7 @@
 #include <vector>
 
 // The high-resolution performance counter the clock measurement counts against: the platform
-// counter of bench/PerformanceCounter.h (CLOCK_MONOTONIC_RAW in nanoseconds, frequency
+// counter of platform/PerformanceCounter.h (CLOCK_MONOTONIC_RAW in nanoseconds, frequency
 // 1 000 000 000), here with failures raised as operating-system errors. Replaceable for tests.
 namespace SysInfo {
 

@@ -1,6 +1,6 @@
 #include "SuiteVerdict.h"
 
-#include "ContractCall.h"
+#include "CheckedStrCopy.h"
 #include "FaultGuard.h"
 #include "ValidationSuite.h"
 

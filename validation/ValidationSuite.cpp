@@ -1,6 +1,6 @@
 #include "ValidationSuite.h"
 
-#include "ContractCall.h"
+#include "CheckedStrCopy.h"
 #include "FaultGuard.h"
 #include "MemoryManager.h"
 #include "StrCopyContract.h"

@@ -6,7 +6,7 @@
 // passes the exception on. ValidateComplete runs them in order, stops at the first failure and
 // turns any exception into the verdict false.
 //
-// The tests call the candidate through CheckedStrCopy (ContractCall.h) under the fault guard: a
+// The tests call the candidate through CheckedStrCopy (CheckedStrCopy.h) under the fault guard: a
 // routine that damages EBX, ESI, EDI, EBP or ESP, leaves the direction flag set, traps, returns a
 // wild pointer or does not return within GuardTimeLimit() seconds fails the test that met it.
 #pragma once

@@ -1,4 +1,4 @@
-// Public header of the Meridian core for programs that use it: see candidates/FaultGuard.h.
+// Public header of the Meridian core for programs that use it: see platform/FaultGuard.h.
 #pragma once
 
-#include "../../candidates/FaultGuard.h"
+#include "../../platform/FaultGuard.h"

@@ -7,8 +7,7 @@
 #    optimisation on.
 set -u
 program=$(realpath "$1")
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 for tool in readelf xvfb-run xwininfo; do
   command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh)"; exit 1; }
 done
@@ -51,4 +50,4 @@ expected='^StrCopy Bencmark & Validation Tool for Tarnwick  Version 3\.8\.0   \(
 [[ "$title" =~ $expected ]] || fail "the title does not show version 3.8.0 and \"R- Q- O+\""
 written=$(find . -mindepth 1 ! -name program.out)
 [ -z "$written" ] || fail "the program wrote files: $written"
-exit $failed
+finish

@@ -19,8 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 for arguments in "" "-CV" "C" "--C"; do
   printf 'kept\r\n' > StrCopy_marker.txt
@@ -93,4 +92,4 @@ done
 sleep 1
 kill -0 "$pid" 2> /dev/null || fail "the window did not stay open after -c"
 echo "-c alone: validation and benchmark files deleted, results file kept, window open"
-exit $failed
+finish

@@ -6,8 +6,7 @@ set -u
 script=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 # The stand-in: -V prints a report line and $VALIDATION_SUMMARY, -B $BENCHMARK_SUMMARY; each
 # writes its result file, logs its arguments and ends with $RUN_EXIT.
@@ -53,5 +52,4 @@ grep -q $'^StrCopy_RTL_IA32\t0\tPassed$' "$work/stdout" || fail "report line not
 grep -q "^Validation: 75 entries: 73 Passed, 2 Failed$" "$work/stdout" || fail "no validation summary"
 grep -q "^Benchmark: 75 entries benchmarked, 0 failed$" "$work/stdout" || fail "no benchmark summary"
 grep -q "2 entries failed validation" "$work/stderr" || fail "no count of failed entries"
-[ "$failed" -eq 0 ] && echo "unattended.sh: every verdict as expected"
-exit $failed
+finish "unattended.sh: every verdict as expected"

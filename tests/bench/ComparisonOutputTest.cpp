@@ -3,6 +3,7 @@
 #include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
 #include "EnumPrinters.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,9 +105,9 @@ std::string Slurp(FILE* Pipe) {
 TEST(ComparisonJson, GoogleBenchmarksCompareToolReadsTwoRuns) {
     ASSERT_TRUE(std::filesystem::exists(MERIDIAN_COMPARE_PY))
         << "scripts/setup.sh installs libbenchmark-tools";
-    char folder[] = "/tmp/meridian-compare-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string a = std::string(folder) + "/a.json", b = std::string(folder) + "/b.json";
+    const TTemporaryFolder folder("meridian-compare");
+    const std::string a = (folder.Path() / "a.json").string(),
+                      b = (folder.Path() / "b.json").string();
     for (const auto& [path, offset] : {std::pair{a, std::int64_t(0)}, {b, std::int64_t(300)}}) {
         const nlohmann::json document = {
             {"context",
@@ -127,7 +128,6 @@ TEST(ComparisonJson, GoogleBenchmarksCompareToolReadsTwoRuns) {
     ASSERT_NE(pipe, nullptr);
     const std::string output = Slurp(pipe);
     const int status = pclose(pipe);
-    std::filesystem::remove_all(folder);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     // Both runs' repeats of every name are compared, with the U test over the repeats.
     for (const char* name : {"base/Sub1", "other/Sub3", "other/Sub2_median", "base/Sub1_cv",

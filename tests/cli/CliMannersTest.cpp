@@ -3,6 +3,7 @@
 // given to own routines, repeated measurements, one JSON shape. The tests check the order in
 // which things are written, never a time.
 #include "CliReport.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using namespace cli;
 
 namespace {
 
@@ -65,13 +68,6 @@ struct TStreams {
 
 class CliManners : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meridian_cli_manners_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
     // Starts meridian_cli with Arguments in Dir, with Environment added ("NAME=value").
     pid_t Start(const std::vector<std::string>& Arguments, const TStreams& Streams,
                 const std::vector<std::string>& Environment = {}) {
@@ -120,7 +116,8 @@ protected:
         return TJson::parse(r.Out)["context"]["cpu_tag"];
     }
 
-    fs::path Dir;
+    TTemporaryFolder FFolder{"meridian_cli_manners"};
+    fs::path Dir = FFolder.Path();
 };
 
 // Standard output and standard error go into one file, so the order of the lines in it is the

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using namespace cli;
+
 namespace {
 
 TEST(ReportStream, TextLinesComeOnceEachAsTheyAreAdded) {

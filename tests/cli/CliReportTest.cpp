@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using namespace cli;
+
 namespace {
 
 struct TCsvCase {

@@ -1,5 +1,6 @@
 // meridian_cli run as a script runs it: its output, its files and its exit codes.
 #include "CliReport.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using namespace cli;
 
 namespace {
 
@@ -50,13 +53,6 @@ std::vector<std::string> Fields(const std::string& Line, char Separator = '\t') 
 // Each test runs its programs in a folder of its own, which goes when the test ends.
 class CliRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meridian_cli_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
     TOutcome Run(const std::vector<std::string>& Argv) {
         const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
         const pid_t pid = fork();
@@ -88,7 +84,8 @@ protected:
         return Run(Arguments);
     }
 
-    fs::path Dir;
+    TTemporaryFolder FFolder{"meridian_cli_test"};
+    fs::path Dir = FFolder.Path();
 };
 
 class CliProgram : public CliRun, public ::testing::WithParamInterface<const char*> {};

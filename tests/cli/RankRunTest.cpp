@@ -2,6 +2,7 @@
 // pre-measurement pass are Failed and never ranked, own routines run from copies only when their
 // code stands alone, and the exit codes say which.
 #include "CliReport.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using namespace cli;
 
 namespace {
 
@@ -31,13 +34,6 @@ std::string ReadAll(const fs::path& Path) {
 
 class RankRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meridian_rank_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
     TOutcome Cli(std::vector<std::string> Args) {
         Args.insert(Args.begin(), MERIDIAN_CLI);
         const fs::path out = Dir / "out", err = Dir / "err";
@@ -60,7 +56,8 @@ protected:
                 ReadAll(err)};
     }
 
-    fs::path Dir;
+    TTemporaryFolder FFolder{"meridian_rank_test"};
+    fs::path Dir = FFolder.Path();
 };
 
 std::vector<std::string> Candidates(std::initializer_list<const char*> Symbols) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace cli;
+
 namespace {
 
 // A counter that reads out a script of values, one per reading.

@@ -18,9 +18,13 @@ fi
 work=$(mktemp -d /tmp/meridian_install_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
-cp "$here/InstalledRun.sh" "$work/"
+# The script and the shell tests' helpers it sources, laid out as in tests/, since the source
+# tree is hidden while it runs.
+mkdir "$work/install" "$work/support"
+cp "$here/InstalledRun.sh" "$work/install/"
+cp "$here/../support/lib.sh" "$work/support/"
 # The parent project is the installed example, as a routine author would copy it.
 mkdir "$work/parent"
 cp "$work/prefix/share/doc/meridian/examples/CMakeLists.txt" \
    "$work/prefix/share/doc/meridian/examples/validate_own_routine.cpp" "$work/parent/"
-unshare --mount bash "$work/InstalledRun.sh" "$work" "$build" "$source"
+unshare --mount bash "$work/install/InstalledRun.sh" "$work" "$build" "$source"

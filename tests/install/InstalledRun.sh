@@ -4,51 +4,51 @@
 set -euo pipefail
 work=$1 build=$2 source=$3
 prefix=$work/prefix
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 for tree in "$build" "$source"; do
     mount -t tmpfs -o ro,size=1m meridian_hidden "$tree"
-    [ -z "$(ls -A "$tree")" ] || fail "$tree is still visible"
+    [ -z "$(ls -A "$tree")" ] || die "$tree is still visible"
 done
 export PATH=$prefix/bin:/usr/bin:/bin
 for program in "$prefix"/bin/*; do
-    ! readelf -d "$program" | grep -q "R.*PATH" || fail "$program has a library search path"
+    ! readelf -d "$program" | grep -q "R.*PATH" || die "$program has a library search path"
 done
 cd "$work"
 
 lines=$(meridian_cli list | wc -l)
-[ "$lines" = 75 ] || fail "meridian_cli list gave $lines lines, not 75"
-meridian_cli validate --filter RTL --jobs 2 >validate.txt || fail "validate --filter RTL: exit $?"
-grep -q "^StrCopy_RTL_IA32	0	Passed" validate.txt || fail "validate: $(cat validate.txt)"
+[ "$lines" = 75 ] || die "meridian_cli list gave $lines lines, not 75"
+meridian_cli validate --filter RTL --jobs 2 >validate.txt || die "validate --filter RTL: exit $?"
+grep -q "^StrCopy_RTL_IA32	0	Passed" validate.txt || die "validate: $(cat validate.txt)"
 meridian_cli_guarded validate --filter '^StrCopy_RTL_IA32$' >validate_guarded.txt ||
-    fail "guarded validate: exit $?"
-grep -q "Passed" validate_guarded.txt || fail "guarded validate: $(cat validate_guarded.txt)"
+    die "guarded validate: exit $?"
+grep -q "Passed" validate_guarded.txt || die "guarded validate: $(cat validate_guarded.txt)"
 
 [ "$(meridian --version | head -1)" = "meridian 3.8.0.1" ] ||
-    fail "meridian --version: $(meridian --version | head -1)"
-meridian_guarded --version | grep -q "3.8.0.1" || fail "meridian_guarded --version"
-meridian_report --help >report_help.txt || fail "meridian_report --help: exit $?"
-grep -q "^Usage: meridian_report" report_help.txt || fail "meridian_report --help: no usage"
+    die "meridian --version: $(meridian --version | head -1)"
+meridian_guarded --version | grep -q "3.8.0.1" || die "meridian_guarded --version"
+meridian_report --help >report_help.txt || die "meridian_report --help: exit $?"
+grep -q "^Usage: meridian_report" report_help.txt || die "meridian_report --help: no usage"
 
 for page in meridian meridian_guarded meridian_cli meridian_cli_guarded meridian_report; do
     file=$prefix/share/man/man1/$page.1.gz
-    [ -e "$file" ] || fail "no man page $file"
+    [ -e "$file" ] || die "no man page $file"
     text=$(LC_ALL=C MANWIDTH=200 man -l "$file" 2>&1 | col -b)
     target=${page%_guarded}
-    grep -q "^NAME" <<<"$text" || fail "man -l $page: no NAME section"
-    grep -q "^ *$target - " <<<"$text" || fail "man -l $page: not the page of $target"
+    grep -q "^NAME" <<<"$text" || die "man -l $page: no NAME section"
+    grep -q "^ *$target - " <<<"$text" || die "man -l $page: not the page of $target"
 done
 
 # The parent project, configured with the installed toolchain file and the installed package.
 toolchain=$(echo "$prefix"/lib/*/cmake/Meridian/i386-toolchain.cmake)
-[ -f "$toolchain" ] || fail "no installed toolchain file"
+[ -f "$toolchain" ] || die "no installed toolchain file"
 cmake -S parent -B parent_build --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_BUILD_TYPE=Release >parent_configure.log 2>&1 ||
-    { cat parent_configure.log >&2; fail "the parent project does not configure"; }
+    { cat parent_configure.log >&2; die "the parent project does not configure"; }
 cmake --build parent_build -j2 >parent_build.log 2>&1 ||
-    { cat parent_build.log >&2; fail "the parent project does not build"; }
+    { cat parent_build.log >&2; die "the parent project does not build"; }
 for program in validate_own_routine validate_own_routine_guarded; do
-    out=$(parent_build/$program) || fail "$program: exit $?"
-    [ "$out" = "MyStrCopy: Passed" ] || fail "$program: $out"
+    out=$(parent_build/$program) || die "$program: exit $?"
+    [ "$out" = "MyStrCopy: Passed" ] || die "$program: $out"
 done
 echo "installed programs and package: all checks passed"

@@ -9,8 +9,7 @@ report=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 browser=$(command -v chromium || true)
 [ -n "$browser" ] || { echo "FAIL: chromium is not installed (scripts/setup.sh installs it)"; exit 1; }
 cd "$work" || exit 1
@@ -99,5 +98,4 @@ size=$(grep -o '<title>[0-9]*x[0-9]*</title>' size.dom | grep -o '[0-9]*x[0-9]*'
 [ "${size%x*}" = "$viewbox_w" ] ||
   fail "the SVG is ${size%x*} CSS pixels wide in the browser, its view box $viewbox_w (width ${width_mm} mm)"
 
-[ $failures = 0 ] && echo "browser: all checks passed"
-exit $((failures > 0))
+finish "browser: all checks passed"

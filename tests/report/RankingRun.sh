@@ -8,8 +8,7 @@ set -uo pipefail
 report=$1 cli=$2 data=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$report" "$@"; }
 cd "$work" || exit 1
 alpha=$data/rank/rank_alpha.json beta=$data/rank/rank_beta.json
@@ -98,5 +97,4 @@ grep -q "^| $fastest | \*\*[0-9]*\*\* | \*\*Failed validation\*\* |" failed.md |
 run compare.json "$b" > compare.md 2> err.txt
 [ "$(grep -c . err.txt)" -le 1 ] || fail "compare JSON gave more than one warning line: $(cat err.txt)"
 
-[ $failures = 0 ] && echo "report of rankings: all checks passed"
-exit $((failures > 0))
+finish "report of rankings: all checks passed"

@@ -8,8 +8,7 @@ report=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 a=$data/StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F25_M17.txt       # recorded by meridian -B
 b=$data/StrCopy_3.8.0_Benchmark_Blended_SSE2_Intel_F6_M15.txt      # edited by hand, LF ends
@@ -134,5 +133,4 @@ run "$a" --out "$work/out.md" 2> /dev/null || fail "--out failed"
 grep -q '^# Meridian report' "$work/out.md" || fail "--out did not write the report"
 [ "$(ls -A "$work" | grep -c '^\.out\.md\.')" = 0 ] || fail "a temporary file was left"
 
-[ $failures = 0 ] && echo "report process run: all checks passed"
-exit $((failures > 0))
+finish "report process run: all checks passed"

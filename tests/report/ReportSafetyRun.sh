@@ -7,8 +7,7 @@ report=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$report" "$@"; }
 good=$data/StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F25_M17.txt
 cd "$work" || exit 1
@@ -134,5 +133,4 @@ grep -q 'warning: big.json: too large for the memory left' err.txt ||
   fail "no warning for the file too large: $(cat err.txt)"
 grep -q '| Blended_SSE2_AMD_F25_M17 Bench |' big.md || fail "the good file's report is missing"
 
-[ $failures = 0 ] && echo "report safety: all checks passed"
-exit $((failures > 0))
+finish "report safety: all checks passed"

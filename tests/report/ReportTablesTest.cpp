@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace report;
+
 namespace {
 
 TBenchmarkLine Line(const std::string& Name, std::uint32_t Sub1, std::uint32_t Sub2,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace report;
+
 namespace {
 
 const std::string FFFD = "\xEF\xBF\xBD";

@@ -2,6 +2,7 @@
 // goes into a regular file only (a link, a FIFO or a folder at its name is skipped with one line
 // on standard error, and the run goes on); installed, in the XDG state folder.
 #include "ChildProcess.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,14 @@ void PrintTo(const TLogCase& Case, std::ostream* Out) {
 class EventLog : public testing::TestWithParam<TLogCase> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/meridian_event_log_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FDir = pattern;
         FProgram = FDir / "meridian_guarded";
         fs::copy_file(EVENT_LOG_PROBE, FProgram);
         // A build tree, as the folder the program was built in.
         std::ofstream(FDir / "CMakeCache.txt") << "# cache\n";
     }
-    void TearDown() override { fs::remove_all(FDir); }
 
-    fs::path FDir;
+    TTemporaryFolder FFolder{"meridian_event_log"};
+    fs::path FDir = FFolder.Path();
     fs::path FProgram;
 };
 
@@ -114,17 +112,14 @@ void PrintTo(const TInstalledCase& Case, std::ostream* Out) {
 class InstalledEventLog : public testing::TestWithParam<TInstalledCase> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/meridian_event_log_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FDir = pattern;
         fs::create_directories(FDir / "prefix" / "bin");
         FProgram = FDir / "prefix" / "bin" / "meridian_guarded";
         fs::copy_file(EVENT_LOG_PROBE, FProgram);
         fs::create_directories(FDir / "home");
     }
-    void TearDown() override { fs::remove_all(FDir); }
 
-    fs::path FDir;
+    TTemporaryFolder FFolder{"meridian_event_log"};
+    fs::path FDir = FFolder.Path();
     fs::path FProgram;
 };
 

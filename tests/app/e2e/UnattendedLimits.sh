@@ -18,8 +18,7 @@ cd "$work" || exit 1
 mapfile -t names < <("$checker" names)
 [ "${#names[@]}" -eq 3 ] || { echo "FAIL: no file names from $checker"; exit 1; }
 validation_file=${names[0]}
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/lib.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 1500 "$program" "$@"; }
 
 run -C -V 2> stderr.txt | head -n 1 > first.txt
@@ -54,4 +53,4 @@ lines=$(grep -c $'\t' stdout.txt)
 [ "$lines" -eq 75 ] || fail "$lines report lines on standard output, not 75"
 ! grep -q " entries" stdout.txt || fail "a summary after a run that did not complete"
 [ -d "$validation_file" ] || fail "the folder in the file's place is gone"
-exit $failed
+finish

@@ -24,7 +24,7 @@
 // (GuardTimeLimit): a timer signal then leaves through the same jump point, as a fault whose
 // message says that the candidate did not return. Processor time, because load on the machine
 // stretches a correct candidate's wall time many times over, and a candidate that loops for ever
-// burns processor time all along. A call through CheckedCall (validation/ContractCall.h) that finds
+// burns processor time all along. A call through CheckedCall (platform/ContractCall.h) that finds
 // the register contract broken arrives the same way, named.
 //
 // The jump point carries a check value. A fault that finds it damaged (the candidate wrote over

@@ -25,10 +25,13 @@
 
 #ifndef __ASSEMBLER__
 
-#include "StrCopyContract.h"
-
 #include <cstddef>
 #include <cstdint>
+
+// The register convention the call checks: Dest in EAX, Source in EDX, the result in EAX. It is
+// the candidates' TStrCopyFunction (CheckedStrCopy.h asserts that they are one type); spelled out
+// here because this layer sits below the candidates.
+typedef __attribute__((regparm(2))) char* (*TCheckedRoutine)(char* Dest, const char* Source);
 
 struct TMachineState {
     std::uint32_t Ebx, Esi, Edi, Ebp, Esp, EspExpected, Eflags;
@@ -48,7 +51,7 @@ static_assert(offsetof(TMachineState, FpuEnv) == 28 && offsetof(TMachineState, R
 // denormals are zero. The low six are sticky exception flags that any SSE arithmetic may set.
 constexpr std::uint32_t MxcsrControlBits = 0xFFC0;
 
-extern "C" char* ContractCall(TStrCopyFunction Routine, char* Dest, const char* Source,
+extern "C" char* ContractCall(TCheckedRoutine Routine, char* Dest, const char* Source,
                               TMachineState* State);
 
 // For ContractCall: this thread's slot for the stack pointer the routine must return with.
@@ -57,18 +60,13 @@ extern "C" __attribute__((visibility("hidden"))) std::uint32_t* ContractCallFram
 
 // Routine(Dest, Source) with the contract checked; returns what Routine returned.
 extern "C" __attribute__((regparm(3))) char* CheckedCall(char* Dest, const char* Source,
-                                                         TStrCopyFunction Routine);
+                                                         TCheckedRoutine Routine);
 
 // The trap instructions inside CheckedCall at which a broken register contract, and a changed
 // x87 control word or MXCSR, stop. At the state trap EDX holds the region's control word in its
 // high half and MXCSR's control bits in its low, ECX what the routine left, packed alike.
 extern "C" const char CheckedCallTrap[];
 extern "C" const char CheckedCallStateTrap[];
-
-// The current candidate, StrCopyFunction, called through CheckedCall.
-inline char* CheckedStrCopy(char* Dest, const char* Source) {
-    return CheckedCall(Dest, Source, StrCopyFunction);
-}
 
 // The registers at a trap, as the fault handler found them.
 struct TTrapRegisters {
