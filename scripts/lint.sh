@@ -72,10 +72,6 @@ suppressions=(
     # The test routine that ends its process calls ::_exit, which cppcheck 2.10 does not take for
     # a function that never returns when it is written with the global-scope prefix.
     --suppress=missingReturn:tests/bench/ComparisonRunTest.cpp
-    # The command line's and the report's own records (TReport, TSampleSummary, TRankRange,
-    # TRankedEntry) share names with the core's at global scope; putting the programs' types
-    # into namespaces of their own is under way, and then this suppression goes.
-    --suppress=ctuOneDefinitionRuleViolation
 )
 
 if ! "$CPPCHECK" -q --error-exitcode=1 --inline-suppr "${checks[@]}" "${suppressions[@]}" \
