@@ -1,8 +1,8 @@
 // The program entry of meridian and meridian_guarded.
 #include "MainUnit.h"
 #include "MemoryReportBox.h"
-#include "OwnRoutineRuns.h"
 #include "MeridianApplication.h"
+#include "OwnRoutineRuns.h"
 #include "PlatformChoice.h"
 #include "ProgramFile.h"
 #include "ResultFileSignals.h"

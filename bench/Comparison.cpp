@@ -12,9 +12,9 @@
 #include "WallLimit.h"
 
 #include <sched.h>
-#include <time.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,15 +239,13 @@ std::vector<TStrCopyFunction> PlaceRoutines(const TComparisonRequest& Request,
     if (slots > 0) {
         std::mt19937_64 random(Plan.Seed * 0x9E3779B97F4A7C15ULL + 17);
         const std::uint32_t line = static_cast<std::uint32_t>(Plan.Worker) % 4;
-        slot = slots > line
-                   ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
-                                    0, (slots - 1 - line) / 4)(random)
-                   : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
+        slot = slots > line ? line + 4 * std::uniform_int_distribution<std::uint32_t>(
+                                             0, (slots - 1 - line) / 4)(random)
+                            : std::uniform_int_distribution<std::uint32_t>(0, slots - 1)(random);
     }
     std::vector<TStrCopyFunction> routines;
     for (const TComparisonEntry& e : Request.Entries)
-        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot)
-                                     : e.Routine);
+        routines.push_back(copied(e) ? Placement.Place(e.Routine, e.CodeLength, slot) : e.Routine);
     return routines;
 }
 
@@ -308,8 +306,7 @@ template <class TTurnSink, class TPlacementSink>
         std::vector<TStrCopyFunction> copies;
         if (routine != entry.Routine)
             copies.push_back(routine);
-        throw EComparisonFailure(entry.Name + ": " +
-                                     NameCodeAddresses(Fault.what(), entry, copies),
+        throw EComparisonFailure(entry.Name + ": " + NameCodeAddresses(Fault.what(), entry, copies),
                                  current);
     }
     MarkStep(-1);
@@ -460,7 +457,7 @@ void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result,
     if (!whole)
         throw EComparisonFailure(
             "Worker process " + std::to_string(worker + 1) + " ended without its results" +
-            (Outcome.TimedOut ? " (killed after its time limit)"
+            (Outcome.TimedOut      ? " (killed after its time limit)"
              : Outcome.Signal != 0 ? " (signal " + std::to_string(Outcome.Signal) + ")"
                                    : ""));
 }
@@ -519,16 +516,16 @@ void CalibrateInWorker(const TComparisonRequest& Request,
         },
         [&](const TForkedOutcome& Outcome) {
             TCalibrationRecord record{};
-            const bool whole = Outcome.Bytes.size() >= sizeof record && Outcome.Exited &&
-                               Outcome.ExitCode == 0;
+            const bool whole =
+                Outcome.Bytes.size() >= sizeof record && Outcome.Exited && Outcome.ExitCode == 0;
             if (!whole) {
                 const int entry = watch.Entry(0);
                 if (entry < 0)
                     throw EComparisonFailure("The calibration's worker process ended without "
-                                             "its results (" + Outcome.End.Text() + ")");
+                                             "its results (" +
+                                             Outcome.End.Text() + ")");
                 const std::string& at = Request.Entries[static_cast<std::size_t>(entry)].Name;
-                throw EComparisonFailure(at + ": " + WhatItDid(at, Outcome, watch.Limit()),
-                                         entry);
+                throw EComparisonFailure(at + ": " + WhatItDid(at, Outcome, watch.Limit()), entry);
             }
             std::memcpy(&record, Outcome.Bytes.data(), sizeof record);
             const std::string message = Outcome.Bytes.substr(sizeof record);
@@ -602,15 +599,15 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
                     result.PassesPerRepeat[sub - 1] =
                         CalibratePasses(sub, baseline.Routine, Request.RepeatMilliseconds);
                 } catch (const EProcessorFault& Fault) {
-                    throw EComparisonFailure(baseline.Name + ": " + Fault.what(),
-                                             Request.Baseline);
+                    throw EComparisonFailure(baseline.Name + ": " + Fault.what(), Request.Baseline);
                 }
             }
         } else {
             CalibrateInWorker(Request, result.PassesPerRepeat);
         }
         for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
-            result.CallsPerRepeat[sub - 1] = SubBenchmarkCalls(sub, result.PassesPerRepeat[sub - 1]);
+            result.CallsPerRepeat[sub - 1] =
+                SubBenchmarkCalls(sub, result.PassesPerRepeat[sub - 1]);
         const auto plan = [&](int Worker) {
             return TWorkerPlan{Worker, perWorker, result.PassesPerRepeat,
                                Request.Seed * 1000003 + static_cast<std::uint64_t>(Worker)};
@@ -632,8 +629,8 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
             TWorkerWatch watch(Request.Workers);
             // A routine that stops returning is found by its worker's steps stopping (Stalled);
             // the whole worker's bound is only a backstop far beyond its share of the time.
-            const double limit = static_cast<double>(watch.Limit().count()) +
-                                 60 + 10 * perWorker * ComparisonSubBenchmarks;
+            const double limit = static_cast<double>(watch.Limit().count()) + 60 +
+                                 10 * perWorker * ComparisonSubBenchmarks;
             int done = 0;
             RunForkedWorkers(
                 Request.Workers, result.Jobs, limit,
@@ -817,8 +814,8 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
         for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
             b.Score += Result.Outcome(e, sub).Score;
         const auto& pairs = pairsOf[static_cast<std::size_t>(e)];
-        const bool complete = std::all_of(pairs.begin(), pairs.end(),
-                                          [](const auto& p) { return !p.empty(); });
+        const bool complete =
+            std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return !p.empty(); });
         if (static_cast<std::size_t>(e) == baseline) {
             b.Ratio = TRatioInterval{};
             b.Verdict = TVerdict::Baseline;

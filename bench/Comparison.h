@@ -105,14 +105,14 @@ struct TComparisonRequest {
     // stack moved by a random multiple of 16 bytes, so that the workers together measure the
     // routines over many placements rather than the one this program and run happen to have.
     bool PlaceCode = true;
-    double Tolerance = 0.01;  // the band around 1 that counts as the same speed
+    double Tolerance = 0.01; // the band around 1 that counts as the same speed
     // The spread of the baseline's repeats within a worker (WorkerSpread) above which the
     // result warns that the machine is noisy.
     double NoiseLimit = 0.10;
     // The share of turns that the scheduler disturbed above which the result warns that the
     // machine is busy.
     double BusyLimit = 0.20;
-    int Resamples = 2000;     // bootstrap resamples per interval
+    int Resamples = 2000; // bootstrap resamples per interval
     std::function<void(const TComparisonProgress&)> Progress;
 };
 
@@ -158,9 +158,9 @@ struct TBenchOutcome {
 
 // Where and when a worker process took its turns.
 struct TWorkerSpan {
-    int Cpu = -1;            // the CPU it was pinned to (-1 in this process)
-    int SeenCpu = -1;        // the CPU it ran on at its end (sched_getcpu)
-    std::int64_t Start = 0;  // CLOCK_MONOTONIC nanoseconds
+    int Cpu = -1;           // the CPU it was pinned to (-1 in this process)
+    int SeenCpu = -1;       // the CPU it ran on at its end (sched_getcpu)
+    std::int64_t Start = 0; // CLOCK_MONOTONIC nanoseconds
     std::int64_t End = 0;
 };
 
@@ -188,8 +188,8 @@ struct TComparisonResult {
     // modulo 4096 in that worker (its own address when it ran in place).
     std::vector<std::vector<std::uint32_t>> Placements;
     std::vector<std::uint32_t> StackOffsets; // per worker: its turns' stack, modulo 4096
-    std::vector<TWorkerSpan> Spans;           // per worker
-    bool CodePlaced = false; // the request's PlaceCode
+    std::vector<TWorkerSpan> Spans;          // per worker
+    bool CodePlaced = false;                 // the request's PlaceCode
     // Entry-major: Outcomes[Entry * 3 + SubBenchmark - 1].
     std::vector<TEntryOutcome> Outcomes;
     const TEntryOutcome& Outcome(int Entry, int SubBenchmark) const {

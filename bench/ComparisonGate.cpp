@@ -73,7 +73,7 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
                 std::vector<TStrCopyFunction> copies;
                 for (std::uint32_t slot : {std::uint32_t(0), slots / 2})
                     copies.push_back(placement.Place(Entry.Routine, Entry.CodeLength, slot));
-                for (TStrCopyFunction copy : copies) {
+                for (const auto copy : copies) {
                     const TContractViolation atCopy = FirstFailure(copy);
                     if (!atCopy.Check.empty()) {
                         answer = "a copy of its code fails the " + atCopy.Check + " check (" +
@@ -104,8 +104,8 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
 std::string Encode(const TEntryCheck& Check) {
     std::string text;
     for (const std::string& field :
-         {std::string(Check.Passed ? "1" : "0"), std::string(Check.Copied ? "1" : "0"),
-          Check.Check, Check.Message, Check.InPlaceReason}) {
+         {std::string(Check.Passed ? "1" : "0"), std::string(Check.Copied ? "1" : "0"), Check.Check,
+          Check.Message, Check.InPlaceReason}) {
         text += field;
         text += '\0';
     }
@@ -143,7 +143,7 @@ std::string NameCodeAddresses(const std::string& Message, const TComparisonEntry
          it != std::sregex_iterator(); ++it) {
         const std::uintptr_t value = std::strtoul((*it)[2].str().c_str(), nullptr, 16);
         std::string replacement = it->str();
-        for (TStrCopyFunction copy : Copies) {
+        for (const auto copy : Copies) {
             const auto begin = reinterpret_cast<std::uintptr_t>(copy);
             if (value >= begin && value < begin + Entry.CodeLength) {
                 char text[32];
@@ -151,8 +151,8 @@ std::string NameCodeAddresses(const std::string& Message, const TComparisonEntry
                 replacement = Entry.Name + text;
             }
         }
-        result += Message.substr(last, static_cast<std::size_t>(it->position()) - last) +
-                  replacement;
+        result +=
+            Message.substr(last, static_cast<std::size_t>(it->position()) - last) + replacement;
         last = static_cast<std::size_t>(it->position() + it->length());
     }
     return result + Message.substr(last);

@@ -189,9 +189,8 @@ TRatioInterval BootstrapRatio(const std::vector<TPairedRepeat>& Pairs, TRatioEst
 }
 
 TRatioInterval BootstrapWeightedRatio(const std::vector<std::vector<TPairedRepeat>>& Parts,
-                                      const std::vector<double>& Weights,
-                                      TRatioEstimator Estimator, int Resamples,
-                                      std::uint64_t Seed, double Confidence) {
+                                      const std::vector<double>& Weights, TRatioEstimator Estimator,
+                                      int Resamples, std::uint64_t Seed, double Confidence) {
     if (Parts.empty() || Parts.size() != Weights.size())
         throw std::invalid_argument("A weighted ratio needs one weight per part");
     double total = 0;

@@ -64,9 +64,8 @@ TRatioInterval BootstrapRatio(const std::vector<TPairedRepeat>& Pairs, TRatioEst
 // once for all parts, then the rounds within each drawn worker and part. Every part must hold
 // pairs; Weights has one non-negative weight per part, not all 0.
 TRatioInterval BootstrapWeightedRatio(const std::vector<std::vector<TPairedRepeat>>& Parts,
-                                      const std::vector<double>& Weights,
-                                      TRatioEstimator Estimator, int Resamples,
-                                      std::uint64_t Seed, double Confidence = 0.95);
+                                      const std::vector<double>& Weights, TRatioEstimator Estimator,
+                                      int Resamples, std::uint64_t Seed, double Confidence = 0.95);
 
 // The ranks an entry's interval allows among entries whose times are given as ratios with
 // intervals (lower is faster): Low = 1 + the number of entries whose interval lies wholly below

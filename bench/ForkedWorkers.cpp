@@ -98,16 +98,15 @@ void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
     options.CaptureErrors = false;
     while (next < Count || !running.empty()) {
         while (next < Count && static_cast<int>(running.size()) < Jobs) {
-            const int slot = static_cast<int>(
-                std::find(slotBusy.begin(), slotBusy.end(), false) - slotBusy.begin());
+            const int slot = static_cast<int>(std::find(slotBusy.begin(), slotBusy.end(), false) -
+                                              slotBusy.begin());
             const int task = next;
             const int cpu = cpus[static_cast<std::size_t>(slot)];
             TChild child;
             try {
                 child = ForkChild([&] { return RunPinned(task, cpu, Body); }, options);
             } catch (const std::system_error& e) {
-                throw std::runtime_error(std::string("Cannot start a worker process: ") +
-                                         e.what());
+                throw std::runtime_error(std::string("Cannot start a worker process: ") + e.what());
             }
             child.CloseRequests();
             slotBusy[static_cast<std::size_t>(slot)] = true;

@@ -25,7 +25,7 @@ struct TForkedOutcome {
     std::string Bytes; // all it wrote to its descriptor
     bool Exited = false;
     int ExitCode = 0;
-    int Signal = 0;      // the signal that ended it, 0 when it exited
+    int Signal = 0;        // the signal that ended it, 0 when it exited
     bool TimedOut = false; // killed for outliving its limit, or stalled (see RunForkedWorkers)
     TChildEnd End;         // the same as one value ("exit code 0", "signal 6 (Aborted)")
 };

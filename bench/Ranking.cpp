@@ -137,8 +137,7 @@ nlohmann::json RankingBenchmarksJson(const TRanking& Ranking) {
     nlohmann::json rows = nlohmann::json::array();
     const TComparisonResult& r = Ranking.Comparison;
     const nlohmann::json measured =
-        r.Bench.empty() ? nlohmann::json::array()
-                        : ComparisonBenchmarksJson(r, Ranking.Iterations);
+        r.Bench.empty() ? nlohmann::json::array() : ComparisonBenchmarksJson(r, Ranking.Iterations);
     for (const TRankedEntry& e : Ranking.Entries) {
         if (e.Failed || e.Measured < 0) {
             rows.push_back(FailedRow(e));
@@ -147,7 +146,8 @@ nlohmann::json RankingBenchmarksJson(const TRanking& Ranking) {
         const std::string prefix = e.Name + "/";
         for (const auto& row : measured) {
             const std::string runName = row.value("run_name", std::string());
-            if (runName.rfind(prefix, 0) != 0 || runName.find('/', prefix.size()) != std::string::npos)
+            if (runName.rfind(prefix, 0) != 0 ||
+                runName.find('/', prefix.size()) != std::string::npos)
                 continue;
             nlohmann::json copy = row;
             if (runName == prefix + "Bench") {

@@ -28,7 +28,7 @@ std::string Probe(int Index, const std::string&) {
 
 // An answer: "LENGTH\n" and the job's answer, or "ELENGTH\n" and the job's error.
 std::string Frame(bool Error, const std::string& Text) {
-    return (Error ? "E" : "") + std::to_string(Text.size()) + '\n' + Text;
+    return std::string(Error ? "E" : "") + std::to_string(Text.size()) + '\n' + Text;
 }
 
 // Reads the request line from the parent (blocking: the parent writes it before anything else).
@@ -47,8 +47,7 @@ std::string ReadRequest() {
 }
 
 std::string EntryNameOrIndex(int Index) {
-    return Index >= 0 && Index < EntryCount() ? EntryName(Index)
-                                               : "entry " + std::to_string(Index);
+    return Index >= 0 && Index < EntryCount() ? EntryName(Index) : "entry " + std::to_string(Index);
 }
 
 } // namespace
@@ -182,10 +181,9 @@ void RegisterOwnRoutines(const std::vector<std::string>& Arguments) {
             const std::size_t tab = probe.Answer.find('\t');
             SetOwnRoutinePlacement(
                 index, static_cast<std::uint32_t>(std::strtoul(probe.Answer.c_str(), nullptr, 10)),
-                tab == std::string::npos
-                    ? 0
-                    : static_cast<std::uint32_t>(
-                          std::strtoul(probe.Answer.c_str() + tab + 1, nullptr, 10)));
+                tab == std::string::npos ? 0
+                                         : static_cast<std::uint32_t>(std::strtoul(
+                                               probe.Answer.c_str() + tab + 1, nullptr, 10)));
             continue;
         }
         if (probe.JobError)

@@ -1,16 +1,16 @@
 #include "OwnRoutines.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
 #include <elf.h>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* const DefaultOwnSymbol = "StrCopy";
@@ -116,7 +116,8 @@ void LoadNow(TOwnRoutine& Routine) {
     }
     // The object stays loaded for the rest of the process: the routine may run until its end.
     Routine.Routine = reinterpret_cast<TStrCopyFunction>(address);
-    Routine.PageOffset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) % 4096);
+    Routine.PageOffset =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) % 4096);
     Dl_info symbolInfo;
     ElfW(Sym)* symbol = nullptr;
     if (dladdr1(address, &symbolInfo, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) != 0 &&
@@ -171,8 +172,7 @@ const TOwnRoutine& AddOwnRoutine(const std::string& Argument) {
     if (!named)
         name = symbol;
     if (const std::string problem = OwnRoutineNameProblem(name); !problem.empty())
-        throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") +
-                               problem);
+        throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") + problem);
     CheckObjectFile(file);
     if (NameTaken(name))
         throw EOwnRoutineError(file + ": an entry named " + name +
@@ -230,7 +230,8 @@ std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Argume
         const std::string& a = Arguments[i];
         if (a == option) {
             if (i + 1 == Arguments.size())
-                throw EOwnRoutineError(option + ": a shared object FILE[:SYMBOL][=NAME] must follow");
+                throw EOwnRoutineError(option +
+                                       ": a shared object FILE[:SYMBOL][=NAME] must follow");
             values.push_back(Arguments[++i]);
         } else if (a.compare(0, option.size() + 1, option + "=") == 0) {
             values.push_back(a.substr(option.size() + 1));
@@ -310,8 +311,10 @@ std::string EntryFamily(int Index) {
 
 void SelectEntry(int Index) {
     if (IsOwnRoutine(Index)) {
-        const TOwnRoutine& routine = OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)];
-        StrCopyFunction = routine.Routine != nullptr || LoadingAllowed ? EntryRoutine(Index) : nullptr;
+        const TOwnRoutine& routine =
+            OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)];
+        StrCopyFunction =
+            routine.Routine != nullptr || LoadingAllowed ? EntryRoutine(Index) : nullptr;
         Selected = Index;
         return;
     }

@@ -81,8 +81,9 @@ std::string CandidateFileOf(const std::string& Argument);
 std::string OwnRoutineNameProblem(const std::string& Name);
 const std::deque<TOwnRoutine>& OwnRoutines();
 
-// Takes every "--candidate FILE[:SYMBOL][=NAME]" and "--candidate=FILE[:SYMBOL][=NAME]" out of Arguments and
-// returns their values in order. A "--candidate" without a value raises EOwnRoutineError.
+// Takes every "--candidate FILE[:SYMBOL][=NAME]" and "--candidate=FILE[:SYMBOL][=NAME]" out of
+// Arguments and returns their values in order. A "--candidate" without a value raises
+// EOwnRoutineError.
 std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Arguments);
 
 // "--candidate", "FILE:SYMBOL=NAME" for every own routine loaded, in order: the arguments that load

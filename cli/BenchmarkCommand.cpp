@@ -44,21 +44,18 @@ TRepetition Measure(TRepeatRecorder& Recorder) {
         throw std::logic_error("the sub-benchmarks' repeats were not recorded");
     ticks.erase(ticks.begin(), ticks.end() - 3);
     for (int sub = 1; sub <= 3; ++sub)
-        repetition.Nanoseconds[sub - 1] =
-            static_cast<double>(ticks[sub - 1]) * 1e9 / static_cast<double>(Recorder.Frequency()) /
-            static_cast<double>(CallsPerRepeat(sub, NoOfRuns()));
+        repetition.Nanoseconds[sub - 1] = static_cast<double>(ticks[sub - 1]) * 1e9 /
+                                          static_cast<double>(Recorder.Frequency()) /
+                                          static_cast<double>(CallsPerRepeat(sub, NoOfRuns()));
     return repetition;
 }
 
 TJson RunRecord(int Index, int Family, int Sub, const char* Type) {
     const std::string name = EntryName(Index) + "/Sub" + std::to_string(Sub);
-    return TJson{{"name", name},
-                 {"family_index", Family},
-                 {"per_family_instance_index", Sub - 1},
-                 {"run_name", name},
-                 {"run_type", Type},
-                 {"repetitions", Repetitions},
-                 {"threads", 1}};
+    return TJson{
+        {"name", name},     {"family_index", Family}, {"per_family_instance_index", Sub - 1},
+        {"run_name", name}, {"run_type", Type},       {"repetitions", Repetitions},
+        {"threads", 1}};
 }
 
 // Repetitions measured for the current candidate, each entry's before the next: they stop at
@@ -112,16 +109,15 @@ std::vector<TRepetition> ParseRepetitions(const std::string& Text) {
 // An own routine's repetitions, measured in a worker (EntryWorker.h); a failed one with the
 // reason when its code ended or stalled the worker.
 std::vector<TRepetition> MeasureOwnRoutine(int Index) {
-    const TEntryJobResult job =
-        RunEntryJob(BenchmarkJobName, Index,
-                    std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
+    const TEntryJobResult job = RunEntryJob(
+        BenchmarkJobName, Index, std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
     std::vector<TRepetition> runs;
     if (job.Completed)
         runs = ParseRepetitions(job.Answer);
     if (runs.empty())
-        runs.push_back(TRepetition{TBenchmarkResult{
-            true, 0, FailedScore, FailedScore, FailedScore,
-            job.Completed ? "unreadable answer from its worker" : job.Failure}});
+        runs.push_back(TRepetition{
+            TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
+                             job.Completed ? "unreadable answer from its worker" : job.Failure}});
     return runs;
 }
 
@@ -204,8 +200,8 @@ std::string TextLine(int Index, const std::vector<TRepetition>& Runs) {
     }
     TBenchmarkResult medians{false, MedianScore(sub1), MedianScore(sub2), MedianScore(sub3),
                              MedianScore(bench)};
-    return FormatBenchmarkLine(EntryName(Index), digit, medians) + "\tspread " +
-           SpreadText(bench) + "%";
+    return FormatBenchmarkLine(EntryName(Index), digit, medians) + "\tspread " + SpreadText(bench) +
+           "%";
 }
 
 // The benchmark file compares full single measurements only; others would mix in.

@@ -15,8 +15,8 @@ TSampleSummary SummariseSample(std::vector<double> Values) {
     const double mean = std::accumulate(Values.begin(), Values.end(), 0.0) / n;
     std::sort(Values.begin(), Values.end());
     const std::size_t middle = Values.size() / 2;
-    const double median = Values.size() % 2 == 1 ? Values[middle]
-                                                  : (Values[middle - 1] + Values[middle]) / 2;
+    const double median =
+        Values.size() % 2 == 1 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
     double squares = 0;
     for (double v : Values)
         squares += (v - mean) * (v - mean);
@@ -44,7 +44,8 @@ std::string SpreadText(const std::vector<std::uint32_t>& Sums) {
     const double spread = mean > 0 ? (double(*high) - double(*low)) * 100.0 / mean : 0.0;
     char text[32];
     // to_chars writes the decimal point whatever the locale says.
-    const auto result = std::to_chars(text, text + sizeof text, spread, std::chars_format::fixed, 1);
+    const auto result =
+        std::to_chars(text, text + sizeof text, spread, std::chars_format::fixed, 1);
     return std::string(text, result.ptr);
 }
 

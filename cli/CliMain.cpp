@@ -4,6 +4,7 @@
 #include "EntrySelection.h"
 #include "EntryWorker.h"
 #include "MachineContext.h"
+#include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
@@ -11,7 +12,6 @@
 #include "ResultFileSignals.h"
 #include "ResultTexts.h"
 #include "RunOutput.h"
-#include "OptionValues.h"
 
 #include "MeridianVersion.h"
 #include "SystemInfoUnit.h"
@@ -37,10 +37,11 @@ const TCommonOptionText FilterHelp = {
     "--filter", "Only entries whose names contain a match of this regular expression (ECMAScript "
                 "syntax, as Google Benchmark's --benchmark_filter; at most 1000 characters)"};
 const TCommonOptionText CandidateHelp = {
-    "--candidate", "An own routine FILE.so[:SYMBOL][=NAME] (SYMBOL defaults to StrCopy; "
-                   "repeatable), added after the 75 entries and called NAME, else by its symbol; its "
-                   "code is loaded and run only in worker processes, each entry's wait bounded "
-                   "to 300 seconds of wall-clock time (MERIDIAN_WALL_LIMIT: other seconds)"};
+    "--candidate",
+    "An own routine FILE.so[:SYMBOL][=NAME] (SYMBOL defaults to StrCopy; "
+    "repeatable), added after the 75 entries and called NAME, else by its symbol; its "
+    "code is loaded and run only in worker processes, each entry's wait bounded "
+    "to 300 seconds of wall-clock time (MERIDIAN_WALL_LIMIT: other seconds)"};
 const TCommonOptionText FormatHelp = {
     "--format", "text (the result files' own lines), json (with a context block; for benchmark "
                 "Google Benchmark's format) or csv (RFC 4180: a header line and one line per "
@@ -114,10 +115,10 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     // Wrong usage first, then the output, then the work.
     const TReportFormat format = ParseReportFormat(Options.Format);
     CheckFilterLength(Options.Filter);
-    CheckOutputFile(Options.Out,
-                    {MachineResultFileName(ValidationFilePattern),
-                     MachineResultFileName(BenchmarkFilePattern)},
-                    "this machine's result file");
+    CheckOutputFile(
+        Options.Out,
+        {MachineResultFileName(ValidationFilePattern), MachineResultFileName(BenchmarkFilePattern)},
+        "this machine's result file");
     std::vector<std::string> candidateFiles;
     for (const std::string& candidate : Options.Candidates)
         candidateFiles.push_back(CandidateFileOf(candidate));
@@ -151,9 +152,8 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     if (Command.Streams)
         output.Commit(stream.FinalBytes(run.Report));
     else
-        output.Commit(ReportBytes(FormatReport(run.Report, format,
-                                               [&] { return CommandContext(Command); }),
-                                  format));
+        output.Commit(ReportBytes(
+            FormatReport(run.Report, format, [&] { return CommandContext(Command); }), format));
     if (!resultFile.empty())
         AppendResultBlock(resultFile, Command.RunKind, ResultFileLines(run.Report), started);
     return allPassed ? ecPassed : ecEntryFailed;
@@ -273,8 +273,7 @@ int main(int argc, char** argv) {
             }
             for (const auto& [sub, command] : subcommands)
                 if (topic == command->Name) {
-                    std::fputs(sub->help(ProgramName).c_str(),
-                               stdout);
+                    std::fputs(sub->help(ProgramName).c_str(), stdout);
                     return ecPassed;
                 }
             throw EUsageError("help " + topic + ": no such subcommand");

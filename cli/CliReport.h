@@ -57,7 +57,8 @@ std::string ReportBytes(const TTextLines& Lines, TReportFormat Format);
 // done, JSON whole at the end. Each call returns the bytes not yet returned.
 class TReportStream {
 public:
-    TReportStream(TReportFormat Format, TJson Context) : FFormat(Format), FContext(std::move(Context)) {}
+    TReportStream(TReportFormat Format, TJson Context)
+        : FFormat(Format), FContext(std::move(Context)) {}
     // What the entries added since the last call add to the output (nothing for JSON).
     std::string NewBytes(const TReport& Report);
     // What completes the output if the run ends now: for JSON the finished entries and

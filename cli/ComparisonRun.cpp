@@ -38,9 +38,9 @@ void Fail(TRankedEntry& Entry, int Test, const std::string& Check, const std::st
 }
 
 std::string FailureOf(const TRankedEntry& Entry) {
-    return Entry.FailingTest > 0 ? "validation test " + std::to_string(Entry.FailingTest) + ": " +
-                                       Entry.Message
-                                 : Entry.FailingCheck + ": " + Entry.Message;
+    return Entry.FailingTest > 0
+               ? "validation test " + std::to_string(Entry.FailingTest) + ": " + Entry.Message
+               : Entry.FailingCheck + ": " + Entry.Message;
 }
 
 } // namespace
@@ -77,22 +77,22 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
 
     // 1. The validation suite, in worker processes of this program, as validate runs it.
     if (Options.ValidationSuite) {
-        const unsigned validators = ValidationJobs(
-            static_cast<unsigned>(count), Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
+        const unsigned validators = ValidationJobs(static_cast<unsigned>(count),
+                                                   Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
         Run.Progress.Start(count);
         int number = 0;
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
         for (int k = 0; k < count; ++k)
             position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
-        ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), indices,
-                          std::max(validators, 1u), EntryWallLimit(),
-                          [&](const TWorkerVerdict& Verdict) {
-                              Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
-                              if (!Verdict.Passed)
-                                  Fail(ranking.Entries[static_cast<std::size_t>(
-                                           position[static_cast<std::size_t>(Verdict.Index)])],
-                                       Verdict.FailedTest, "validation", Verdict.Message);
-                          });
+        ValidateInWorkers(
+            SelfWorkerCommand(OwnRoutineArguments()), indices, std::max(validators, 1u),
+            EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
+                Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
+                if (!Verdict.Passed)
+                    Fail(ranking.Entries[static_cast<std::size_t>(
+                             position[static_cast<std::size_t>(Verdict.Index)])],
+                         Verdict.FailedTest, "validation", Verdict.Message);
+            });
         Run.Progress.Finish();
     }
 
@@ -118,8 +118,8 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
                 ownToCheck.push_back(own[static_cast<std::size_t>(k)]);
                 at.push_back(k);
             }
-        const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(
-            toCheck, ownToCheck, static_cast<int>(AffinityCpus().size()));
+        const std::vector<TEntryCheck> checks =
+            CheckBeforeMeasuring(toCheck, ownToCheck, static_cast<int>(AffinityCpus().size()));
         for (std::size_t i = 0; i < checks.size(); ++i) {
             TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(at[i])];
             TComparisonEntry& entry = entries[static_cast<std::size_t>(at[i])];

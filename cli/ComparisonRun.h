@@ -15,11 +15,11 @@ namespace cli {
 constexpr int DefaultComparisonJobs = 8;
 
 struct TComparisonOptions {
-    std::string Baseline;      // empty: the first selected entry
-    double BudgetSeconds = 0;  // per entry and sub-benchmark
-    int Jobs = 0;              // 0: MERIDIAN_JOBS, else DefaultJobs
+    std::string Baseline;     // empty: the first selected entry
+    double BudgetSeconds = 0; // per entry and sub-benchmark
+    int Jobs = 0;             // 0: MERIDIAN_JOBS, else DefaultJobs
     int DefaultJobs = 1;
-    int GroupSize = 0;         // 0: every entry in every round
+    int GroupSize = 0; // 0: every entry in every round
     int Workers = 256;
     bool ValidationSuite = true; // rank: the suite before the contract pass
     bool Iterations = false;

@@ -24,9 +24,9 @@ TContractViolation OwnRoutineViolation(int Index) {
 bool ExecuteContract(TRun& Run) {
     Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_check", "message"};
     return ForEachEntry(Run, [&](int Index, int) {
-        const TContractViolation violation =
-            IsOwnRoutine(Index) ? OwnRoutineViolation(Index)
-                                : FirstContractViolation(EntryRoutine(Index));
+        const TContractViolation violation = IsOwnRoutine(Index)
+                                                 ? OwnRoutineViolation(Index)
+                                                 : FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
         AddVerdict(Run.Report, Index, kept, kept ? "OK" : LineField(violation.Message),
                    kept ? "OK" : "Failed", "failing_check", violation.Check, violation.Message);

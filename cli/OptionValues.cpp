@@ -44,8 +44,7 @@ CLI::Validator WholeNumber(unsigned long Min, unsigned long Max) {
 CLI::Validator DecimalNumber(double Min, double Max) {
     return CLI::Validator(
         [Min, Max](std::string& Text) -> std::string {
-            const std::string range =
-                "a number from " + NumberText(Min) + " to " + NumberText(Max);
+            const std::string range = "a number from " + NumberText(Min) + " to " + NumberText(Max);
             char* end = nullptr;
             errno = 0;
             const double value = Text.empty() ? 0 : std::strtod(Text.c_str(), &end);
@@ -82,8 +81,7 @@ unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max
         return 0;
     const std::string problem = WholeNumberProblem(text, Min, Max);
     if (!problem.empty())
-        throw EUsageError(std::string(Name) + "=" + text + ": " + problem +
-                          " (or leave it unset)");
+        throw EUsageError(std::string(Name) + "=" + text + ": " + problem + " (or leave it unset)");
     return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
 }
 

@@ -4,12 +4,8 @@ namespace cli {
 
 const std::vector<TSubcommand>& Subcommands() {
     static const std::vector<TSubcommand> all = {
-        ListSubcommand,
-        ValidateSubcommand,
-        ContractSubcommand,
-        BenchmarkSubcommand,
-        CompareSubcommand,
-        RankSubcommand,
+        ListSubcommand,      ValidateSubcommand, ContractSubcommand,
+        BenchmarkSubcommand, CompareSubcommand,  RankSubcommand,
     };
     return all;
 }

@@ -42,8 +42,8 @@ bool ExecuteValidate(TRun& Run) {
                 bool passed = false;
                 ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), {Index}, 1,
                                   EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
-                                      AddVerdictOf(Run, Index, Verdict.Passed,
-                                                   Verdict.FailedTest, Verdict.Message);
+                                      AddVerdictOf(Run, Index, Verdict.Passed, Verdict.FailedTest,
+                                                   Verdict.Message);
                                       passed = Verdict.Passed;
                                   });
                 return passed;
@@ -56,8 +56,8 @@ bool ExecuteValidate(TRun& Run) {
     }
     bool all = true;
     int number = 0;
-    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs,
-                      EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
+    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs, EntryWallLimit(),
+                      [&](const TWorkerVerdict& Verdict) {
                           Run.Progress.Entry(++number, EntryName(Verdict.Index));
                           AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
                                        Verdict.Message);

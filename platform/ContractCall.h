@@ -81,8 +81,8 @@ void DescribeFloatControlChange(std::uint16_t ControlWordBefore, std::uint16_t C
                                 std::uint32_t MxcsrBefore, std::uint32_t MxcsrAfter, char* Text,
                                 std::size_t Size);
 
-// For the fault handler: when the trap is one of CheckedCall's, writes what the candidate broke into
-// Text (zero-terminated, at most Size bytes) and returns true. Async-signal-safe.
+// For the fault handler: when the trap is one of CheckedCall's, writes what the candidate broke
+// into Text (zero-terminated, at most Size bytes) and returns true. Async-signal-safe.
 bool DescribeCheckedCallTrap(const TTrapRegisters& Registers, char* Text, std::size_t Size);
 
 #endif

@@ -236,9 +236,9 @@ void RestoreSignalState(char* Text, std::size_t Size) {
     const struct {
         int Signal;
         THandler Handler;
-    } expected[] = {{SIGSEGV, FaultHandler},   {SIGBUS, FaultHandler},
-                    {SIGILL, FaultHandler},    {SIGFPE, FaultHandler},
-                    {SIGTRAP, FaultHandler},   {TimeLimitSignal(), TimeLimitHandler}};
+    } expected[] = {{SIGSEGV, FaultHandler}, {SIGBUS, FaultHandler},
+                    {SIGILL, FaultHandler},  {SIGFPE, FaultHandler},
+                    {SIGTRAP, FaultHandler}, {TimeLimitSignal(), TimeLimitHandler}};
     sigset_t blocked;
     sigemptyset(&blocked);
     for (const auto& e : expected) {

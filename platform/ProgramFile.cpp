@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,7 +68,12 @@ std::string XdgStateFolder() {
     const char* home = std::getenv("HOME");
     std::string base = home != nullptr && home[0] == '/' ? std::string(home) : std::string();
     if (base.empty()) {
-        if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
+        // The reentrant lookup: another thread may look up users at the same time.
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* user = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &user) == 0 &&
+            user != nullptr && user->pw_dir != nullptr)
             base = user->pw_dir;
     }
     if (base.empty())

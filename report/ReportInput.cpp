@@ -237,7 +237,8 @@ void TJsonRows::BenchmarkRow(std::size_t Index, const TFlatObject* Row) {
 void TJsonRows::VerdictRow(std::size_t Index, const TFlatObject* Row) {
     const std::string name = Row ? TextOf(*Row, {"name"}) : "";
     const std::string verdict = Row ? TextOf(*Row, {"verdict"}) : "";
-    if (name.empty() || (verdict != "Passed" && verdict != "Failed" && verdict != "OK")) {
+    if (Row == nullptr || name.empty() ||
+        (verdict != "Passed" && verdict != "Failed" && verdict != "OK")) {
         FVerdictLeftOut.Add(0, "entry " + std::to_string(Index) +
                                    " has no name or no verdict Passed/Failed");
         return;

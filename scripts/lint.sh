@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The source checks: every C++ file git tracks formatted as
+# The source checks CI runs before the build: every C++ file git tracks formatted as
 # .clang-format says, cppcheck without a finding, and tests/README.md naming every test file
 # (and no file that is gone).
 #   scripts/lint.sh            check both

@@ -79,8 +79,7 @@ template <class F> void EachLength(TCollector& Out, F&& Body) {
         l.insert(l.end(), ContractLongLengths().begin(), ContractLongLengths().end());
         return l;
     }();
-    for (std::size_t first = 0; first < lengths.size() && !Out.Full();
-         first += LengthsPerRegion) {
+    for (std::size_t first = 0; first < lengths.size() && !Out.Full(); first += LengthsPerRegion) {
         const std::size_t end = std::min(first + LengthsPerRegion, lengths.size());
         try {
             GuardProcessorFaults([&] {
@@ -110,7 +109,8 @@ const char* FirstNotCanary(const char* Begin, const char* End) {
     while (End - Begin >= 4096 && std::memcmp(Begin, Block.data(), 4096) == 0)
         Begin += 4096;
     if (Begin < End &&
-        std::memcmp(Begin, Block.data(), static_cast<std::size_t>(std::min<std::ptrdiff_t>(End - Begin, 4096))) == 0)
+        std::memcmp(Begin, Block.data(),
+                    static_cast<std::size_t>(std::min<std::ptrdiff_t>(End - Begin, 4096))) == 0)
         Begin += std::min<std::ptrdiff_t>(End - Begin, 4096);
     while (Begin < End && static_cast<unsigned char>(*Begin) == Canary)
         ++Begin;
@@ -189,8 +189,7 @@ template <class F> void EachOffsetPair(unsigned Length, F&& Pair) {
 // Two regions between no-access pages, for a source and a destination, large enough for the
 // cases of every length up to Longest at a page end.
 struct TPagePair {
-    explicit TPagePair(unsigned Longest)
-        : Source(Longest + 1 + 80), Dest(Longest + 1 + 80) {}
+    explicit TPagePair(unsigned Longest) : Source(Longest + 1 + 80), Dest(Longest + 1 + 80) {}
     TGuardedRegion Source;
     TGuardedRegion Dest;
 };
@@ -274,8 +273,8 @@ TFailures CheckMachineState(TStrCopyFunction Routine, char* Dest, const char* So
                       s.FpuEnv[4]);
         add(text);
     }
-    DescribeFloatControlChange(s.ControlWordBefore, s.FpuEnv[0], s.MxcsrBefore, s.MxcsrAfter,
-                               text, sizeof text);
+    DescribeFloatControlChange(s.ControlWordBefore, s.FpuEnv[0], s.MxcsrBefore, s.MxcsrAfter, text,
+                               sizeof text);
     if (text[0] != 0)
         add(text);
     if (s.Result != Dest) {
@@ -357,8 +356,7 @@ TFailures CheckOverlap(TStrCopyFunction Routine, unsigned MaxFailures) {
     char* const buf = buffer.Begin();
     char* const expected = expectedBuffer.Begin();
     EachLength(out, [&](unsigned len) {
-        const unsigned size =
-            16 + ContractMaxDistance + std::max(len, ContractMaxLength) + 1 + 16;
+        const unsigned size = 16 + ContractMaxDistance + std::max(len, ContractMaxLength) + 1 + 16;
         for (unsigned k = 0; k <= ContractMaxDistance && !out.Full(); ++k) {
             // Every dest offset up to ContractMaxLength; beyond it one, moving with k and the
             // length.

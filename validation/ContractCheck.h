@@ -13,8 +13,9 @@
 // checker's own code with it, and every call runs under the fault guard, one guarded region per
 // 8 lengths: a processor fault (or the guard's time limit) becomes a failure that names the case
 // it happened in and ends that check, and a changed signal handler or mask ("lengths 80 to 87:
-// SIGSEGV handler not preserved") is put back before the next lengths. Each check returns descriptions of what broke, with the length and offsets of the
-// case (empty when the contract holds), at most MaxFailures of them.
+// SIGSEGV handler not preserved") is put back before the next lengths. Each check returns
+// descriptions of what broke, with the length and offsets of the case (empty when the contract
+// holds), at most MaxFailures of them.
 #pragma once
 
 #include "ContractCall.h"

@@ -65,7 +65,7 @@ void* Allocate(std::size_t Size, std::size_t Alignment) {
 // Creates the missing folders of Folder, each new one readable by its owner only (as the XDG
 // base directory rules ask of the state folder). Folders that exist are left as they are.
 void CreateStateFolder(const std::string& Folder) {
-    for (std::size_t slash = Folder.find('/', 1); ; slash = Folder.find('/', slash + 1)) {
+    for (std::size_t slash = Folder.find('/', 1);; slash = Folder.find('/', slash + 1)) {
         const std::string part = Folder.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return; // the open below then says why the log was skipped

@@ -183,9 +183,10 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
             verdicts[i] = TWorkerVerdict{
                 Indices[i], false, 0,
                 OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)].LoadFailure};
-    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [&](std::size_t Position) { return verdicts[Position].has_value(); }),
-                  pending.end());
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(),
+                       [&](std::size_t Position) { return verdicts[Position].has_value(); }),
+        pending.end());
 
     auto stopAll = [&] {
         for (TWorker& w : workers)
@@ -235,7 +236,7 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
         }
         if (Worker.Assigned) {
             const int index = Indices[*Worker.Assigned];
-            fail(*Worker.Assigned, !Why.empty()    ? Why
+            fail(*Worker.Assigned, !Why.empty()   ? Why
                                    : Worker.Alone ? EndedItsProcess(index, end.Text())
                                                   : "worker ended: " + end.Text());
         }

@@ -28,7 +28,10 @@ char* StrPCopy(char* Dest, std::string_view Text) {
     return Dest;
 }
 
-int StrComp(const char* Str1, const char* Str2) {
+// The suite compares what a candidate returned, inside the fault guard: a null or wild pointer
+// there is the candidate's fault, which the guard turns into its verdict. The sanitizer's null
+// check would end the program before the guard sees it.
+__attribute__((no_sanitize("null"))) int StrComp(const char* Str1, const char* Str2) {
     auto a = reinterpret_cast<const unsigned char*>(Str1);
     auto b = reinterpret_cast<const unsigned char*>(Str2);
     while (*a != 0 && *a == *b) {

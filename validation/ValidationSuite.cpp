@@ -139,11 +139,6 @@ void ReleaseKeepingFirstError(char* Str, std::exception_ptr& Error) {
     }
 }
 
-void CheckSameSize(unsigned SrcArraySize, unsigned DestArraySize) {
-    if (SrcArraySize != DestArraySize)
-        throw std::runtime_error("SrcArray and DestArray not same size");
-}
-
 } // namespace
 
 bool Validate1() {
@@ -174,7 +169,7 @@ bool Validate4() {
 
 bool Validate5() {
     constexpr unsigned SrcArraySize = 10001, DestArraySize = 10001;
-    CheckSameSize(SrcArraySize, DestArraySize);
+    static_assert(SrcArraySize == DestArraySize, "SrcArray and DestArray not same size");
     return Faulting([] {
         alignas(16) char storage[SrcArraySize + DestArraySize];
         char* SrcArray = storage;
@@ -190,14 +185,12 @@ bool Validate5() {
 
 bool Validate6() {
     constexpr unsigned SrcArraySize = 4001, DestArraySize = 4001;
-    CheckSameSize(SrcArraySize, DestArraySize);
+    static_assert(SrcArraySize == DestArraySize, "SrcArray and DestArray not same size");
     return Faulting([] {
         alignas(16) char storage[SrcArraySize + DestArraySize];
         char* SrcArray = storage;
         char* DestArray = storage + SrcArraySize;
         for (unsigned ArraySize = 2; ArraySize <= DestArraySize; ++ArraySize) {
-            if (ArraySize > DestArraySize)
-                throw std::runtime_error("ArraySize to big");
             std::memset(SrcArray, 'A', ArraySize - 1);
             SrcArray[ArraySize - 1] = 0;
             std::memset(DestArray, 'X', ArraySize - 1);

@@ -26,8 +26,8 @@
 #include "TimedRepeat.h"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +113,8 @@ int Short(int argc, char** argv) {
             for (std::size_t i = 1; i < times.size(); ++i)
                 steps.push_back(std::log(times[i] / times[i - 1]));
         // The robust sd of a step, over sqrt 2: the spread of one repeat against its neighbour.
-        const double stepSpread = steps.empty() ? 0 : 1.4826 * Summarise(steps).Mad / std::sqrt(2.0);
+        const double stepSpread =
+            steps.empty() ? 0 : 1.4826 * Summarise(steps).Mad / std::sqrt(2.0);
         const TEntryOutcome& baseline = result.Outcome(result.Baseline, sub);
         std::printf("noise Sub%d %.4f %.4f %.4f %.4f\n", sub, baseline.Summary.RobustCv,
                     baseline.WorkerSpread, stepSpread, result.DisturbedShare[sub - 1]);

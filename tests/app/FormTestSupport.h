@@ -2,8 +2,8 @@
 // stand-ins for the long per-entry work, and a recorder of displayed exceptions.
 #pragma once
 
-#include "MainUnit.h"
 #include "FixedCatalogue.h"
+#include "MainUnit.h"
 
 #include <QTemporaryDir>
 

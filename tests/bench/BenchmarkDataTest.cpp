@@ -1,6 +1,5 @@
 #include "BenchTestSupport.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Running routines from copies of their code: where a copy lands, that every catalogue entry
 // still keeps the contract from one, and how a comparison places its entries in each worker.
+#include "CodePlacement.h"
 #include "BenchTestSupport.h"
 #include "Catalogue.h"
-#include "CodePlacement.h"
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "ContractCheck.h"
@@ -44,9 +44,8 @@ TEST(CodePlacement, ACopyKeepsTheEntryOffsetAndStandsAloneAmongTraps) {
         EXPECT_EQ(at % 4096, slot * 16 + Address(entry.Routine) % 16) << "slot " << slot;
         pages.insert(at / 4096);
         const auto* bytes = reinterpret_cast<const unsigned char*>(copy);
-        EXPECT_EQ(std::memcmp(bytes, reinterpret_cast<const void*>(entry.Routine),
-                              entry.CodeLength),
-                  0);
+        EXPECT_EQ(
+            std::memcmp(bytes, reinterpret_cast<const void*>(entry.Routine), entry.CodeLength), 0);
         // Everything else in the copy's pages is int3.
         const auto* page = reinterpret_cast<const unsigned char*>(at / 4096 * 4096);
         const std::size_t offset = at % 4096;
@@ -93,7 +92,8 @@ TEST(CodePlacement, EveryCatalogueEntryKeepsTheWholeContractFromCopies) {
 
 TEST_F(TBenchTest, AComparisonRunsItsEntriesFromCopiesAtOnePlacePerWorkerOnAMovedStack) {
     TComparisonRequest request;
-    request.Entries = {ComparisonEntryOf(0), ComparisonEntryOf(CatalogueIndex("StrCopy_TQZ_IA32_8_b")),
+    request.Entries = {ComparisonEntryOf(0),
+                       ComparisonEntryOf(CatalogueIndex("StrCopy_TQZ_IA32_8_b")),
                        ComparisonEntryOf(CatalogueIndex("StrCopy_TQZ_IA32_8_c")),
                        TComparisonEntry{"inplace", &StrCopy, AlignmentDigit(&StrCopy), 0}};
     request.BudgetSeconds = 0.005;
@@ -109,7 +109,8 @@ TEST_F(TBenchTest, AComparisonRunsItsEntriesFromCopiesAtOnePlacePerWorkerOnAMove
         // The copies share one slot; their offsets differ only by their entry offsets.
         const std::uint32_t slot = (at[0] - Address(request.Entries[0].Routine) % 16) / 16;
         for (int e = 0; e < 3; ++e) {
-            EXPECT_EQ(at[std::size_t(e)] % 16, Address(request.Entries[std::size_t(e)].Routine) % 16);
+            EXPECT_EQ(at[std::size_t(e)] % 16,
+                      Address(request.Entries[std::size_t(e)].Routine) % 16);
             EXPECT_EQ((at[std::size_t(e)] - at[std::size_t(e)] % 16) / 16, slot) << "entry " << e;
         }
         // The place within a 64-byte line cycles with the worker's number.

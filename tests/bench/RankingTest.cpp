@@ -26,10 +26,12 @@ const TRankCase RankCases[] = {
     {"given out of order",
      {{1.5, 1.4, 1.6}, {0.5, 0.4, 0.6}, {1, 1, 1}},
      {{3, 3, 3}, {1, 1, 1}, {2, 2, 2}}},
-    {"all overlap", {{0.9, 0.8, 1.1}, {1, 0.95, 1.05}, {1.05, 1.0, 1.2}},
+    {"all overlap",
+     {{0.9, 0.8, 1.1}, {1, 0.95, 1.05}, {1.05, 1.0, 1.2}},
      {{1, 1, 3}, {2, 1, 3}, {3, 1, 3}}},
     // a overlaps b, b overlaps c, a and c apart: a 1-2, b 1-3, c 2-3.
-    {"chain", {{0.9, 0.85, 0.95}, {1.0, 0.92, 1.08}, {1.1, 1.05, 1.15}},
+    {"chain",
+     {{0.9, 0.85, 0.95}, {1.0, 0.92, 1.08}, {1.1, 1.05, 1.15}},
      {{1, 1, 2}, {2, 1, 3}, {3, 2, 3}}},
     // Touching ends overlap: only an interval wholly below counts.
     {"touching", {{1, 0.9, 1.0}, {1.1, 1.0, 1.2}}, {{1, 1, 2}, {2, 1, 2}}},
@@ -38,7 +40,8 @@ const TRankCase RankCases[] = {
      {{0.50, 0.45, 0.56}, {0.52, 0.50, 0.60}, {0.8, 0.79, 0.81}, {1.3, 1.2, 1.4}},
      {{1, 1, 2}, {2, 1, 2}, {3, 3, 3}, {4, 4, 4}}},
     // A wide interval spanning both others.
-    {"wide", {{0.7, 0.69, 0.71}, {1.0, 0.5, 1.5}, {1.2, 1.19, 1.21}},
+    {"wide",
+     {{0.7, 0.69, 0.71}, {1.0, 0.5, 1.5}, {1.2, 1.19, 1.21}},
      {{1, 1, 2}, {2, 1, 3}, {3, 2, 3}}},
 };
 
@@ -109,8 +112,7 @@ TEST(WeightedRatio, RefusesWhatHasNoMeaning) {
 // sub-benchmark, so its Bench ratio is 1.1 whatever the weights, and its Bench score the sum of
 // its three scores.
 TEST_F(TBenchTest, BenchIsTheSumOfTheScoresWithItsOwnRatio) {
-    TComparisonResult r =
-        FixedTurns(std::vector<std::vector<std::int64_t>>(10, {100000, 110000}));
+    TComparisonResult r = FixedTurns(std::vector<std::vector<std::int64_t>>(10, {100000, 110000}));
     EvaluateComparison(r, 200, 1);
     ASSERT_EQ(r.Bench.size(), 2u);
     for (int e = 0; e < 2; ++e)

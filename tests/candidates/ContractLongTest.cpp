@@ -79,8 +79,8 @@ TEST(ContractLongLengths, Are80To300AndThePowersOfTwoFrom512To4096EachLessOneAnd
     std::vector<unsigned> expected;
     for (unsigned n = 80; n <= 300; ++n)
         expected.push_back(n);
-    for (unsigned n : {511u, 512u, 513u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 4095u, 4096u,
-                       4097u})
+    for (unsigned n :
+         {511u, 512u, 513u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u})
         expected.push_back(n);
     EXPECT_EQ(ContractLongLengths(), expected);
     EXPECT_EQ(ContractLongLengths().back(), ContractLongestLength);

@@ -5,8 +5,8 @@
 // byte value (the word tests compare with 0xFF, the KY pairs XOR bytes into a register), against
 // no-access pages so that a read past the terminator or before Source, or a write past Dest[n],
 // faults.
-#include "ContractCheck.h"
 #include "Catalogue.h"
+#include "ContractCheck.h"
 #include "FaultGuard.h"
 #include "FixedCatalogue.h"
 #include "TestSupport.h"

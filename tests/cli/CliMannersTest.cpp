@@ -30,7 +30,7 @@ bool IsProgressLine(const std::string& Line) {
 }
 
 struct TOutcome {
-    int ExitCode;   // 128 + the signal when a signal ended the program
+    int ExitCode; // 128 + the signal when a signal ended the program
     std::string Out, Err;
 };
 
@@ -42,7 +42,6 @@ struct TStreams {
 
 class CliManners : public ::testing::Test {
 protected:
-
     // Starts meridian_cli with Arguments in Dir, with Environment added ("NAME=value").
     pid_t Start(const std::vector<std::string>& Arguments, const TStreams& Streams,
                 const std::vector<std::string>& Environment = {}) {
@@ -54,9 +53,8 @@ protected:
             const int o = Streams.Out >= 0
                               ? Streams.Out
                               : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-            const int e = Streams.ErrToOut
-                              ? o
-                              : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e =
+                Streams.ErrToOut ? o : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, STDOUT_FILENO);
             dup2(e, STDERR_FILENO);
             for (const std::string& variable : Environment)
@@ -129,8 +127,7 @@ TEST_P(LinesAsTheyCome, EachEntrysLineIsWrittenBeforeTheNextEntryStarts) {
             order.push_back(mark);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"p1", "r1", "p2", "r2", "p3", "r3"}))
-        << r.Out;
+    EXPECT_EQ(order, (std::vector<std::string>{"p1", "r1", "p2", "r2", "p3", "r3"})) << r.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,10 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "",
                        {"missing/x.txt", "DIR/missing", "No such file or directory"}},
         TOutputProblem{"OutIsAFolder", {"validate", "--out", "taken"}, "out", {"taken"}},
-        TOutputProblem{"ResultFileIsAFolder",
-                       {"validate", "--result-files"},
-                       "folder",
-                       {"RESULT", "DIR"}},
+        TOutputProblem{
+            "ResultFileIsAFolder", {"validate", "--result-files"}, "folder", {"RESULT", "DIR"}},
         TOutputProblem{"ResultFileCannotBeLocked",
                        {"validate", "--result-files"},
                        "lock",
@@ -271,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
     Subcommands, ClosedPipe,
     ::testing::Values(TClosedPipeCase{"ListJson", {"list", "--format", "json"}},
                       TClosedPipeCase{"ListText", {"list"}},
-                      TClosedPipeCase{"ValidateIntoTheFile",
-                                      {"validate", "--filter", "^StrCopy_RVM_IA32_1_a$",
-                                       "--result-files"}}),
+                      TClosedPipeCase{
+                          "ValidateIntoTheFile",
+                          {"validate", "--filter", "^StrCopy_RVM_IA32_1_a$", "--result-files"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Text and JSON end their lines with LF, CSV with CR LF, the same to --out as to standard output.
@@ -333,14 +328,13 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, JsonContext,
                          ::testing::Values(std::vector<std::string>{"list"},
                                            std::vector<std::string>{"validate"},
                                            std::vector<std::string>{"contract"},
-                                           std::vector<std::string>{"benchmark", "--runs",
-                                                                    "100"}),
+                                           std::vector<std::string>{"benchmark", "--runs", "100"}),
                          [](const auto& info) { return info.param[0]; });
 
 TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
     const std::string faults = std::string(FAULTY_OWN_ROUTINE) + ":StrCopyFaults";
-    const std::vector<std::string> arguments{"benchmark", "--candidate", faults, "--filter",
-                                             "^StrCopyFaults$", "--runs", "100"};
+    const std::vector<std::string> arguments{"benchmark",       "--candidate", faults, "--filter",
+                                             "^StrCopyFaults$", "--runs",      "100"};
     const TOutcome text = Cli(arguments);
     EXPECT_EQ(text.ExitCode, 1) << text.Err;
     const auto f = Fields(Lines(text.Out).at(0));
@@ -365,8 +359,9 @@ TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
 TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
     fs::copy_file(EXAMPLE_OWN_ROUTINE, Dir / "v1.so");
     fs::copy_file(EXAMPLE_OWN_ROUTINE, Dir / "v2.so");
-    const std::vector<std::string> candidates{"--candidate", "v1.so:MyStrCopy=V1", "--candidate",
-                                              "v2.so:MyStrCopy=V2", "--filter", "^V[12]$"};
+    const std::vector<std::string> candidates{"--candidate", "v1.so:MyStrCopy=V1",
+                                              "--candidate", "v2.so:MyStrCopy=V2",
+                                              "--filter",    "^V[12]$"};
     std::vector<std::string> validate{"validate"};
     validate.insert(validate.end(), candidates.begin(), candidates.end());
     const TOutcome v = Cli(validate);
@@ -393,8 +388,8 @@ TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
 
 TEST_F(CliManners, RepetitionsGiveGoogleBenchmarksAggregatesAndFeedItsUTest) {
     for (const char* file : {"a.json", "b.json"}) {
-        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions",
-                                "5", "--runs", "300", "--format", "json", "--out", file});
+        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions", "5",
+                                "--runs", "300", "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
     }
     const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
@@ -488,8 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "--repetitions"},
         TUsageCase{"ZeroRepetitions", {"benchmark", "--repetitions", "0"}, {}, "--repetitions"},
         TUsageCase{"CatalogueNameForAnOwnRoutine",
-                   {"list", "--candidate", std::string(EXAMPLE_OWN_ROUTINE) +
-                                               ":MyStrCopy=StrCopy_RTL_IA32"},
+                   {"list", "--candidate",
+                    std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy=StrCopy_RTL_IA32"},
                    {},
                    "catalogue entry"},
         TUsageCase{"SlashInAName",
@@ -499,9 +494,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliManners, HelpShowsNoParserTypeHints) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"help", "validate"}, {"help", "benchmark"},
-          {"help", "compare"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"help", "validate"},
+                                                      {"help", "benchmark"},
+                                                      {"help", "compare"}}) {
         const TOutcome r = Cli(arguments);
         EXPECT_EQ(r.ExitCode, 0);
         for (const char* hint : {"TEXT", "UINT", "FLOAT", ":{", "in ["})
@@ -566,8 +562,8 @@ TEST_P(Interrupted, KeepsWhatWasFinishedAndEndsByTheSignal) {
     close(errPipe[0]);
     EXPECT_EQ(Wait(pid), 128 + c.Signal) << err;
 
-    const std::string written = *c.Out != 0 && fs::exists(Dir / c.Out) ? ReadFile(Dir / c.Out)
-                                                                        : ReadFile(out);
+    const std::string written =
+        *c.Out != 0 && fs::exists(Dir / c.Out) ? ReadFile(Dir / c.Out) : ReadFile(out);
     const std::string kind = c.Kind;
     if (kind == "text") {
         const auto lines = Lines(written);
@@ -597,22 +593,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TInterruptCase{"TextToAFile",
                        {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_"},
-                       SIGINT, "out.txt", "text"},
-        TInterruptCase{"JsonToStandardOutput",
-                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--format",
-                        "json"},
-                       SIGTERM, "", "json"},
-        TInterruptCase{"JsonToAFile",
-                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--format",
-                        "json"},
-                       SIGHUP, "out.json", "json"},
-        TInterruptCase{"NoBlockInTheResultFile",
-                       {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_",
-                        "--result-files"},
-                       SIGINT, "", "noblock"},
+                       SIGINT,
+                       "out.txt",
+                       "text"},
+        TInterruptCase{
+            "JsonToStandardOutput",
+            {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--format", "json"},
+            SIGTERM,
+            "",
+            "json"},
+        TInterruptCase{
+            "JsonToAFile",
+            {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--format", "json"},
+            SIGHUP,
+            "out.json",
+            "json"},
+        TInterruptCase{
+            "NoBlockInTheResultFile",
+            {"validate", "--jobs", "1", "--filter", "^StrCopy_RVM_IA32_1_", "--result-files"},
+            SIGINT,
+            "",
+            "noblock"},
         TInterruptCase{"CompareWritesNothing",
                        {"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget", "2"},
-                       SIGINT, "out.json", "nothing"}),
+                       SIGINT,
+                       "out.json",
+                       "nothing"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -27,7 +27,6 @@ struct TOutcome {
 // Each test runs its programs in a folder of its own, which goes when the test ends.
 class CliRun : public ::testing::Test {
 protected:
-
     TOutcome Run(const std::vector<std::string>& Argv) {
         const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
         const pid_t pid = fork();

@@ -3,9 +3,9 @@
 // most, the reference routine keeps its verdict, every run ends within its bound (a wall-clock
 // limit through MERIDIAN_WALL_LIMIT: 20 seconds where the row waits it out, long enough for a
 // whole suite run of a sound routine on a loaded machine, and 120 seconds elsewhere, so that
-// load cannot fail a sound routine there), and no process of the run is left behind: this test process is
-// the subreaper of everything the run starts, so a worker that outlived the run would become
-// its child.
+// load cannot fail a sound routine there), and no process of the run is left behind: this test
+// process is the subreaper of everything the run starts, so a worker that outlived the run would
+// become its child.
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ public:
         const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::setpgid(0, 0); // the run's own group, which must be gone after it
+            ::setpgid(0, 0);                    // the run's own group, which must be gone after it
             ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that is ended takes its run along
             if (::chdir(Dir.c_str()) != 0)
                 ::_exit(126);
@@ -197,8 +197,8 @@ const TCase Cases[] = {
     // Machine state the routine must leave as it found it.
     {"RoutineUnmasksMxcsr", MISBEHAVING_ROUTINE_UNMASKS_MXCSR, Mxcsr, Mxcsr, Mxcsr, Mxcsr, Mxcsr},
     {"RoutineChangesX87ControlWord", MISBEHAVING_ROUTINE_CHANGES_X87_CW, X87, X87, X87, X87, X87},
-    {"RoutineResetsSigsegv", MISBEHAVING_ROUTINE_RESETS_SIGSEGV, Sigsegv, Sigsegv, Sigsegv,
-     Sigsegv, Sigsegv},
+    {"RoutineResetsSigsegv", MISBEHAVING_ROUTINE_RESETS_SIGSEGV, Sigsegv, Sigsegv, Sigsegv, Sigsegv,
+     Sigsegv},
     // Found where the routine is first loaded, in a worker that ends as workers do.
     {"DestructorBlocks", MISBEHAVING_DTOR_BLOCKS, Lingers, Lingers, Lingers, Lingers, Lingers},
 };
@@ -247,15 +247,15 @@ TEST_P(MisbehavingRoutine, Validate) {
 }
 
 TEST_P(MisbehavingRoutine, Contract) {
-    const TOutcome r = Run.Cli(
-        {"contract", "--filter", Filter, "--candidate", Candidate(), "--format", "json"});
+    const TOutcome r =
+        Run.Cli({"contract", "--filter", Filter, "--candidate", Candidate(), "--format", "json"});
     ExpectVerdicts(r, GetParam().Contract, "OK");
     ExpectNothingLeft();
 }
 
 TEST_P(MisbehavingRoutine, Benchmark) {
-    const TOutcome r = Run.Cli({"benchmark", "--filter", Filter, "--candidate", Candidate(),
-                                "--runs", "20"});
+    const TOutcome r =
+        Run.Cli({"benchmark", "--filter", Filter, "--candidate", Candidate(), "--runs", "20"});
     std::string reference, own;
     std::istringstream lines(r.Out);
     for (std::string line; std::getline(lines, line);) {
@@ -316,8 +316,8 @@ TEST_P(MisbehavingRoutine, CompareWithTheReferenceAsBaseline) {
 }
 
 TEST_P(MisbehavingRoutine, Rank) {
-    const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(),
-                                "--budget", "0.01", "--jobs", "2"});
+    const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(), "--budget",
+                                "0.01", "--jobs", "2"});
     ExpectRanked(r, GetParam().Rank);
     ExpectNothingLeft();
 }
@@ -337,8 +337,8 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
         SCOPED_TRACE(command);
         TMisbehaving run;
         ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
-        const pid_t cli = run.Start({command, "--filter", Filter, "--candidate",
-                                     object + ":MyCopy", "--jobs", "2"});
+        const pid_t cli = run.Start(
+            {command, "--filter", Filter, "--candidate", object + ":MyCopy", "--jobs", "2"});
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         const auto workerRuns = [&] {
             for (pid_t pid : ProcessesNaming(marker, cli))

@@ -34,7 +34,6 @@ std::string ReadAll(const fs::path& Path) {
 
 class RankRun : public ::testing::Test {
 protected:
-
     TOutcome Cli(std::vector<std::string> Args) {
         Args.insert(Args.begin(), MERIDIAN_CLI);
         const fs::path out = Dir / "out", err = Dir / "err";
@@ -86,10 +85,12 @@ std::map<std::string, TJson> RowsByName(const TJson& Document) {
 // One validated ranking of the reference routine and the fixtures: what passes is ranked with
 // its placement, what fails is listed with its reason and gets no rank.
 TEST_F(RankRun, RanksWhatPassesAndListsWhatFailsWithItsReason) {
-    const TOutcome r = Cli(Join({"rank", "--filter", "^(StrCopy_RTL_IA32|TwinCopy[AB]|RelocCopy|PcDataCopy|CopiesNothing|PageEndOverread)$",
-                                 "--budget", "0.02", "--jobs", "2", "--format", "json"},
-                                Candidates({"TwinCopyA", "TwinCopyB", "RelocCopy", "PcDataCopy",
-                                            "CopiesNothing", "PageEndOverread"})));
+    const TOutcome r = Cli(Join(
+        {"rank", "--filter",
+         "^(StrCopy_RTL_IA32|TwinCopy[AB]|RelocCopy|PcDataCopy|CopiesNothing|PageEndOverread)$",
+         "--budget", "0.02", "--jobs", "2", "--format", "json"},
+        Candidates({"TwinCopyA", "TwinCopyB", "RelocCopy", "PcDataCopy", "CopiesNothing",
+                    "PageEndOverread"})));
     EXPECT_EQ(r.ExitCode, 1) << r.Err; // entries failed, the others are ranked
     const TJson document = TJson::parse(r.Out);
     const TJson& context = document["context"];

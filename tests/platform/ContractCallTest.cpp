@@ -86,20 +86,19 @@ TEST_P(CheckedCallNames, TheBrokenPartOfTheContract) {
 
 INSTANTIATE_TEST_SUITE_P(
     Violations, CheckedCallNames,
-    ::testing::Values(TViolationCase{"Ebx", Faulty_DamagesEbx, "EBX not preserved"},
-                      TViolationCase{"Esi", Faulty_DamagesEsi, "ESI not preserved"},
-                      TViolationCase{"Edi", Faulty_DamagesEdi, "EDI not preserved"},
-                      TViolationCase{"Ebp", Faulty_DamagesEbp, "EBP not preserved"},
-                      TViolationCase{"Esp", Faulty_DamagesEsp, "ESP not preserved"},
-                      TViolationCase{"DirectionFlag", Faulty_LeavesDirectionFlagSet,
-                                     "direction flag left set"},
-                      TViolationCase{"EbxAndDirectionFlag", Faulty_ClobbersRegisters,
-                                     "EBX not preserved, direction flag left set"},
-                      // From Linux's initial control words, which the test program keeps.
-                      TViolationCase{"Mxcsr", Faulty_UnmasksMxcsr,
-                                     "MXCSR changed from 1F80 to 0000"},
-                      TViolationCase{"ControlWord", Faulty_ChangesControlWord,
-                                     "x87 control word changed from 037F to 0F7F"}),
+    ::testing::Values(
+        TViolationCase{"Ebx", Faulty_DamagesEbx, "EBX not preserved"},
+        TViolationCase{"Esi", Faulty_DamagesEsi, "ESI not preserved"},
+        TViolationCase{"Edi", Faulty_DamagesEdi, "EDI not preserved"},
+        TViolationCase{"Ebp", Faulty_DamagesEbp, "EBP not preserved"},
+        TViolationCase{"Esp", Faulty_DamagesEsp, "ESP not preserved"},
+        TViolationCase{"DirectionFlag", Faulty_LeavesDirectionFlagSet, "direction flag left set"},
+        TViolationCase{"EbxAndDirectionFlag", Faulty_ClobbersRegisters,
+                       "EBX not preserved, direction flag left set"},
+        // From Linux's initial control words, which the test program keeps.
+        TViolationCase{"Mxcsr", Faulty_UnmasksMxcsr, "MXCSR changed from 1F80 to 0000"},
+        TViolationCase{"ControlWord", Faulty_ChangesControlWord,
+                       "x87 control word changed from 037F to 0F7F"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The fixtures damage their register for a 7-character string only.
@@ -110,7 +109,7 @@ TEST(CheckedCall, OtherLengthsOfARegisterDamagingRoutinePass) {
 }
 
 TEST(CheckedCall, TrapsOfTheRoutineArriveAsFaultsWithTheFlagsClear) {
-    for (TStrCopyFunction routine : {Faulty_Breakpoint, Faulty_SetsTrapFlag}) {
+    for (const auto routine : {Faulty_Breakpoint, Faulty_SetsTrapFlag}) {
         EXPECT_NE(CheckedCallFault(routine).find("Breakpoint or trace trap at address"),
                   std::string::npos);
         EXPECT_EQ(Eflags() & 0x100, 0u); // trap flag
@@ -176,7 +175,8 @@ TEST(DescribeCheckedCallTrap, TellsWhichRegistersDisagreeWithTheFrame) {
     mxcsrOnly.Edx = (0x037Fu << 16) | 0x1F80u | 3;
     mxcsrOnly.Ecx = (0x037Fu << 16) | 0x9F80u | 3; // flush to zero switched on
     const TCase stateCases[] = {
-        {"both", state, "x87 control word changed from 037F to 0F7F, MXCSR changed from 1F80 to 0000"},
+        {"both", state,
+         "x87 control word changed from 037F to 0F7F, MXCSR changed from 1F80 to 0000"},
         {"MXCSR", mxcsrOnly, "MXCSR changed from 1F80 to 9F80"},
     };
     for (const TCase& c : stateCases) {

@@ -110,7 +110,7 @@ std::uint32_t Eflags() {
 // A breakpoint and the trap flag end the guarded body like any fault, and the trap flag is
 // clear afterwards (else every following instruction would trap).
 TEST(FaultGuard, BreakpointAndSingleStepTrapsBecomeExceptions) {
-    for (TStrCopyFunction routine : {Faulty_Breakpoint, Faulty_SetsTrapFlag}) {
+    for (const auto routine : {Faulty_Breakpoint, Faulty_SetsTrapFlag}) {
         char dest[8];
         try {
             GuardProcessorFaults([&] { routine(dest, "abc"); });

@@ -51,7 +51,7 @@ TEST(GuardState, ControlWordAndMxcsrAreRestoredAfterEveryRegion) {
     const std::uint32_t mxcsr = Mxcsr();
     const std::uint16_t controlWord = ControlWord();
     char dest[8];
-    for (TStrCopyFunction routine : {Faulty_UnmasksMxcsr, Faulty_ChangesControlWord}) {
+    for (const auto routine : {Faulty_UnmasksMxcsr, Faulty_ChangesControlWord}) {
         EXPECT_EQ(RegionEnd([&] { routine(dest, "abc"); }), "");
         EXPECT_EQ(Mxcsr(), mxcsr);
         EXPECT_EQ(ControlWord(), controlWord);
@@ -116,7 +116,7 @@ struct TSignalCase {
 class GuardSignalState : public ::testing::TestWithParam<TSignalCase> {};
 
 TEST_P(GuardSignalState, IsPutBackAndNamedAndTheNextFaultIsCaught) {
-    char dest[8];
+    char dest[8] = {};
     EXPECT_EQ(RegionEnd([&] { GetParam().Routine(dest, "abc"); }), GetParam().Message);
     EXPECT_STREQ(dest, "abc");
     // Nothing is left to report, and the next fault arrives as an exception.
@@ -152,8 +152,8 @@ TEST(GuardSignalState, AChangeBeforeAFaultInOneRegionIsNamedBeforeIt) {
         StrCopy(static_cast<char*>(page), "x");
     });
     munmap(page, 4096);
-    EXPECT_EQ(message.rfind("SIGBUS handler not preserved; Access violation: write of address 0x", 0),
-              0u)
+    EXPECT_EQ(
+        message.rfind("SIGBUS handler not preserved; Access violation: write of address 0x", 0), 0u)
         << message;
     EXPECT_EQ(GuardedFault().rfind("Access violation: write", 0), 0u);
 }

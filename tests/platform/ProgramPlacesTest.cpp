@@ -43,9 +43,9 @@ TEST_F(ProgramPlaces, ACopyOutsideTheBuildTreeUsesTheWorkingDirectoryAndTheState
             Write((root / "CMakeCache.txt").string(), "# cache\n");
         const fs::path program = root / "bin" / "meridian";
         fs::copy_file(RESULTS_PROBE, program);
-        TChildProcess run({"/usr/bin/env", "XDG_STATE_HOME=" + Path("xdg"), program.string(),
-                           "places"},
-                          Path("work"));
+        TChildProcess run(
+            {"/usr/bin/env", "XDG_STATE_HOME=" + Path("xdg"), program.string(), "places"},
+            Path("work"));
         ASSERT_TRUE(run.Wait(30)) << run.Ending();
         EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
         EXPECT_EQ(run.ReadLine(), inTree ? (root / "bin").string() : Path("work")) << inTree;
@@ -100,11 +100,11 @@ TEST_P(XdgState, FollowsTheBaseDirectorySpecification) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XdgState,
-    testing::Values(
-        TStateCase{"given", "/var/state/u", "/home/u", "/var/state/u/meridian"},
-        TStateCase{"unset", nullptr, "/home/u", "/home/u/.local/state/meridian"},
-        TStateCase{"empty", "", "/home/u", "/home/u/.local/state/meridian"},
-        TStateCase{"relative_is_ignored", "state", "/home/u", "/home/u/.local/state/meridian"}),
+    testing::Values(TStateCase{"given", "/var/state/u", "/home/u", "/var/state/u/meridian"},
+                    TStateCase{"unset", nullptr, "/home/u", "/home/u/.local/state/meridian"},
+                    TStateCase{"empty", "", "/home/u", "/home/u/.local/state/meridian"},
+                    TStateCase{"relative_is_ignored", "state", "/home/u",
+                               "/home/u/.local/state/meridian"}),
     [](const testing::TestParamInfo<TStateCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -42,7 +42,6 @@ private:
 
 class TemporaryFolder : public testing::Test {
 protected:
-
     std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
     static void Write(const std::string& FileName, const std::string& Bytes) {
         std::ofstream(FileName, std::ios::binary) << Bytes;

@@ -91,9 +91,13 @@ public:
         const int fd = mkstemp(name);
         if (fd < 0)
             throw std::runtime_error("mkstemp failed");
-        if (!Bytes.empty() && write(fd, Bytes.data(), Bytes.size()) != ssize_t(Bytes.size()))
-            throw std::runtime_error("write failed");
+        const bool written =
+            Bytes.empty() || write(fd, Bytes.data(), Bytes.size()) == ssize_t(Bytes.size());
         close(fd);
+        if (!written) {
+            std::remove(name);
+            throw std::runtime_error("write failed");
+        }
         FName = name;
     }
     ~TTempFile() { std::remove(FName.c_str()); }

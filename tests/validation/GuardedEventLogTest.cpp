@@ -148,11 +148,11 @@ TEST_P(InstalledEventLog, GoesIntoTheStateFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, InstalledEventLog,
-    testing::Values(
-        TInstalledCase{"XDG_STATE_HOME", true,
-                       "xdg/meridian/meridian_guarded_MemoryManager_EventLog.txt"},
-        TInstalledCase{"HOME", false,
-                       "home/.local/state/meridian/meridian_guarded_MemoryManager_EventLog.txt"}),
+    testing::Values(TInstalledCase{"XDG_STATE_HOME", true,
+                                   "xdg/meridian/meridian_guarded_MemoryManager_EventLog.txt"},
+                    TInstalledCase{
+                        "HOME", false,
+                        "home/.local/state/meridian/meridian_guarded_MemoryManager_EventLog.txt"}),
     [](const testing::TestParamInfo<TInstalledCase>& Info) {
         return std::string(Info.param.Name);
     });

@@ -1,7 +1,7 @@
 // The suite's reasons: test 1's three ways of failing each get a message of their own.
+#include "SuiteVerdict.h"
 #include "FaultyRoutines.h"
 #include "StrCopyContract.h"
-#include "SuiteVerdict.h"
 
 #include <gtest/gtest.h>
 #include <string>

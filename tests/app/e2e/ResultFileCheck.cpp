@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> lines = CrLfLines(bytes);
     if (lines.size() != FixedEntryCount + 3) {
         Fail(std::to_string(lines.size()) + " lines; one block for " +
-             std::to_string(FixedEntryCount) + " entries has " + std::to_string(FixedEntryCount + 3));
+             std::to_string(FixedEntryCount) + " entries has " +
+             std::to_string(FixedEntryCount + 3));
     }
     if (lines.size() >= 3) {
         CheckHeaders(lines, kind, argv[3]);

@@ -101,7 +101,9 @@ TResultBoxes Earlier() {
     TResultBoxes b;
     b.MaxBenchEdit = "m1";
     b.MinBenchEdit = "m2";
-    b.SpreadBenchPercentageEdit = "s";
+    // A temporary: GCC 12 takes the assignment of this one-character literal at -O2 for an
+    // overlapping copy (-Wrestrict, a known false alarm of its string header).
+    b.SpreadBenchPercentageEdit = std::string("s");
     b.SpreadBenchPercentageColour = bcRed;
     b.Bench1Edit = "b1";
     b.Bench2Edit = "b2";
