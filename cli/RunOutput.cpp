@@ -76,8 +76,8 @@ TRunOutput::TRunOutput(const std::string& Out, bool KeepsPartial, const std::str
                   "meridian_cli: %s interrupted; an unfinished %s writes nothing\n",
                   CommandName.c_str(), CommandName.c_str());
     Publish();
-    FAction = AddCleanupAction([](void* Output) { static_cast<TRunOutput*>(Output)->Interrupted(); },
-                               this);
+    FAction = AddCleanupAction(
+        [](void* Output) { static_cast<TRunOutput*>(Output)->Interrupted(); }, this);
     if (FAction < 0)
         throw std::logic_error("no room for the output's clean-up action");
     if (Out.empty() || Out == "-")

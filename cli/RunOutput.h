@@ -9,10 +9,10 @@
 // standard output would have received.
 //
 // If the program is ended by SIGINT, SIGTERM or SIGHUP, Interrupted() (a clean-up action of the
-// signal chain, registered while the object lives) completes the output with what the run has finished:
-// on standard output the interrupted document set last (the finished JSON entries; nothing for
-// text and CSV, whose lines are out already); in the file everything streamed so far plus that
-// document, renamed over the target. An output that keeps nothing of an unfinished run
+// signal chain, registered while the object lives) completes the output with what the run has
+// finished: on standard output the interrupted document set last (the finished JSON entries;
+// nothing for text and CSV, whose lines are out already); in the file everything streamed so far
+// plus that document, renamed over the target. An output that keeps nothing of an unfinished run
 // (compare, rank) gets one line on standard error instead, and its temporary file goes.
 #pragma once
 
@@ -55,9 +55,9 @@ private:
 
     void Publish();
 
-    TPreparedFile FFile;         // the temporary beside the file, read by the handler
-    bool FToFile = false;        // false for standard output
-    int FAction = -1;            // the clean-up action's handle
+    TPreparedFile FFile;  // the temporary beside the file, read by the handler
+    bool FToFile = false; // false for standard output
+    int FAction = -1;     // the clean-up action's handle
     bool FKeepsPartial;
     char FNothingLine[160] = {}; // what standard error gets when nothing is kept
     std::string FStreamed;       // the file's final bytes so far
