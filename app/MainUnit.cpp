@@ -47,26 +47,9 @@ constexpr const char* SaveDialogFilter = "Text files (*.txt) (*.TXT)";
 
 TMainFormHooks TMainFormHooks::System() {
     TMainFormHooks hooks;
-    // An own routine's code runs only in a worker process (OwnRoutineRuns.h).
-    hooks.ValidateComplete = [] {
-        const int selected = SelectedEntry();
-        if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
-            return ValidateOwnRoutine(selected);
-        return ::ValidateComplete();
-    };
-    hooks.ValidateInWorkers = [](const std::vector<int>& Indices, unsigned Jobs,
-                                 const std::function<void(int Index, bool Passed)>& InOrder) {
-        ::ValidateInWorkers(
-            SelfWorkerCommand(OwnRoutineArguments()), Indices, Jobs, EntryWallLimit(),
-            [&](const TWorkerVerdict& Verdict) {
-                // The report line of an entry holds its verdict only; why an own routine
-                // failed (what its code did to its worker) goes to standard error.
-                if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty())
-                    std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(),
-                                 Verdict.Message.c_str());
-                InOrder(Verdict.Index, Verdict.Passed);
-            });
-    };
+    // An own routine's code runs only in a worker process (EntryValidation.h).
+    hooks.ValidateComplete = [] { return ::ValidateComplete(); };
+    hooks.ValidateInWorkers = &ValidateInOwnWorkers;
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
     hooks.MeasureCurrentCandidate = [] {
         const int selected = SelectedEntry();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BenchmarkMeasurement.h"
+#include "EntryValidation.h"
 #include "EnvironmentTexts.h"
 #include "ReportView.h"
 #include "ResultBoxes.h"
@@ -36,13 +37,14 @@ extern const char* const MainFormCaption;
 // What the window does through the system, replaceable so that tests can run the long runs in
 // milliseconds, answer the save dialog and see the end of an unattended run.
 struct TMainFormHooks {
+    // The suite on the selected entry, in this process.
     std::function<bool()> ValidateComplete;
     // Validates several entries side by side in worker processes, handing each verdict over in
-    // the order of Indices. Empty: every entry is validated in this process through
-    // ValidateComplete. ValidationJobs says how many workers a run of Entries entries gets.
-    std::function<void(const std::vector<int>& Indices, unsigned Jobs,
-                       const std::function<void(int Index, bool Passed)>& InOrder)>
-        ValidateInWorkers;
+    // the order of Indices (EntryValidation.h). Empty: a run validates every entry in this
+    // process through ValidateComplete, and an own routine not loaded here in a worker of its
+    // own as the core does it. ValidationJobs says how many workers a run of Entries entries
+    // gets.
+    decltype(TEntryValidationHooks::InWorkers) ValidateInWorkers;
     std::function<unsigned(unsigned Entries)> ValidationJobs;
     std::function<TBenchmarkResult()> MeasureCurrentCandidate;
     std::function<void(unsigned Milliseconds)> Sleep;
@@ -164,6 +166,9 @@ private:
     // found elsewhere); false when it failed.
     bool AppendValidationLine();
     bool AppendValidationLine(bool Passed);
+    // How the window's runs reach the suite: selecting an entry through the radio group, then
+    // Hooks.ValidateComplete; several entries through Hooks.ValidateInWorkers.
+    TEntryValidationHooks EntryValidationHooks();
     void AnalyseAfterBenchmark(bool WithAlignmentTest);
     // Shows "Running" on Button at once, runs Run, and puts Caption back on every path out of
     // it, also when Run raises.

@@ -11,13 +11,14 @@
 #include "BenchmarkData.h"
 #include "MemoryManager.h"
 #include "OwnRoutines.h"
-#include "ParallelValidation.h"
 #include "SystemInfoUnit.h"
+#include "WorkerStart.h"
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,31 +60,21 @@ int main(int argc, char** argv) {
     if (AnswerInformationRequest(arguments))
         return 0;
 
-    // A worker for one own routine's measurement or probe (EntryWorker.h).
-    if (!arguments.empty() && arguments[0] == EntryWorkerSwitch)
-        return RunEntryWorker(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
-                              WindowEntryJobs());
+    const char* name = argc > 0 ? argv[0] : "meridian";
+    // A worker of a "Validate All" run or for one own routine's measurement or probe: no
+    // window, no platform.
+    if (const std::optional<int> exitCode = RunAsWorkerIfAsked(arguments, WindowEntryJobs(), name))
+        return *exitCode;
 
     // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. This
     // process only registers them; their code is loaded and run in worker processes, each
     // started with the same arguments, so that its list is the window's.
-    const bool worker = !arguments.empty() && arguments[0] == ValidationWorkerSwitch;
     try {
-        const std::vector<std::string> candidates = TakeCandidateArguments(arguments);
-        if (worker) {
-            for (const std::string& candidate : candidates)
-                AddOwnRoutine(candidate);
-            AllowOwnRoutineLoading();
-        } else {
-            RegisterOwnRoutines(candidates);
-        }
+        RegisterOwnRoutines(TakeCandidateArguments(arguments));
     } catch (const EOwnRoutineError& e) {
-        std::fprintf(stderr, "%s: --candidate %s\n", argc > 0 ? argv[0] : "meridian", e.what());
+        std::fprintf(stderr, "%s: --candidate %s\n", name, e.what());
         return 2;
     }
-    // A validation worker of a "Validate All" run: no window, no platform, only the suite.
-    if (worker)
-        return RunValidationWorker(&ValidateCatalogueEntry);
 
     // A reader of standard output that has gone (meridian -V | head) must not end a run
     // half-way, a file that outgrows the size limit must fail like any other write, and a
@@ -91,7 +82,6 @@ int main(int argc, char** argv) {
     InstallResultFileSignalHandlers();
 
     std::vector<std::string> commandLine(argv, argv + argc);
-    const char* name = argc > 0 ? argv[0] : "meridian";
     switch (ChoosePlatform(CurrentPlatformEnvironment(arguments), ParseSwitches(arguments),
                            [&] { return QtPlatformStarts(commandLine); })) {
     case pcAsGiven:

@@ -3,7 +3,6 @@
 #include "BenchmarkData.h"
 #include "Catalogue.h"
 #include "OwnRoutines.h"
-#include "ParallelValidation.h"
 
 #include <cstdio>
 #include <sstream>
@@ -26,18 +25,6 @@ std::string Measure(int Index, const std::string&) {
 const TEntryJobs& WindowEntryJobs() {
     static const TEntryJobs jobs = {{MeasureJob, &Measure}};
     return jobs;
-}
-
-bool ValidateOwnRoutine(int Index) {
-    bool passed = false;
-    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), {Index}, 1, EntryWallLimit(),
-                      [&](const TWorkerVerdict& Verdict) {
-                          passed = Verdict.Passed;
-                          if (!Verdict.Passed && !Verdict.Message.empty())
-                              std::fprintf(stderr, "%s: %s\n", EntryName(Index).c_str(),
-                                           Verdict.Message.c_str());
-                      });
-    return passed;
 }
 
 TBenchmarkResult MeasureOwnRoutine(int Index) {

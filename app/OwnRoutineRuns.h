@@ -1,5 +1,6 @@
 // The window's runs of an own routine: its code is loaded and called only in worker processes
-// (EntryWorker.h, ParallelValidation.h), so whatever it does costs its own line only.
+// (EntryWorker.h here; its validation in EntryValidation.h), so whatever it does costs its own
+// line only.
 #pragma once
 
 #include "BenchmarkMeasurement.h"
@@ -7,10 +8,6 @@
 
 // The jobs a worker of the window program does for it.
 const TEntryJobs& WindowEntryJobs();
-
-// The suite's verdict on own routine Index, from a worker of its own; false also when its
-// code ended or stalled the worker (the reason goes to standard error).
-bool ValidateOwnRoutine(int Index);
 
 // Own routine Index measured in a worker; the failed result when its code ended or stalled it.
 TBenchmarkResult MeasureOwnRoutine(int Index);

@@ -5,12 +5,42 @@
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
+#include "OwnRoutines.h"
 #include "ReportLineShapes.h"
 
 #include <QPushButton>
 
+#include <cstdio>
+
+namespace {
+
+// A verdict's report line holds the verdict only; why an own routine failed (what its code did
+// to its worker) goes to standard error.
+void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict) {
+    if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty())
+        std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(), Verdict.Message.c_str());
+}
+
+} // namespace
+
+TEntryValidationHooks TMainForm::EntryValidationHooks() {
+    TEntryValidationHooks hooks;
+    hooks.InProcess = [this](int Index) {
+        FunctionSelectionRadioGroup->SetItemIndex(Index);
+        TWorkerVerdict verdict;
+        verdict.Index = Index;
+        verdict.Passed = Hooks.ValidateComplete();
+        return verdict;
+    };
+    hooks.InWorkers = Hooks.ValidateInWorkers;
+    return hooks;
+}
+
 bool TMainForm::AppendValidationLine() {
-    return AppendValidationLine(Hooks.ValidateComplete());
+    const TWorkerVerdict verdict =
+        ValidateEntry(FunctionSelectionRadioGroup->ItemIndex(), EntryValidationHooks());
+    SayWhyOwnRoutineFailed(verdict);
+    return AppendValidationLine(verdict.Passed);
 }
 
 bool TMainForm::AppendValidationLine(bool Passed) {
@@ -26,35 +56,28 @@ void TMainForm::ValidateButtonClick() {
 
 void TMainForm::ValidateAllButtonClick() {
     FLastRun = TRunTally();
-    auto count = [this](bool Passed) {
-        ++FLastRun.Entries;
-        if (!Passed)
-            ++FLastRun.Failed;
-    };
     RunShowingRunning(ValidateAllButton, QStringLiteral("Validate All"), [&] {
         const int entries = FunctionSelectionRadioGroup->ItemCount();
         const unsigned jobs = Hooks.ValidateInWorkers && entries > 0
                                   ? Hooks.ValidationJobs(static_cast<unsigned>(entries))
                                   : 1;
-        if (jobs > 1) {
-            // The workers' verdicts come back in catalogue order; selecting each entry before
-            // its line is added gives the pane, the selection and the file of the one-by-one
-            // run.
-            std::vector<int> indices(static_cast<std::size_t>(entries));
-            for (int i = 0; i < entries; ++i)
-                indices[static_cast<std::size_t>(i)] = i;
-            Hooks.ValidateInWorkers(indices, jobs, [&](int Index, bool Passed) {
-                FunctionSelectionRadioGroup->SetItemIndex(Index);
-                count(AppendValidationLine(Passed));
+        std::vector<int> indices(static_cast<std::size_t>(entries));
+        for (int i = 0; i < entries; ++i)
+            indices[static_cast<std::size_t>(i)] = i;
+        // The verdicts come in catalogue order. Selecting each entry before its line is added
+        // (workers' verdicts arrive unselected) gives the pane, the selection and the file of
+        // the one-by-one run.
+        ValidateEntries(
+            indices, jobs,
+            [&](const TWorkerVerdict& Verdict) {
+                SayWhyOwnRoutineFailed(Verdict);
+                FunctionSelectionRadioGroup->SetItemIndex(Verdict.Index);
+                ++FLastRun.Entries;
+                if (!AppendValidationLine(Verdict.Passed))
+                    ++FLastRun.Failed;
                 RepaintNow();
-            });
-        } else {
-            for (int i = 0; i < entries; ++i) {
-                FunctionSelectionRadioGroup->SetItemIndex(i);
-                count(AppendValidationLine());
-                RepaintNow();
-            }
-        }
+            },
+            EntryValidationHooks());
     });
     AppendResultBlock(FValidationFileName, "validation");
 }

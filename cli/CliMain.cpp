@@ -2,24 +2,25 @@
 // scripts and routine authors, without a window.
 #include "CliCommand.h"
 #include "EntrySelection.h"
-#include "EntryWorker.h"
 #include "MachineContext.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
-#include "ParallelValidation.h"
 #include "Progress.h"
 #include "ResultBlock.h"
 #include "ResultFileSignals.h"
 #include "ResultTexts.h"
 #include "RunOutput.h"
+#include "WorkerStart.h"
 
 #include "MeridianVersion.h"
 #include "SystemInfoUnit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using namespace cli;
@@ -196,23 +197,11 @@ int main(int argc, char** argv) {
     InstallResultFileSignalHandlers();
     std::setlocale(LC_ALL, "");
 
-    // A validation worker of a validate run (ParallelValidation.h): the same own routines as
-    // the run that started it, then entry indices on standard input.
-    if (argc > 1 && std::string(argv[1]) == ValidationWorkerSwitch) {
-        std::vector<std::string> arguments(argv + 2, argv + argc);
-        try {
-            for (const std::string& candidate : TakeCandidateArguments(arguments))
-                AddOwnRoutine(candidate);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: --candidate %s\n", ProgramName, e.what());
-            return ecUsage;
-        }
-        AllowOwnRoutineLoading();
-        return RunValidationWorker(&ValidateCatalogueEntry);
-    }
-    // A worker for one own routine's contract check or benchmark (EntryWorker.h).
-    if (argc > 1 && std::string(argv[1]) == EntryWorkerSwitch)
-        return RunEntryWorker(std::vector<std::string>(argv + 2, argv + argc), CliEntryJobs());
+    // A worker of a validate run, or for one own routine's contract check or benchmark.
+    if (const std::optional<int> exitCode =
+            RunAsWorkerIfAsked(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
+                               CliEntryJobs(), ProgramName))
+        return *exitCode;
 
     CLI::App app{"Validates, checks and benchmarks the 75 StrCopy entries and own routines loaded "
                  "from shared objects.",

@@ -3,13 +3,12 @@
 // worker processes of this program (--jobs, MERIDIAN_JOBS; 1 = one after another in process).
 #include "CliCommand.h"
 #include "EntrySelection.h"
+#include "EntryValidation.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
-#include "ParallelValidation.h"
 #include "Progress.h"
 #include "ReportLineShapes.h"
 #include "ResultTexts.h"
-#include "SuiteVerdict.h"
 
 namespace cli {
 
@@ -35,35 +34,17 @@ void AddVerdictOf(TRun& Run, int Index, bool Passed, int FailedTest, const std::
 bool ExecuteValidate(TRun& Run) {
     Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_test", "message"};
     const unsigned jobs = ValidationJobs(static_cast<unsigned>(Run.Entries.size()), RequestedJobs);
-    if (jobs <= 1) {
-        // The catalogue's entries in this process; an own routine's code runs only in a worker.
-        return ForEachEntry(Run, [&](int Index, int) {
-            if (IsOwnRoutine(Index)) {
-                bool passed = false;
-                ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), {Index}, 1,
-                                  EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
-                                      AddVerdictOf(Run, Index, Verdict.Passed, Verdict.FailedTest,
-                                                   Verdict.Message);
-                                      passed = Verdict.Passed;
-                                  });
-                return passed;
-            }
-            SelectEntry(Index);
-            const TSuiteVerdict verdict = ValidateWithReason();
-            AddVerdictOf(Run, Index, verdict.Passed, verdict.FailedTest, verdict.Message);
-            return verdict.Passed;
-        });
-    }
+    TEntryValidationHooks hooks;
+    hooks.Progress = [&](int Number, int Index) { Run.Progress.Entry(Number, EntryName(Index)); };
     bool all = true;
-    int number = 0;
-    ValidateInWorkers(SelfWorkerCommand(OwnRoutineArguments()), Run.Entries, jobs, EntryWallLimit(),
-                      [&](const TWorkerVerdict& Verdict) {
-                          Run.Progress.Entry(++number, EntryName(Verdict.Index));
-                          AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
-                                       Verdict.Message);
-                          all &= Verdict.Passed;
-                          Run.EntryDone();
-                      });
+    ValidateEntries(
+        Run.Entries, jobs,
+        [&](const TWorkerVerdict& Verdict) {
+            AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest, Verdict.Message);
+            all &= Verdict.Passed;
+            Run.EntryDone();
+        },
+        hooks);
     return all;
 }
 

@@ -57,13 +57,13 @@ private slots:
         std::vector<int> selectedBeforeEachLine;
         form->Hooks.ValidationJobs = [](unsigned Entries) { return std::min(Entries, 4u); };
         form->Hooks.ValidateInWorkers = [&](const std::vector<int>& Indices, unsigned Jobs,
-                                            const std::function<void(int, bool)>& InOrder) {
+                                            const TVerdictHandler& InOrder) {
             asked = Indices;
             askedJobs = Jobs;
             for (int i : Indices) {
                 captions.push_back(controls.ValidateAllButton->text());
                 selectedBeforeEachLine.push_back(controls.FunctionSelectionRadioGroup->ItemIndex());
-                InOrder(i, i != 0); // entry 0 fails
+                InOrder(TWorkerVerdict{i, i != 0, 0, ""}); // entry 0 fails
             }
         };
         controls.ValidateAllButton->click();

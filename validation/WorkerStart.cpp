@@ -1,0 +1,27 @@
+#include "WorkerStart.h"
+
+#include "OwnRoutines.h"
+#include "ParallelValidation.h"
+
+#include <cstdio>
+#include <exception>
+
+std::optional<int> RunAsWorkerIfAsked(const std::vector<std::string>& Arguments,
+                                      const TEntryJobs& Jobs, const std::string& ProgramName) {
+    if (Arguments.empty())
+        return std::nullopt;
+    std::vector<std::string> rest(Arguments.begin() + 1, Arguments.end());
+    if (Arguments[0] == EntryWorkerSwitch)
+        return RunEntryWorker(rest, Jobs);
+    if (Arguments[0] != ValidationWorkerSwitch)
+        return std::nullopt;
+    try {
+        for (const std::string& candidate : TakeCandidateArguments(rest))
+            AddOwnRoutine(candidate);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: --candidate %s\n", ProgramName.c_str(), e.what());
+        return 2;
+    }
+    AllowOwnRoutineLoading();
+    return RunValidationWorker(&ValidateCatalogueEntry);
+}
