@@ -72,6 +72,26 @@ TReadStatus AwaitReadable(int Fd, TDeadline Deadline) {
     }
 }
 
+// Reads what Fd has, up to Size bytes, once it is readable before Deadline: Done with Got > 0,
+// or why not.
+TReadStatus ReadSomeBefore(int Fd, char* Data, std::size_t Size, TDeadline Deadline,
+                           std::size_t& Got) {
+    for (;;) {
+        if (const TReadStatus waited = AwaitReadable(Fd, Deadline); waited != TReadStatus::Done)
+            return waited;
+        const ssize_t n = ::read(Fd, Data, Size);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return TReadStatus::Failed;
+        }
+        if (n == 0)
+            return TReadStatus::Ended;
+        Got = static_cast<std::size_t>(n);
+        return TReadStatus::Done;
+    }
+}
+
 } // namespace
 
 bool WaitReadable(int Fd, TDeadline Deadline) {
@@ -81,18 +101,12 @@ bool WaitReadable(int Fd, TDeadline Deadline) {
 TReadStatus ReadAllBefore(int Fd, void* Data, std::size_t Size, TDeadline Deadline) {
     char* p = static_cast<char*>(Data);
     while (Size > 0) {
-        if (const TReadStatus waited = AwaitReadable(Fd, Deadline); waited != TReadStatus::Done)
-            return waited;
-        const ssize_t n = ::read(Fd, p, Size);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            return TReadStatus::Failed;
-        }
-        if (n == 0)
-            return TReadStatus::Ended;
-        p += n;
-        Size -= static_cast<std::size_t>(n);
+        std::size_t got = 0;
+        if (const TReadStatus read = ReadSomeBefore(Fd, p, Size, Deadline, got);
+            read != TReadStatus::Done)
+            return read;
+        p += got;
+        Size -= got;
     }
     return TReadStatus::Done;
 }
@@ -100,17 +114,11 @@ TReadStatus ReadAllBefore(int Fd, void* Data, std::size_t Size, TDeadline Deadli
 TReadStatus ReadToEndBefore(int Fd, std::string& Text, TDeadline Deadline) {
     char chunk[4096];
     for (;;) {
-        if (const TReadStatus waited = AwaitReadable(Fd, Deadline); waited != TReadStatus::Done)
-            return waited;
-        const ssize_t n = ::read(Fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            return TReadStatus::Failed;
-        }
-        if (n == 0)
-            return TReadStatus::Ended;
-        Text.append(chunk, static_cast<std::size_t>(n));
+        std::size_t got = 0;
+        if (const TReadStatus read = ReadSomeBefore(Fd, chunk, sizeof chunk, Deadline, got);
+            read != TReadStatus::Done)
+            return read;
+        Text.append(chunk, got);
     }
 }
 
