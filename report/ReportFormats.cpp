@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
 
 namespace report {
 
@@ -69,14 +70,52 @@ std::string BestText(const TBenchmarkTable& Table, std::size_t M) {
     return text;
 }
 
-// Display grid for Markdown and HTML: ratios with their intervals and rank ranges in one cell.
-TGrid BenchmarkGrid(const TReport& Report) {
-    const TBenchmarkTable& table = Report.Benchmark;
+// A grid with one group of columns per machine, labelled and titled by the machine.
+TGrid MachineGroups(const std::vector<TMachineColumn>& Machines) {
     TGrid grid;
-    for (const TMachineColumn& machine : table.Machines) {
+    for (const TMachineColumn& machine : Machines) {
         grid.GroupLabels.push_back(machine.Label);
         grid.GroupTitles.push_back(MachineDescription(machine));
     }
+    return grid;
+}
+
+using TBenchmarkCells =
+    std::function<void(std::vector<TCell>& Cells, const TBenchmarkCell& Cell, std::size_t M)>;
+using TBestGroup = std::function<void(std::vector<TCell>& Group, std::size_t M)>;
+
+// The benchmark table's rows into Grid, whose columns are set: each row's entry, then per
+// machine the cells AddCells adds, or empty ones where the machine has no result; then the
+// summary row "Best entry", each machine's group holding the best entries' names and what
+// AddBest adds.
+void AddBenchmarkRows(TGrid& Grid, const TReport& Report, const TBenchmarkCells& AddCells,
+                      const TBestGroup& AddBest) {
+    const TBenchmarkTable& table = Report.Benchmark;
+    for (const TBenchmarkRow& row : table.Rows) {
+        std::vector<TCell> cells{{row.Entry}};
+        for (std::size_t m = 0; m < row.Cells.size(); ++m) {
+            if (row.Cells[m].Present)
+                AddCells(cells, row.Cells[m], m);
+            else
+                cells.insert(cells.end(), Grid.Columns.size(), TCell{});
+        }
+        Grid.Rows.push_back(std::move(cells));
+    }
+    Grid.SummaryFrom = Grid.Rows.size();
+    std::vector<TCell> best{{"Best entry"}};
+    for (std::size_t m = 0; m < table.Machines.size(); ++m) {
+        std::vector<TCell> group(Grid.Columns.size());
+        group[Report.Detail ? 3 : 0] = {BestText(table, m)};
+        AddBest(group, m);
+        best.insert(best.end(), group.begin(), group.end());
+    }
+    Grid.Rows.push_back(std::move(best));
+}
+
+// Display grid for Markdown and HTML: ratios with their intervals and rank ranges in one cell.
+TGrid BenchmarkGrid(const TReport& Report) {
+    const TBenchmarkTable& table = Report.Benchmark;
+    TGrid grid = MachineGroups(table.Machines);
     if (Report.Detail)
         grid.Columns = {"Sub1", "Sub2", "Sub3"};
     const bool verdicts = AnyIntervals(table);
@@ -85,52 +124,39 @@ TGrid BenchmarkGrid(const TReport& Report) {
         grid.Columns.push_back(column);
     if (verdicts)
         grid.Columns.push_back("Verdict");
-    for (const TBenchmarkRow& row : table.Rows) {
-        std::vector<TCell> cells{{row.Entry}};
-        for (std::size_t m = 0; m < row.Cells.size(); ++m) {
-            const TBenchmarkCell& cell = row.Cells[m];
-            if (!cell.Present) {
-                cells.insert(cells.end(), grid.Columns.size(), TCell{});
-                continue;
-            }
-            if (cell.Failed) {
-                if (Report.Detail)
-                    cells.insert(cells.end(), 3, TCell{"Failed", true, true});
-                cells.push_back(
-                    {cell.Message.empty() ? "Failed" : "Failed: " + cell.Message, true});
-                cells.push_back({"-", false, true});
-                cells.push_back({"-", false, true});
-                if (verdicts)
-                    cells.push_back({"-", false, true});
-                continue;
-            }
-            const bool failed = cell.ValidationFailed;
+    const auto addCells = [&](std::vector<TCell>& cells, const TBenchmarkCell& cell,
+                              std::size_t m) {
+        if (cell.Failed) {
             if (Report.Detail)
-                for (std::uint64_t sub : {cell.Sub1, cell.Sub2, cell.Sub3})
-                    cells.push_back({cell.HasScores ? Number(sub) : "-", failed, true});
-            cells.push_back({cell.Bench ? Number(*cell.Bench) : "-", failed, true});
-            if (failed)
-                cells.push_back({cell.Message.empty() ? "Failed validation"
-                                                      : "Failed validation: " + cell.Message,
-                                 true});
-            else
-                cells.push_back({RankText(cell.RankLow, cell.RankHigh), false, true});
-            std::string ratio = "n/a";
-            if (cell.Relative && cell.RelativeLow && cell.RelativeHigh)
-                ratio = IntervalText(*cell.Relative, *cell.RelativeLow, *cell.RelativeHigh);
-            else if (cell.Relative)
-                ratio = RatioText(*cell.Relative);
-            cells.push_back({ratio, failed, true});
+                cells.insert(cells.end(), 3, TCell{"Failed", true, true});
+            cells.push_back({cell.Message.empty() ? "Failed" : "Failed: " + cell.Message, true});
+            cells.push_back({"-", false, true});
+            cells.push_back({"-", false, true});
             if (verdicts)
-                cells.push_back({table.Intervals[m] ? cell.Verdict : NoIntervalText, failed});
+                cells.push_back({"-", false, true});
+            return;
         }
-        grid.Rows.push_back(std::move(cells));
-    }
-    grid.SummaryFrom = grid.Rows.size();
-    std::vector<TCell> best{{"Best entry"}};
-    for (std::size_t m = 0; m < table.Machines.size(); ++m) {
-        std::vector<TCell> group(grid.Columns.size());
-        group[Report.Detail ? 3 : 0] = {BestText(table, m)};
+        const bool failed = cell.ValidationFailed;
+        if (Report.Detail)
+            for (std::uint64_t sub : {cell.Sub1, cell.Sub2, cell.Sub3})
+                cells.push_back({cell.HasScores ? Number(sub) : "-", failed, true});
+        cells.push_back({cell.Bench ? Number(*cell.Bench) : "-", failed, true});
+        if (failed)
+            cells.push_back(
+                {cell.Message.empty() ? "Failed validation" : "Failed validation: " + cell.Message,
+                 true});
+        else
+            cells.push_back({RankText(cell.RankLow, cell.RankHigh), false, true});
+        std::string ratio = "n/a";
+        if (cell.Relative && cell.RelativeLow && cell.RelativeHigh)
+            ratio = IntervalText(*cell.Relative, *cell.RelativeLow, *cell.RelativeHigh);
+        else if (cell.Relative)
+            ratio = RatioText(*cell.Relative);
+        cells.push_back({ratio, failed, true});
+        if (verdicts)
+            cells.push_back({table.Intervals[m] ? cell.Verdict : NoIntervalText, failed});
+    };
+    const auto addBest = [&](std::vector<TCell>& group, std::size_t m) {
         if (!table.Best[m].empty()) {
             const TBenchmarkCell& cell = table.Rows[table.Best[m].front()].Cells[m];
             group[Report.Detail ? 4 : 1] = {"1", false, true};
@@ -138,19 +164,14 @@ TGrid BenchmarkGrid(const TReport& Report) {
             if (cell.Relative && table.Best[m].size() == 1)
                 group[Report.Detail ? 5 : 2] = {RatioText(*cell.Relative), false, true};
         }
-        best.insert(best.end(), group.begin(), group.end());
-    }
-    grid.Rows.push_back(std::move(best));
+    };
+    AddBenchmarkRows(grid, Report, addCells, addBest);
     return grid;
 }
 
 TGrid ValidationGrid(const TReport& Report) {
     const TValidationTable& table = Report.Validation;
-    TGrid grid;
-    for (const TMachineColumn& machine : table.Machines) {
-        grid.GroupLabels.push_back(machine.Label);
-        grid.GroupTitles.push_back(MachineDescription(machine));
-    }
+    TGrid grid = MachineGroups(table.Machines);
     grid.Columns = {"Verdict"};
     std::vector<int> failed(table.Machines.size(), 0), present(table.Machines.size(), 0);
     for (const TValidationRow& row : table.Rows) {
@@ -353,11 +374,7 @@ std::string Fixed(double Value) {
 // relative_low, relative_high, verdict, validation.
 TGrid BenchmarkFieldGrid(const TReport& Report) {
     const TBenchmarkTable& table = Report.Benchmark;
-    TGrid grid;
-    for (const TMachineColumn& machine : table.Machines) {
-        grid.GroupLabels.push_back(machine.Label);
-        grid.GroupTitles.push_back(MachineDescription(machine));
-    }
+    TGrid grid = MachineGroups(table.Machines);
     if (Report.Detail)
         grid.Columns = {"sub1", "sub2", "sub3"};
     for (const char* column : {"bench", "rank", "rank_low", "rank_high", "relative", "relative_low",
@@ -366,45 +383,30 @@ TGrid BenchmarkFieldGrid(const TReport& Report) {
     const auto optionalNumber = [](const std::optional<double>& Value) {
         return Value ? TCell{Fixed(*Value), false, true} : TCell{};
     };
-    for (const TBenchmarkRow& row : table.Rows) {
-        std::vector<TCell> cells{{row.Entry}};
-        for (std::size_t m = 0; m < row.Cells.size(); ++m) {
-            const TBenchmarkCell& cell = row.Cells[m];
-            if (!cell.Present) {
-                cells.insert(cells.end(), grid.Columns.size(), TCell{});
-                continue;
-            }
-            if (Report.Detail)
-                for (std::uint64_t sub : {cell.Sub1, cell.Sub2, cell.Sub3})
-                    cells.push_back(cell.HasScores ? TCell{Number(sub), false, true} : TCell{});
-            cells.push_back(cell.Bench ? TCell{Number(*cell.Bench), false, true} : TCell{});
-            for (int rank : {cell.Rank, cell.RankLow, cell.RankHigh})
-                cells.push_back(cell.Ranked() && rank > 0 ? TCell{std::to_string(rank), false, true}
-                                                          : TCell{});
-            cells.push_back(optionalNumber(cell.Relative));
-            cells.push_back(optionalNumber(cell.RelativeLow));
-            cells.push_back(optionalNumber(cell.RelativeHigh));
-            if (cell.Failed)
-                cells.push_back({"Failed", true});
-            else
-                cells.push_back({table.Intervals[m] ? cell.Verdict : NoIntervalText});
-            std::string validation = cell.Failed || cell.ValidationFailed ? "Failed"
-                                     : cell.ValidationPassed              ? "Passed"
-                                                                          : "not validated";
-            if ((cell.Failed || cell.ValidationFailed) && !cell.Message.empty())
-                validation += ": " + cell.Message;
-            cells.push_back({validation, cell.Failed || cell.ValidationFailed});
-        }
-        grid.Rows.push_back(std::move(cells));
-    }
-    grid.SummaryFrom = grid.Rows.size();
-    std::vector<TCell> best{{"Best entry"}};
-    for (std::size_t m = 0; m < table.Machines.size(); ++m) {
-        std::vector<TCell> group(grid.Columns.size());
-        group[Report.Detail ? 3 : 0] = {BestText(table, m)};
-        best.insert(best.end(), group.begin(), group.end());
-    }
-    grid.Rows.push_back(std::move(best));
+    const auto addCells = [&](std::vector<TCell>& cells, const TBenchmarkCell& cell,
+                              std::size_t m) {
+        if (Report.Detail)
+            for (std::uint64_t sub : {cell.Sub1, cell.Sub2, cell.Sub3})
+                cells.push_back(cell.HasScores ? TCell{Number(sub), false, true} : TCell{});
+        cells.push_back(cell.Bench ? TCell{Number(*cell.Bench), false, true} : TCell{});
+        for (int rank : {cell.Rank, cell.RankLow, cell.RankHigh})
+            cells.push_back(cell.Ranked() && rank > 0 ? TCell{std::to_string(rank), false, true}
+                                                      : TCell{});
+        cells.push_back(optionalNumber(cell.Relative));
+        cells.push_back(optionalNumber(cell.RelativeLow));
+        cells.push_back(optionalNumber(cell.RelativeHigh));
+        if (cell.Failed)
+            cells.push_back({"Failed", true});
+        else
+            cells.push_back({table.Intervals[m] ? cell.Verdict : NoIntervalText});
+        std::string validation = cell.Failed || cell.ValidationFailed ? "Failed"
+                                 : cell.ValidationPassed              ? "Passed"
+                                                                      : "not validated";
+        if ((cell.Failed || cell.ValidationFailed) && !cell.Message.empty())
+            validation += ": " + cell.Message;
+        cells.push_back({validation, cell.Failed || cell.ValidationFailed});
+    };
+    AddBenchmarkRows(grid, Report, addCells, [](std::vector<TCell>&, std::size_t) {});
     return grid;
 }
 
