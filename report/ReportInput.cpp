@@ -2,6 +2,7 @@
 
 #include "ReportText.h"
 #include "TarnwickCPUID.h"
+#include "TextLines.h"
 
 #include <nlohmann/json.hpp>
 
@@ -495,8 +496,8 @@ std::vector<TMachineResults> ReadCommandLineJson(const std::string& FileName,
     return {machine};
 }
 
-std::vector<TMachineResults> ReadResultStream(const std::string& FileName, std::istream& In,
-                                              bool AllBlocks, std::vector<TReadWarning>& Warnings) {
+std::vector<TMachineResults> ReadResultText(const std::string& FileName, const std::string& Bytes,
+                                            bool AllBlocks, std::vector<TReadWarning>& Warnings) {
     std::vector<TMachineResults> runs;
     TLeftOut leftOut(FileName, "lines");
     const std::string tag = CpuTagOfFileName(FileName);
@@ -551,11 +552,9 @@ std::vector<TMachineResults> ReadResultStream(const std::string& FileName, std::
         }
     };
 
-    std::string raw;
-    while (std::getline(In, raw)) {
+    // The lines as the core reads result files (SplitFileLines: CR LF or LF).
+    for (const std::string& raw : SplitFileLines(Bytes)) {
         ++lineNumber;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
         std::string line = DecodeInputText(raw);
         if (ParseRunHeader(line)) {
             finishBlock();
@@ -594,22 +593,16 @@ std::vector<TMachineResults> ReadReportInput(const std::string& FileName, bool A
             Failed = true;
             return {};
         }
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad())
+            throw std::ios_base::failure(std::strerror(errno));
         // JSON when the first character other than white space is "{".
-        int first = in.peek();
-        while (first == ' ' || first == '\t' || first == '\r' || first == '\n') {
-            in.get();
-            first = in.peek();
-        }
-        if (first == '{') {
-            const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-            if (in.bad())
-                throw std::ios_base::failure(std::strerror(errno));
+        const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && bytes[first] == '{') {
+            bytes.erase(0, first);
             runs = ReadCommandLineJson(FileName, bytes, Warnings);
         } else {
-            runs = ReadResultStream(FileName, in, AllBlocks, Warnings);
-            if (in.bad())
-                throw std::ios_base::failure(std::strerror(errno));
+            runs = ReadResultText(FileName, bytes, AllBlocks, Warnings);
         }
     } catch (const std::bad_alloc&) {
         Warnings.resize(warningsBefore);

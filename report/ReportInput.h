@@ -5,7 +5,6 @@
 #include "ResultFileReader.h"
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,9 +64,9 @@ std::vector<TMachineResults> ReadCommandLineJson(const std::string& FileName,
                                                  const std::string& Text,
                                                  std::vector<TReadWarning>& Warnings);
 
-// The same for a result file's bytes coming from In.
-std::vector<TMachineResults> ReadResultStream(const std::string& FileName, std::istream& In,
-                                              bool AllBlocks, std::vector<TReadWarning>& Warnings);
+// The same for a result file's bytes; line numbers count from the first byte.
+std::vector<TMachineResults> ReadResultText(const std::string& FileName, const std::string& Bytes,
+                                            bool AllBlocks, std::vector<TReadWarning>& Warnings);
 
 // The code target a CPU tag starts with ("Blended_SSE2" of "Blended_SSE2_AMD_F25_M17"), or ""
 // when it starts with none of the known targets.

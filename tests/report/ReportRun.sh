@@ -99,6 +99,19 @@ grep -q '| Blended_SSE2_Intel_F6_M15 Bench |' "$work/damaged.md" ||
 grep -q "^- .*$damaged:5: Sub2 is not a number" "$work/damaged.md" ||
   fail "the report does not list what was left out"
 
+# Lines end in CR LF or LF alone, as the core reads result files, and their numbers count from
+# the file's first byte, blank lines before the first block included: two blank lines more, the
+# same tables and the same warning two lines further on.
+shifted=$work/StrCopy_3.8.0_Benchmark_Blended_SSE2_AMD_F16_M2.txt
+{ printf '\r\n\n'; tr -d '\r' < "$damaged"; } > "$shifted"
+run "$damaged" > "$work/unshifted.md" 2> /dev/null
+run "$shifted" > "$work/shifted.md" 2> "$work/err.txt"
+grep -q "warning: $shifted:7: Sub2 is not a number: \"1x1\"" "$work/err.txt" ||
+  fail "blank lines before the first block are not counted: $(cat "$work/err.txt")"
+[ -n "$(grep '^|' "$work/shifted.md")" ] || fail "the shifted file gave no table"
+diff <(grep '^|' "$work/unshifted.md") <(grep '^|' "$work/shifted.md") >&2 ||
+  fail "LF ends and leading blank lines changed the tables"
+
 # 4. Every block on request: both blocks of the recorded file become column groups.
 run "$a" --all-blocks --detail > "$work/all.md" 2> /dev/null || fail "--all-blocks failed"
 grep -q '| Blended_SSE2_AMD_F25_M17#2 Sub1 |' "$work/all.md" || fail "--all-blocks gave one block"
