@@ -3,7 +3,8 @@
 # and the packages (prefix /usr) lay out the same tree, and nothing in it refers to the build or
 # the source tree. Two components, one per Debian package:
 #   programs  - meridian: the programs, their man pages, the desktop entry and icon, the bash
-#               completion, README and the routine author's examples
+#               completion, README with the documents it links and the routine author's
+#               examples
 #   dev       - libmeridian-dev: the core libraries, their public headers, the CMake package
 #               (Meridian::core, Meridian::core_guarded) and the i386 toolchain file
 
@@ -20,8 +21,17 @@ set(MERIDIAN_INSTALLED_PROGRAMS meridian meridian_guarded meridian_cli meridian_
                                 meridian_report)
 install(TARGETS ${MERIDIAN_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT programs)
-install(FILES README.md DESTINATION ${MERIDIAN_DOC_DIR} COMPONENT programs)
-install(FILES docs/installing.md DESTINATION ${MERIDIAN_DOC_DIR} COMPONENT programs)
+# README with what its links lead to, in the same places relative to it, so that they hold in
+# the installed copy: docs/ with the pictures it shows, the changelog, and the measurements the
+# documents cite from perf/. Only the links to the source tree's notes for contributors
+# (CONTRIBUTING.md, tests/README.md) lead nowhere there.
+install(FILES README.md CHANGELOG.md DESTINATION ${MERIDIAN_DOC_DIR} COMPONENT programs)
+file(GLOB meridian_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md
+     ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${meridian_docs} DESTINATION ${MERIDIAN_DOC_DIR}/docs COMPONENT programs)
+install(FILES perf/compare/STUDY.md DESTINATION ${MERIDIAN_DOC_DIR}/perf/compare
+        COMPONENT programs)
+install(FILES perf/bench/README.md DESTINATION ${MERIDIAN_DOC_DIR}/perf/bench COMPONENT programs)
 install(FILES examples/validate_own_routine.cpp examples/own_routine/MyStrCopy.S
               examples/own_routine/validate_and_rank.sh
         DESTINATION ${MERIDIAN_DOC_DIR}/examples COMPONENT programs)
