@@ -326,8 +326,8 @@ TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
 
 TEST_F(CliManners, RepetitionsGiveGoogleBenchmarksAggregatesAndFeedItsUTest) {
     for (const char* file : {"a.json", "b.json"}) {
-        const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions", "5",
-                                "--runs", "300", "--format", "json", "--out", file});
+        const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions",
+                                  "5", "--runs", "300", "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
     }
     const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
@@ -364,7 +364,7 @@ TEST_F(CliManners, RepetitionsGiveGoogleBenchmarksAggregatesAndFeedItsUTest) {
 
 TEST_F(CliManners, RepetitionsKeepTheSixFieldsWithMediansAndAddTheSpread) {
     const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_[ab]$", "--repetitions",
-                            "3", "--runs", "200"});
+                              "3", "--runs", "200"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 2u) << r.Out;

@@ -20,7 +20,9 @@ namespace {
 // Each test runs its programs in a folder of its own, which goes when the test ends.
 class CliRun : public ::testing::Test {
 protected:
-    TRunResult Run(const std::vector<std::string>& Argv) { return RunProgram(Argv, {.Folder = Dir}); }
+    TRunResult Run(const std::vector<std::string>& Argv) {
+        return RunProgram(Argv, {.Folder = Dir});
+    }
 
     TRunResult Cli(std::vector<std::string> Arguments, const char* Program = MERIDIAN_CLI) {
         Arguments.insert(Arguments.begin(), Program);
@@ -163,7 +165,7 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
         << c.Out;
 
     const TRunResult j = Cli({"contract", "--candidate", faulty, "--filter", "StrCopy(_RTL_IA32)?$",
-                            "--format", "json"});
+                              "--format", "json"});
     EXPECT_EQ(j.ExitCode, 1) << j.Err;
     const TJson parsed = TJson::parse(j.Out);
     ASSERT_EQ(parsed["entries"].size(), 2u);
@@ -178,7 +180,7 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
 TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
     for (const char* file : {"a.json", "b.json"}) {
         const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--runs", "20000",
-                                "--format", "json", "--out", file});
+                                  "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Out, "");
     }
@@ -213,7 +215,8 @@ TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
         EXPECT_EQ(run["alignment"], "0");
     }
 
-    const TRunResult compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
+    const TRunResult compare =
+        Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
     EXPECT_EQ(compare.ExitCode, 0) << compare.Err;
     for (const char* name : {"StrCopy_RTL_IA32/Sub1", "StrCopy_RTL_IA32/Sub2",
                              "StrCopy_RTL_IA32/Sub3", "OVERALL_GEOMEAN"})
@@ -250,7 +253,7 @@ TEST_F(CliRun, AnOwnRoutineThatEndsItsProcessFailsAloneInItsWorker) {
 TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) {
     for (const char* file : {"a.json", "b.json"}) {
         const TRunResult r = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget",
-                                "0.05", "--format", "json", "--out", file});
+                                  "0.05", "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
     }
     const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
@@ -292,13 +295,14 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
     aggregates.erase(aggregates.begin() + 12);
     EXPECT_EQ(aggregates[0], "StrCopy_RVM_IA32_2_a/Sub1_mean");
 
-    const TRunResult compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
+    const TRunResult compare =
+        Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
     EXPECT_EQ(compare.ExitCode, 0) << compare.Err;
     EXPECT_NE(compare.Out.find("StrCopy_RVM_IA32_3_a/Sub2"), std::string::npos) << compare.Out;
 
     // The text names the baseline's ratio 1 and a verdict per sub-benchmark for the other.
     const TRunResult text = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_3_a$", "--baseline",
-                               "StrCopy_RVM_IA32_2_a", "--budget", "0.05"});
+                                 "StrCopy_RVM_IA32_2_a", "--budget", "0.05"});
     EXPECT_EQ(text.ExitCode, 0) << text.Err;
     EXPECT_TRUE(std::regex_search(text.Out,
                                   std::regex("StrCopy_RVM_IA32_3_a.*(same|faster|slower|unclear)")))

@@ -136,17 +136,17 @@ TEST_F(RankRun, WithoutValidationThePassStillCatchesARoutineThatCopiesNothing) {
 }
 
 TEST_F(RankRun, ABaselineThatFailsLeavesNoRatio) {
-    const TRunResult r = Cli(Join({"rank", "--filter", "Twin|Nothing", "--baseline", "CopiesNothing",
-                                 "--budget", "0.02", "--no-validate"},
-                                Candidates({"TwinCopyA", "CopiesNothing"})));
+    const TRunResult r = Cli(Join({"rank", "--filter", "Twin|Nothing", "--baseline",
+                                   "CopiesNothing", "--budget", "0.02", "--no-validate"},
+                                  Candidates({"TwinCopyA", "CopiesNothing"})));
     EXPECT_EQ(r.ExitCode, 3) << r.Out;
     EXPECT_NE(r.Err.find("baseline CopiesNothing"), std::string::npos) << r.Err;
 }
 
 TEST_F(RankRun, CompareRunsThePassBeforeItMeasures) {
     const TRunResult r = Cli(Join({"compare", "--filter", "Twin|Nothing", "--baseline", "TwinCopyA",
-                                 "--budget", "0.02", "--format", "json"},
-                                Candidates({"TwinCopyA", "TwinCopyB", "CopiesNothing"})));
+                                   "--budget", "0.02", "--format", "json"},
+                                  Candidates({"TwinCopyA", "TwinCopyB", "CopiesNothing"})));
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
     const TJson document = TJson::parse(r.Out);
     EXPECT_EQ(document["context"]["meridian_command"], "compare");

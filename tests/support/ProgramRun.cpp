@@ -120,6 +120,18 @@ std::vector<char*> Pointers(std::vector<std::string>& Texts) {
     ::_exit(127);
 }
 
+// Appends to Buffer one read of what Fd (non-blocking) has; false once its writers are all gone.
+// One read, not all there is: a child that keeps writing cannot keep the test reading.
+bool ReadOnce(int Fd, std::string& Buffer) {
+    char chunk[65536];
+    ssize_t n;
+    while ((n = ::read(Fd, chunk, sizeof chunk)) < 0 && errno == EINTR) {
+    }
+    if (n > 0)
+        Buffer.append(chunk, static_cast<std::size_t>(n));
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
 // write() with SIGPIPE kept from the test process: a reader that has gone gives EPIPE.
 ssize_t WriteWithoutSigpipe(int Fd, const std::string& Data) {
     sigset_t sigpipe, previous, pending;
@@ -301,7 +313,8 @@ void TProgramRun::Pump(TClock::time_point Until) {
     auto wait = std::max(Until - TClock::now(), TClock::duration::zero());
     if (!FEnded)
         wait = std::min<TClock::duration>(wait, std::chrono::milliseconds(10));
-    const int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+    const int timeout =
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
     if (::poll(wanted, count, timeout) > 0) {
         for (nfds_t i = 0; i < count; ++i) {
             if (wanted[i].revents == 0)
@@ -315,9 +328,9 @@ void TProgramRun::Pump(TClock::time_point Until) {
                 if (FPendingInput.empty() && FCloseInputWhenWritten)
                     CloseFd(FIn);
             } else if (wanted[i].fd == FOut) {
-                if (!ReadAvailable(FOut, FResult.Out))
+                if (!ReadOnce(FOut, FResult.Out))
                     CloseFd(FOut);
-            } else if (!ReadAvailable(FErr, FResult.Err)) {
+            } else if (!ReadOnce(FErr, FResult.Err)) {
                 CloseFd(FErr);
             }
         }

@@ -42,11 +42,11 @@ struct TRunOptions {
     // "NAME=value" sets NAME (in place of the test's value), a bare "NAME" removes it.
     std::vector<std::string> Environment{};
     std::optional<std::string> Input{}; // standard input: this text, then its end
-    bool InputOpen = false;           // standard input a pipe that stays open for Write()
-    bool ErrorsIntoOutput = false;    // standard error on standard output's pipe (Err stays "")
-    bool OutputReaderGone = false;    // standard output a pipe whose reading end is closed
-    rlim_t FileSizeLimit = 0;         // > 0: RLIMIT_FSIZE in the child
-    std::chrono::seconds Limit{600};  // the wall-clock bound of the whole run
+    bool InputOpen = false;             // standard input a pipe that stays open for Write()
+    bool ErrorsIntoOutput = false;      // standard error on standard output's pipe (Err stays "")
+    bool OutputReaderGone = false;      // standard output a pipe whose reading end is closed
+    rlim_t FileSizeLimit = 0;           // > 0: RLIMIT_FSIZE in the child
+    std::chrono::seconds Limit{600};    // the wall-clock bound of the whole run
 };
 
 // What the child has written so far.

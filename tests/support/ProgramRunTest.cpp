@@ -37,12 +37,12 @@ TEST(ProgramRun, GivesTheFolderEnvironmentAndInputAskedForAndKeepsTheStreamsApar
     ::setenv("MERIDIAN_RUN_KEPT", "kept", 1);
     ::setenv("MERIDIAN_RUN_GONE", "there", 1);
     ::setenv("MERIDIAN_RUN_CHANGED", "old", 1);
-    const TRunResult r =
-        RunProgram(Shell("printf '%s|%s|%s|%s|' \"$MERIDIAN_RUN_KEPT\" \"${MERIDIAN_RUN_GONE-unset}\""
-                         " \"$MERIDIAN_RUN_CHANGED\" \"$(pwd)\"; cat; echo problem >&2; exit 3"),
-                   {.Folder = folder.Path(),
-                    .Environment = {"MERIDIAN_RUN_GONE", "MERIDIAN_RUN_CHANGED=new"},
-                    .Input = "line one\nline two\n"});
+    const TRunResult r = RunProgram(
+        Shell("printf '%s|%s|%s|%s|' \"$MERIDIAN_RUN_KEPT\" \"${MERIDIAN_RUN_GONE-unset}\""
+              " \"$MERIDIAN_RUN_CHANGED\" \"$(pwd)\"; cat; echo problem >&2; exit 3"),
+        {.Folder = folder.Path(),
+         .Environment = {"MERIDIAN_RUN_GONE", "MERIDIAN_RUN_CHANGED=new"},
+         .Input = "line one\nline two\n"});
     EXPECT_EQ(r.Out, "kept|unset|new|" + folder.Path().string() + "|line one\nline two\n");
     EXPECT_EQ(r.Err, "problem\n");
     EXPECT_TRUE(r.ExitedWith(3)) << r.Ending();
@@ -71,15 +71,15 @@ TEST(ProgramRun, ReadsBothStreamsWhileTheChildWrites) {
 }
 
 TEST(ProgramRun, ErrorsIntoOutputKeepTheOrderOfTheWrites) {
-    const TRunResult r = RunProgram(Shell("echo 1; echo 2 >&2; echo 3; echo 4 >&2"),
-                                    {.ErrorsIntoOutput = true});
+    const TRunResult r =
+        RunProgram(Shell("echo 1; echo 2 >&2; echo 3; echo 4 >&2"), {.ErrorsIntoOutput = true});
     EXPECT_EQ(r.Out, "1\n2\n3\n4\n");
     EXPECT_EQ(r.Err, "");
 }
 
 TEST(ProgramRun, AnOutputWithoutReaderEndsTheWriterBySigpipe) {
-    const TRunResult r = RunProgram(Shell("echo still here >&2; echo lost"),
-                                    {.OutputReaderGone = true});
+    const TRunResult r =
+        RunProgram(Shell("echo still here >&2; echo lost"), {.OutputReaderGone = true});
     EXPECT_TRUE(r.EndedBySignal(SIGPIPE)) << r.Ending();
     EXPECT_EQ(r.ExitCode, 128 + SIGPIPE);
     EXPECT_EQ(r.Err, "still here\n");
@@ -87,7 +87,8 @@ TEST(ProgramRun, AnOutputWithoutReaderEndsTheWriterBySigpipe) {
 
 TEST(ProgramRun, AStartedChildHasAGroupOfItsOwnAndDefaultSignalsAndCanBeSignalled) {
     // The test ignores SIGTERM; the child starts as a program normally does.
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGTERM, &ignore, &previous);
     TProgramRun run({"/bin/sleep", "60"});
