@@ -87,10 +87,11 @@ std::vector<char*> Pointers(std::vector<std::string>& Texts) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != Parent) // the test ended before the death signal was set up
         ::_exit(127);
-    // Out of the way of 0 .. 2 first, so that no dup2 overwrites a descriptor still needed.
+    // Out of the way of 0 .. 2 first (a test process without standard input gets a pipe there),
+    // so that no dup2 overwrites a descriptor still needed.
     const int in = ::fcntl(In, F_DUPFD, 10), out = ::fcntl(Out, F_DUPFD, 10),
-              err = ::fcntl(Err, F_DUPFD, 10);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+              err = ::fcntl(Err, F_DUPFD, 10), status = ::fcntl(Status, F_DUPFD_CLOEXEC, 10);
+    if (in < 0 || out < 0 || err < 0 || status < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0)
         ::_exit(127);
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
@@ -116,7 +117,7 @@ std::vector<char*> Pointers(std::vector<std::string>& Texts) {
         ::execve(Argv[0], Argv, Envp);
         failure = TStartError{1, errno};
     }
-    WriteAll(Status, &failure, sizeof failure);
+    WriteAll(status, &failure, sizeof failure);
     ::_exit(127);
 }
 
