@@ -310,14 +310,14 @@ void ExpectRanked(const TOutcome& R, const char* Expected) {
 
 TEST_P(MisbehavingRoutine, CompareWithTheReferenceAsBaseline) {
     const TOutcome r = Run.Cli({"compare", "--filter", Filter, "--candidate", Candidate(),
-                                "--budget", "0.01", "--jobs", "2"});
+                                "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     ExpectRanked(r, GetParam().Compare);
     ExpectNothingLeft();
 }
 
 TEST_P(MisbehavingRoutine, Rank) {
     const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(), "--budget",
-                                "0.01", "--jobs", "2"});
+                                "0.01", "--jobs", "2", "--workers", "2"});
     ExpectRanked(r, GetParam().Rank);
     ExpectNothingLeft();
 }
@@ -326,22 +326,34 @@ INSTANTIATE_TEST_SUITE_P(Objects, MisbehavingRoutine, ::testing::ValuesIn(Cases)
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A run ended by SIGTERM while an own routine blocks in its worker ends by that signal and
-// takes its workers with it.
+// takes its workers with it, on every path that runs the routine.
 TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
-    // The subcommand, and what the command line of its worker that runs MyCopy holds: validate
-    // starts this program again, compare forks itself.
-    const std::pair<const char*, const char*> cases[] = {{"validate", "--validation-worker"},
-                                                         {"compare", "compare"}};
-    for (const auto& [command, marker] : cases) {
-        SCOPED_TRACE(command);
+    struct TPath {
+        std::vector<std::string> Arguments; // after the filter and the candidate
+        // What the command line of the worker that runs MyCopy holds: validate and rank's
+        // validation start this program again as a validation worker, contract and benchmark as
+        // an entry worker of their job, compare and rank's measurement fork themselves.
+        const char* Marker;
+    };
+    const TPath paths[] = {
+        {{"validate", "--jobs", "2"}, "--validation-worker"},
+        {{"contract"}, "--entry-worker contract"},
+        {{"benchmark", "--runs", "20"}, "--entry-worker benchmark"},
+        {{"compare", "--jobs", "2", "--workers", "2"}, "compare"},
+        {{"rank", "--jobs", "2", "--workers", "2"}, "--validation-worker"},
+        {{"rank", "--no-validate", "--jobs", "2", "--workers", "2"}, "rank"},
+    };
+    for (const TPath& path : paths) {
+        std::vector<std::string> arguments = path.Arguments;
+        SCOPED_TRACE(arguments[0] + (arguments[1] == "--no-validate" ? " --no-validate" : ""));
+        arguments.insert(arguments.begin() + 1, {"--filter", Filter, "--candidate", object + ":MyCopy"});
         TMisbehaving run;
         ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
-        const pid_t cli = run.Start(
-            {command, "--filter", Filter, "--candidate", object + ":MyCopy", "--jobs", "2"});
+        const pid_t cli = run.Start(arguments);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         const auto workerRuns = [&] {
-            for (pid_t pid : ProcessesNaming(marker, cli))
+            for (pid_t pid : ProcessesNaming(path.Marker, cli))
                 for (pid_t named : ProcessesNaming(object, cli))
                     if (pid == named)
                         return true;
@@ -365,7 +377,7 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
     TMisbehaving run;
     const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
                                 std::string(MISBEHAVING_ROUTINE_EXITS) + ":MyCopy", "--baseline",
-                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+                                "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
     EXPECT_NE(r.Err.find("the baseline MyCopy failed"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(Ended0), std::string::npos) << r.Err;
@@ -376,7 +388,7 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
     TMisbehaving run;
     const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
                                 std::string(MISBEHAVING_CTOR_PRINTS) + ":MyCopy", "--baseline",
-                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+                                "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(FailedLine(r.Out), "") << r.Out;
     // The constructor's line went to standard error, not into the output.
