@@ -177,6 +177,10 @@ constexpr const char* Lingers = "MyCopy did not end its process within 20 second
 constexpr const char* Mxcsr = "MXCSR changed from 1F80 to 0000";
 constexpr const char* X87 = "changed from 037F to 0360";
 constexpr const char* Sigsegv = "SIGSEGV";
+// Put back after the call, and said: the next fault would otherwise be retried for ever.
+constexpr const char* SigsegvHandler = "SIGSEGV handler not preserved";
+// The worker's own next use of the heap faults, outside any guarded call.
+constexpr const char* HeapGone = "MyCopy ended its process (signal 11 (Segmentation fault))";
 
 const TCase Cases[] = {
     // Harmless in a worker: the routine itself is sound and passes.
@@ -194,11 +198,15 @@ const TCase Cases[] = {
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
      Killed},
-    // Machine state the routine must leave as it found it.
+    // Machine and process state the routine must leave as it found it.
     {"RoutineUnmasksMxcsr", MISBEHAVING_ROUTINE_UNMASKS_MXCSR, Mxcsr, Mxcsr, Mxcsr, Mxcsr, Mxcsr},
     {"RoutineChangesX87ControlWord", MISBEHAVING_ROUTINE_CHANGES_X87_CW, X87, X87, X87, X87, X87},
     {"RoutineResetsSigsegv", MISBEHAVING_ROUTINE_RESETS_SIGSEGV, Sigsegv, Sigsegv, Sigsegv, Sigsegv,
      Sigsegv},
+    {"RoutineInstallsSigsegvHandlerThatReturns", MISBEHAVING_ROUTINE_SIGSEGV_HANDLER_RETURNS,
+     SigsegvHandler, SigsegvHandler, SigsegvHandler, SigsegvHandler, SigsegvHandler},
+    {"RoutineProtectsTheHeap", MISBEHAVING_ROUTINE_PROTECTS_HEAP, HeapGone, HeapGone, HeapGone,
+     HeapGone, HeapGone},
     // Found where the routine is first loaded, in a worker that ends as workers do.
     {"DestructorBlocks", MISBEHAVING_DTOR_BLOCKS, Lingers, Lingers, Lingers, Lingers, Lingers},
 };
