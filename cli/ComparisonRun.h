@@ -45,8 +45,8 @@ struct TComparisonOptionTexts {
     const char* JobsTail;
 };
 
-// --baseline, --budget, --jobs and --workers, bound to Options, whose values on entry are the defaults the
-// help shows.
+// --baseline, --budget, --jobs and --workers, bound to Options, whose values on entry are the
+// defaults the help shows.
 void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                           const TComparisonOptionTexts& Texts);
 

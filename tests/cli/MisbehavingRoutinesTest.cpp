@@ -355,7 +355,8 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     for (const TPath& path : paths) {
         std::vector<std::string> arguments = path.Arguments;
         SCOPED_TRACE(arguments[0] + (arguments[1] == "--no-validate" ? " --no-validate" : ""));
-        arguments.insert(arguments.begin() + 1, {"--filter", Filter, "--candidate", object + ":MyCopy"});
+        arguments.insert(arguments.begin() + 1,
+                         {"--filter", Filter, "--candidate", object + ":MyCopy"});
         TMisbehaving run;
         ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
         const pid_t cli = run.Start(arguments);
