@@ -354,7 +354,10 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     };
     for (const TPath& path : paths) {
         std::vector<std::string> arguments = path.Arguments;
-        SCOPED_TRACE(arguments[0] + (arguments[1] == "--no-validate" ? " --no-validate" : ""));
+        std::string trace;
+        for (const std::string& a : arguments)
+            trace += a + ' ';
+        SCOPED_TRACE(trace);
         arguments.insert(arguments.begin() + 1,
                          {"--filter", Filter, "--candidate", object + ":MyCopy"});
         TMisbehaving run;
