@@ -362,13 +362,17 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     }
 }
 
+// compare with MyCopy of Object as its baseline.
+TRunResult CompareWithOwnBaseline(TMisbehaving& Run, const std::string& Object) {
+    return Run.Cli({"compare", "--filter", Filter, "--candidate", Object + ":MyCopy", "--baseline",
+                    "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
+}
+
 // An own routine as the baseline of compare: its calibration and its checks run in workers, and
 // when it ends its worker no ratio can be given (exit code 3), with what it did.
 TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
     TMisbehaving run;
-    const TRunResult r = run.Cli({"compare", "--filter", Filter, "--candidate",
-                                  std::string(MISBEHAVING_ROUTINE_EXITS) + ":MyCopy", "--baseline",
-                                  "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
+    const TRunResult r = CompareWithOwnBaseline(run, MISBEHAVING_ROUTINE_EXITS);
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
     EXPECT_NE(r.Err.find("the baseline MyCopy failed"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(Ended0), std::string::npos) << r.Err;
@@ -377,9 +381,7 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
 
 TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
     TMisbehaving run;
-    const TRunResult r = run.Cli({"compare", "--filter", Filter, "--candidate",
-                                  std::string(MISBEHAVING_CTOR_PRINTS) + ":MyCopy", "--baseline",
-                                  "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
+    const TRunResult r = CompareWithOwnBaseline(run, MISBEHAVING_CTOR_PRINTS);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(FailedLine(r.Out), "") << r.Out;
     // The constructor's line went to standard error, not into the output.
