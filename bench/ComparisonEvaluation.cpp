@@ -112,8 +112,8 @@ void CollectTimes(TEntryOutcome& O, std::vector<TPairedRepeat>& Pairs,
 // full repeat would take at that time.
 void Score(TEntryOutcome& O, const TComparisonResult& Result, double NsPerTick) {
     O.Summary = Summarise(O.Times);
-    O.TimePerCall = Result.Estimator == TRatioEstimator::MinimumRatio ? O.Summary.Minimum
-                                                                      : O.Summary.Median;
+    O.TimePerCall =
+        Result.Estimator == TRatioEstimator::MinimumRatio ? O.Summary.Minimum : O.Summary.Median;
     const double fullRepeatTicks =
         O.TimePerCall * SubBenchmarkCalls(O.SubBenchmark, NoOfRuns()) / NsPerTick;
     O.Score = SubBenchmarkScore(SubBenchmarkScale(O.SubBenchmark), std::llround(fullRepeatTicks),
@@ -133,9 +133,9 @@ void Judge(TEntryOutcome& O, const std::vector<TPairedRepeat>& Pairs,
         O.Ratio = TRatioInterval{};
         O.Verdict = TVerdict::Unclear;
     } else {
-        O.Ratio = BootstrapRatio(Pairs, Result.Estimator, Resamples,
-                                 Seed * 7919 + static_cast<std::uint64_t>(O.Entry * 3 +
-                                                                          O.SubBenchmark));
+        O.Ratio =
+            BootstrapRatio(Pairs, Result.Estimator, Resamples,
+                           Seed * 7919 + static_cast<std::uint64_t>(O.Entry * 3 + O.SubBenchmark));
         O.Verdict = DecideVerdict(O.Ratio.Low, O.Ratio.High, Result.Tolerance);
     }
 }

@@ -38,9 +38,8 @@ void TRecordWriter::Append(TRecordKind Kind, const void* Data, std::size_t Size)
 }
 
 void TRecordWriter::Close(const TClosingRecord& Record) {
-    const TRecordHeader header{Record.Kind,
-                               static_cast<std::uint32_t>(sizeof(TClosingHead) +
-                                                          Record.Message.size())};
+    const TRecordHeader header{
+        Record.Kind, static_cast<std::uint32_t>(sizeof(TClosingHead) + Record.Message.size())};
     const TClosingHead head{Record.Entry};
     FBytes.append(reinterpret_cast<const char*>(&header), sizeof header);
     FBytes.append(reinterpret_cast<const char*>(&head), sizeof head);
@@ -62,10 +61,10 @@ TWorkerRecords ReadWorkerRecords(const std::string& Bytes) {
                 break;
             std::memcpy(&head, data, sizeof head);
             const std::size_t length = header.Length - sizeof head;
-            records.Closing = TClosingRecord{
-                header.Kind, head.Entry,
-                length <= left - sizeof head ? Bytes.substr(at + sizeof head, length)
-                                             : "(message lost)"};
+            records.Closing =
+                TClosingRecord{header.Kind, head.Entry,
+                               length <= left - sizeof head ? Bytes.substr(at + sizeof head, length)
+                                                            : "(message lost)"};
             break;
         }
         if (header.Length > left)

@@ -76,8 +76,8 @@ std::int64_t MonotonicNanoseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-TWorkerPlan WorkerPlan(const TComparisonRequest& Request, int Worker,
-                       double SecondsPerSubBenchmark, const std::uint32_t* Passes) {
+TWorkerPlan WorkerPlan(const TComparisonRequest& Request, int Worker, double SecondsPerSubBenchmark,
+                       const std::uint32_t* Passes) {
     return TWorkerPlan{Worker, SecondsPerSubBenchmark, Passes,
                        Request.Seed * 1000003 + static_cast<std::uint64_t>(Worker)};
 }
@@ -117,8 +117,8 @@ void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
                 StrCopyFunction = Routines[static_cast<std::size_t>(Current)];
                 PrepareSubBenchmarkRepeat(sub);
                 const TSchedulingMark before = SchedulingMark();
-                const std::int64_t ticks = TimedRepeat(
-                    Counter, [&] { RunSubBenchmarkBody(sub, Plan.Passes[sub - 1]); });
+                const std::int64_t ticks =
+                    TimedRepeat(Counter, [&] { RunSubBenchmarkBody(sub, Plan.Passes[sub - 1]); });
                 const TSchedulingMark after = SchedulingMark();
                 Sink.Turn(sub, TComparisonTurn{Plan.Worker, round, position, Current, ticks,
                                                !(before == after)});
@@ -144,15 +144,14 @@ void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
         throw EComparisonFailure(Failure.what());
     }
     for (int e = 0; e < count; ++e)
-        Sink.Placed(TPlacementRecord{
-            e, PageOffset(reinterpret_cast<std::uintptr_t>(routines[static_cast<std::size_t>(e)]))});
+        Sink.Placed(TPlacementRecord{e, PageOffset(reinterpret_cast<std::uintptr_t>(
+                                            routines[static_cast<std::size_t>(e)]))});
     std::vector<TRoundPlan> orders;
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
         orders.emplace_back(count, Request.Baseline, Request.GroupSize,
                             Plan.Seed * 31 + static_cast<std::uint64_t>(sub));
     try {
-        GuardProcessorFaults(
-            [&] { TakeRounds(Plan, counter, routines, orders, current, Sink); });
+        GuardProcessorFaults([&] { TakeRounds(Plan, counter, routines, orders, current, Sink); });
     } catch (const EProcessorFault& Fault) {
         const TComparisonEntry& entry = Request.Entries[static_cast<std::size_t>(current)];
         const TStrCopyFunction routine = routines[static_cast<std::size_t>(current)];

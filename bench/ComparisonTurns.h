@@ -23,8 +23,8 @@ struct TWorkerPlan {
 };
 
 // Worker Worker's plan in a run of Request.
-TWorkerPlan WorkerPlan(const TComparisonRequest& Request, int Worker,
-                       double SecondsPerSubBenchmark, const std::uint32_t* Passes);
+TWorkerPlan WorkerPlan(const TComparisonRequest& Request, int Worker, double SecondsPerSubBenchmark,
+                       const std::uint32_t* Passes);
 
 // Receives a worker's turns as they are taken, and where it placed the stack (first) and the
 // entries' code (then).

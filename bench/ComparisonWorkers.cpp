@@ -136,8 +136,7 @@ void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result,
         NotePlacement(Result, worker, p);
     if (records.Span)
         Result.Spans[static_cast<std::size_t>(worker)] =
-            TWorkerSpan{Outcome.Cpu, records.Span->SeenCpu, records.Span->Start,
-                        records.Span->End};
+            TWorkerSpan{Outcome.Cpu, records.Span->SeenCpu, records.Span->Start, records.Span->End};
     if (records.Closing)
         RaiseFailure(*records.Closing);
     const bool whole = records.Closing && Outcome.Exited && Outcome.ExitCode == 0;
@@ -165,19 +164,16 @@ void CalibrateInWorker(const TComparisonRequest& Request,
         [&](const TForkedOutcome& Outcome) {
             const TWorkerRecords records = ReadWorkerRecords(Outcome.Bytes);
             const bool whole = records.Closing && Outcome.Exited && Outcome.ExitCode == 0;
-            if (!whole) {
+            if (whole)
+                RaiseFailure(*records.Closing);
+            if (!whole || !records.Passes) {
                 const int entry = watch.Entry(0);
-                if (entry < 0)
-                    throw EComparisonFailure("The calibration's worker process ended without "
-                                             "its results (" +
-                                             Outcome.End.Text() + ")");
-                throw RoutineEndedWorker(Request.Entries, entry, Outcome, watch.Limit());
+                if (entry >= 0)
+                    throw RoutineEndedWorker(Request.Entries, entry, Outcome, watch.Limit());
+                throw EComparisonFailure(
+                    "The calibration's worker process ended without its results (" +
+                    Outcome.End.Text() + ")");
             }
-            RaiseFailure(*records.Closing);
-            if (!records.Passes)
-                throw EComparisonFailure("The calibration's worker process ended without "
-                                         "its results (" +
-                                         Outcome.End.Text() + ")");
             for (int sub = 0; sub < ComparisonSubBenchmarks; ++sub)
                 Passes[sub] = records.Passes->Passes[sub];
         },
