@@ -3,16 +3,12 @@
 #include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
 #include "EnumPrinters.h"
+#include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,15 +89,6 @@ TEST(ComparisonJson, EveryRepeatIsAnIterationRunFollowedByFourAggregatesThenBenc
         }
 }
 
-std::string Slurp(FILE* Pipe) {
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, Pipe)) > 0)
-        text.append(buffer, n);
-    return text;
-}
-
 TEST(ComparisonJson, GoogleBenchmarksCompareToolReadsTwoRuns) {
     ASSERT_TRUE(std::filesystem::exists(MERIDIAN_COMPARE_PY))
         << "scripts/setup.sh installs libbenchmark-tools";
@@ -122,13 +109,10 @@ TEST(ComparisonJson, GoogleBenchmarksCompareToolReadsTwoRuns) {
             {"benchmarks", ComparisonBenchmarksJson(SlowerOther(offset))}};
         std::ofstream(path) << document.dump(2);
     }
-    const std::string command = std::string(MERIDIAN_PYTHON) + " " + MERIDIAN_COMPARE_PY +
-                                " benchmarks " + a + " " + b + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    const std::string output = Slurp(pipe);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const TRunResult run = RunProgram({MERIDIAN_PYTHON, MERIDIAN_COMPARE_PY, "benchmarks", a, b},
+                                      {.ErrorsIntoOutput = true});
+    const std::string& output = run.Out;
+    ASSERT_TRUE(run.ExitedWith(0)) << run.Ending() << "\n" << output;
     // Both runs' repeats of every name are compared, with the U test over the repeats.
     for (const char* name : {"base/Sub1", "other/Sub3", "other/Sub2_median", "base/Sub1_cv",
                              "base/Sub1_pvalue", "OVERALL_GEOMEAN"})

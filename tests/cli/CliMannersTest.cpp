@@ -4,20 +4,16 @@
 // which things are written, never a time.
 #include "CliReport.h"
 #include "CliTestTexts.h"
+#include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,64 +25,24 @@ bool IsProgressLine(const std::string& Line) {
     return std::regex_search(Line, std::regex(R"(^\[\d+/\d+\] )"));
 }
 
-struct TOutcome {
-    int ExitCode; // 128 + the signal when a signal ended the program
-    std::string Out, Err;
-};
-
-// How a child's standard output and error are connected.
-struct TStreams {
-    int Out = -1;          // a descriptor to use as standard output; -1: a file read afterwards
-    bool ErrToOut = false; // standard error into the same open file as standard output
-};
-
 class CliManners : public ::testing::Test {
 protected:
-    // Starts meridian_cli with Arguments in Dir, with Environment added ("NAME=value").
-    pid_t Start(const std::vector<std::string>& Arguments, const TStreams& Streams,
-                const std::vector<std::string>& Environment = {}) {
-        const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(Dir.c_str()) != 0)
-                _exit(126);
-            const int o = Streams.Out >= 0
-                              ? Streams.Out
-                              : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-            const int e =
-                Streams.ErrToOut ? o : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, STDOUT_FILENO);
-            dup2(e, STDERR_FILENO);
-            for (const std::string& variable : Environment)
-                putenv(const_cast<char*>(variable.c_str()));
-            std::vector<char*> args{const_cast<char*>(MERIDIAN_CLI)};
-            for (const std::string& a : Arguments)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        return pid;
+    // meridian_cli with Arguments.
+    static std::vector<std::string> Command(const std::vector<std::string>& Arguments) {
+        std::vector<std::string> command{MERIDIAN_CLI};
+        command.insert(command.end(), Arguments.begin(), Arguments.end());
+        return command;
     }
 
-    static int Wait(pid_t Pid) {
-        int status = 0;
-        waitpid(Pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    TOutcome Cli(const std::vector<std::string>& Arguments, TStreams Streams = {},
-                 const std::vector<std::string>& Environment = {}) {
-        const int code = Wait(Start(Arguments, Streams, Environment));
-        TOutcome outcome{code, ReadFile(Dir / ".stdout"), ReadFile(Dir / ".stderr")};
-        fs::remove(Dir / ".stdout");
-        fs::remove(Dir / ".stderr");
-        return outcome;
+    // Runs meridian_cli with Arguments in Dir to its end.
+    TRunResult Cli(const std::vector<std::string>& Arguments, TRunOptions Options = {}) {
+        Options.Folder = Dir;
+        return RunProgram(Command(Arguments), std::move(Options));
     }
 
     // The CPU tag of this machine, which names its result files.
     std::string CpuTag() {
-        const TOutcome r = Cli({"list", "--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
+        const TRunResult r = Cli({"list", "--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
         return TJson::parse(r.Out)["context"]["cpu_tag"];
     }
 
@@ -108,7 +64,7 @@ class LinesAsTheyCome : public CliManners, public ::testing::WithParamInterface<
 TEST_P(LinesAsTheyCome, EachEntrysLineIsWrittenBeforeTheNextEntryStarts) {
     std::vector<std::string> arguments = GetParam().Arguments;
     arguments.insert(arguments.end(), {"--filter", "^StrCopy_RVM_IA32_1_[abc]$", "--progress"});
-    const TOutcome r = Cli(arguments, TStreams{-1, true});
+    const TRunResult r = Cli(arguments, {.ErrorsIntoOutput = true});
     ASSERT_EQ(r.ExitCode, 0) << r.Out;
     std::vector<std::string> order; // "p1" for progress line 1, "r1" for result line 1
     int results = 0;
@@ -139,35 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TOrderCase{"Benchmark", {"benchmark", "--runs", "100"}, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Reads from Descriptor until Text holds a complete line that is no progress line.
-bool ReadUntilFirstResultLine(int Descriptor, std::string& Text) {
-    char buffer[4096];
-    for (;;) {
-        for (const std::string& line : Lines(Text))
-            if (!IsProgressLine(line) && Text.find(line + "\n") != std::string::npos)
-                return true;
-        const ssize_t n = read(Descriptor, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        Text.append(buffer, static_cast<std::size_t>(n));
-    }
+// Whether Text holds a complete line that is no progress line.
+bool HasAResultLine(const std::string& Text) {
+    for (const std::string& line : Lines(Text))
+        if (!IsProgressLine(line) && Text.find(line + "\n") != std::string::npos)
+            return true;
+    return false;
 }
 
 TEST_F(CliManners, ValidateOfAllInAPipeWritesTheFirstLineFirstAndSigintKeepsTheFinishedLines) {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t pid = Start({"validate", "--jobs", "1", "--progress"}, TStreams{pipeEnds[1], true});
-    close(pipeEnds[1]);
-    std::string text;
-    const bool got = ReadUntilFirstResultLine(pipeEnds[0], text);
-    kill(pid, SIGINT);
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    const int code = Wait(pid);
+    TProgramRun run(Command({"validate", "--jobs", "1", "--progress"}),
+                    {.Folder = Dir, .ErrorsIntoOutput = true});
+    const bool got = run.WaitFor([](const TRunOutput& O) { return HasAResultLine(O.Out); });
+    run.Signal(SIGINT);
+    const TRunResult& r = run.Finish();
+    const std::string& text = r.Out;
     ASSERT_TRUE(got) << text;
-    EXPECT_EQ(code, 128 + SIGINT) << text;
+    EXPECT_TRUE(r.EndedBySignal(SIGINT)) << r.Ending() << "\n" << text;
 
     const std::vector<std::string> lines = Lines(text);
     ASSERT_GE(lines.size(), 2u) << text;
@@ -205,7 +149,7 @@ TEST_P(OutputProblems, EndTheRunWithThreeBeforeTheFirstEntry) {
     if (prepare == "out")
         fs::create_directory(Dir / "taken");
     arguments.insert(arguments.end(), {"--filter", "^StrCopy_RVM_IA32_1_", "--progress"});
-    const TOutcome r = Cli(arguments);
+    const TRunResult r = Cli(arguments);
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err.find("[1/"), std::string::npos) << "an entry ran: " << r.Err;
@@ -235,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliManners, OutDashIsStandardOutput) {
-    const TOutcome r = Cli({"list", "--filter", "_KY_", "--out", "-"});
+    const TRunResult r = Cli({"list", "--filter", "_KY_", "--out", "-"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(Lines(r.Out).size(), 8u) << r.Out;
     EXPECT_FALSE(fs::exists(Dir / "-"));
@@ -250,15 +194,9 @@ struct TClosedPipeCase {
 class ClosedPipe : public CliManners, public ::testing::WithParamInterface<TClosedPipeCase> {};
 
 TEST_P(ClosedPipe, EndsQuietlyAsBySigpipe) {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    close(pipeEnds[0]);
-    const pid_t pid = Start(GetParam().Arguments, TStreams{pipeEnds[1], false});
-    close(pipeEnds[1]);
-    const int code = Wait(pid);
-    EXPECT_EQ(code, 128 + SIGPIPE);
-    EXPECT_EQ(ReadFile(Dir / ".stderr"), "");
-    fs::remove(Dir / ".stderr");
+    const TRunResult r = Cli(GetParam().Arguments, {.OutputReaderGone = true});
+    EXPECT_TRUE(r.EndedBySignal(SIGPIPE)) << r.Ending();
+    EXPECT_EQ(r.Err, "");
     EXPECT_TRUE(fs::is_empty(Dir)) << "a result file was written";
 }
 
@@ -282,10 +220,10 @@ class SameBytes : public CliManners, public ::testing::WithParamInterface<TBytes
 TEST_P(SameBytes, ToOutAsToStandardOutput) {
     const std::vector<std::string> arguments{"list", "--filter", "_KY_", "--format",
                                              GetParam().Format};
-    const TOutcome toStdout = Cli(arguments);
+    const TRunResult toStdout = Cli(arguments);
     std::vector<std::string> toFile = arguments;
     toFile.insert(toFile.end(), {"--out", "out.txt"});
-    const TOutcome written = Cli(toFile);
+    const TRunResult written = Cli(toFile);
     ASSERT_EQ(toStdout.ExitCode, 0) << toStdout.Err;
     ASSERT_EQ(written.ExitCode, 0) << written.Err;
     const std::string file = ReadFile(Dir / "out.txt");
@@ -316,7 +254,7 @@ class JsonContext : public CliManners,
 TEST_P(JsonContext, NamesTheCommandAndTheFormatVersion) {
     std::vector<std::string> arguments = GetParam();
     arguments.insert(arguments.end(), {"--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
-    const TOutcome r = Cli(arguments);
+    const TRunResult r = Cli(arguments);
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const TJson parsed = TJson::parse(r.Out);
     EXPECT_EQ(parsed["context"]["meridian_command"], GetParam()[0]);
@@ -335,7 +273,7 @@ TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
     const std::string faults = std::string(FAULTY_OWN_ROUTINE) + ":StrCopyFaults";
     const std::vector<std::string> arguments{"benchmark",       "--candidate", faults, "--filter",
                                              "^StrCopyFaults$", "--runs",      "100"};
-    const TOutcome text = Cli(arguments);
+    const TRunResult text = Cli(arguments);
     EXPECT_EQ(text.ExitCode, 1) << text.Err;
     const auto f = Fields(Lines(text.Out).at(0));
     ASSERT_EQ(f.size(), 7u) << text.Out;
@@ -346,7 +284,7 @@ TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
 
     std::vector<std::string> json = arguments;
     json.insert(json.end(), {"--format", "json"});
-    const TOutcome j = Cli(json);
+    const TRunResult j = Cli(json);
     EXPECT_EQ(j.ExitCode, 1) << j.Err;
     const TJson parsed = TJson::parse(j.Out);
     ASSERT_EQ(parsed["benchmarks"].size(), 3u);
@@ -364,7 +302,7 @@ TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
                                               "--filter",    "^V[12]$"};
     std::vector<std::string> validate{"validate"};
     validate.insert(validate.end(), candidates.begin(), candidates.end());
-    const TOutcome v = Cli(validate);
+    const TRunResult v = Cli(validate);
     EXPECT_EQ(v.ExitCode, 0) << v.Err;
     const auto lines = Lines(v.Out);
     ASSERT_EQ(lines.size(), 2u) << v.Out;
@@ -373,7 +311,7 @@ TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
 
     std::vector<std::string> compare{"compare", "--budget", "0.01", "--format", "json"};
     compare.insert(compare.end(), candidates.begin(), candidates.end());
-    const TOutcome c = Cli(compare);
+    const TRunResult c = Cli(compare);
     ASSERT_EQ(c.ExitCode, 0) << c.Err;
     const TJson parsed = TJson::parse(c.Out);
     EXPECT_EQ(parsed["context"]["meridian_command"], "compare");
@@ -388,8 +326,8 @@ TEST_F(CliManners, TwoVersionsOfOneSymbolAreComparedUnderTheirNames) {
 
 TEST_F(CliManners, RepetitionsGiveGoogleBenchmarksAggregatesAndFeedItsUTest) {
     for (const char* file : {"a.json", "b.json"}) {
-        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions", "5",
-                                "--runs", "300", "--format", "json", "--out", file});
+        const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--repetitions",
+                                  "5", "--runs", "300", "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
     }
     const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
@@ -415,26 +353,18 @@ TEST_F(CliManners, RepetitionsGiveGoogleBenchmarksAggregatesAndFeedItsUTest) {
     }
     EXPECT_EQ(names, expected);
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(Dir.c_str()) != 0)
-            _exit(126);
-        const int o = open(".compare", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, STDOUT_FILENO);
-        dup2(o, STDERR_FILENO);
-        execl(SYSTEM_PYTHON, SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    EXPECT_EQ(Wait(pid), 0);
-    const std::string report = ReadFile(Dir / ".compare");
+    const TRunResult compare =
+        RunProgram({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"},
+                   {.Folder = Dir, .ErrorsIntoOutput = true});
+    EXPECT_EQ(compare.ExitCode, 0) << compare.Out;
+    const std::string& report = compare.Out;
     EXPECT_NE(report.find("StrCopy_RTL_IA32/Sub2_pvalue"), std::string::npos) << report;
     EXPECT_NE(report.find("U Test, Repetitions: 5 vs 5"), std::string::npos) << report;
 }
 
 TEST_F(CliManners, RepetitionsKeepTheSixFieldsWithMediansAndAddTheSpread) {
-    const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_[ab]$", "--repetitions",
-                            "3", "--runs", "200"});
+    const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_[ab]$", "--repetitions",
+                              "3", "--runs", "200"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 2u) << r.Out;
@@ -458,7 +388,7 @@ struct TUsageCase {
 class Usage : public CliManners, public ::testing::WithParamInterface<TUsageCase> {};
 
 TEST_P(Usage, IsExitCodeTwoNamingTheValue) {
-    const TOutcome r = Cli(GetParam().Arguments, {}, GetParam().Environment);
+    const TRunResult r = Cli(GetParam().Arguments, {.Environment = GetParam().Environment});
     EXPECT_EQ(r.ExitCode, 2) << r.Err;
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err.rfind("meridian_cli: ", 0), 0u) << r.Err;
@@ -498,12 +428,12 @@ TEST_F(CliManners, HelpShowsNoParserTypeHints) {
                                                       {"help", "validate"},
                                                       {"help", "benchmark"},
                                                       {"help", "compare"}}) {
-        const TOutcome r = Cli(arguments);
+        const TRunResult r = Cli(arguments);
         EXPECT_EQ(r.ExitCode, 0);
         for (const char* hint : {"TEXT", "UINT", "FLOAT", ":{", "in ["})
             EXPECT_EQ(r.Out.find(hint), std::string::npos) << hint << " in\n" << r.Out;
     }
-    const TOutcome r = Cli({"help", "benchmark"});
+    const TRunResult r = Cli({"help", "benchmark"});
     EXPECT_NE(r.Out.find("--repetitions N"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("--format text|json|csv"), std::string::npos) << r.Out;
 }
@@ -527,43 +457,17 @@ TEST_P(Interrupted, KeepsWhatWasFinishedAndEndsByTheSignal) {
     arguments.push_back("--progress");
     if (*c.Out != 0)
         arguments.insert(arguments.end(), {"--out", c.Out});
-    int errPipe[2];
-    ASSERT_EQ(pipe(errPipe), 0);
-    const fs::path out = Dir / ".stdout";
-    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(Dir.c_str()) != 0)
-            _exit(126);
-        dup2(outFile, STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        std::vector<char*> args{const_cast<char*>(MERIDIAN_CLI)};
-        for (const std::string& a : arguments)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(outFile);
-    close(errPipe[1]);
+    TProgramRun run(Command(arguments), {.Folder = Dir});
     // compare's first progress line shows that its work has begun.
     const std::string waitFor = std::string(c.Kind) == "nothing" ? "[" : "[2/";
-    std::string err;
-    char buffer[4096];
-    while (err.find(waitFor) == std::string::npos) {
-        const ssize_t n = read(errPipe[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        err.append(buffer, static_cast<std::size_t>(n));
-    }
-    kill(pid, c.Signal);
-    for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
-        err.append(buffer, static_cast<std::size_t>(n));
-    close(errPipe[0]);
-    EXPECT_EQ(Wait(pid), 128 + c.Signal) << err;
+    run.WaitFor([&](const TRunOutput& O) { return O.Err.find(waitFor) != std::string::npos; });
+    run.Signal(c.Signal);
+    const TRunResult& r = run.Finish();
+    const std::string& err = r.Err;
+    EXPECT_TRUE(r.EndedBySignal(c.Signal)) << r.Ending() << "\n" << err;
 
     const std::string written =
-        *c.Out != 0 && fs::exists(Dir / c.Out) ? ReadFile(Dir / c.Out) : ReadFile(out);
+        *c.Out != 0 && fs::exists(Dir / c.Out) ? ReadFile(Dir / c.Out) : r.Out;
     const std::string kind = c.Kind;
     if (kind == "text") {
         const auto lines = Lines(written);
@@ -582,7 +486,6 @@ TEST_P(Interrupted, KeepsWhatWasFinishedAndEndsByTheSignal) {
     }
     // No temporary file, no lock, no result file of the unfinished run; the output file only
     // where it keeps what was finished.
-    fs::remove(out);
     const std::string kept = kind == "text" || kind == "json" ? c.Out : "";
     for (const auto& entry : fs::directory_iterator(Dir))
         EXPECT_EQ(entry.path().filename().string(), kept) << "left behind: " << entry.path();

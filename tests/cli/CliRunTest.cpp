@@ -1,17 +1,15 @@
 // meridian_cli run as a script runs it: its output, its files and its exit codes.
 #include "CliReport.h"
 #include "CliTestTexts.h"
+#include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,41 +17,14 @@ using namespace cli;
 
 namespace {
 
-struct TOutcome {
-    int ExitCode;
-    std::string Out, Err;
-};
-
 // Each test runs its programs in a folder of its own, which goes when the test ends.
 class CliRun : public ::testing::Test {
 protected:
-    TOutcome Run(const std::vector<std::string>& Argv) {
-        const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(Dir.c_str()) != 0)
-                _exit(126);
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, STDOUT_FILENO);
-            dup2(e, STDERR_FILENO);
-            std::vector<char*> args;
-            for (const std::string& a : Argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        TOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                         ReadFile(out), ReadFile(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return outcome;
+    TRunResult Run(const std::vector<std::string>& Argv) {
+        return RunProgram(Argv, {.Folder = Dir});
     }
 
-    TOutcome Cli(std::vector<std::string> Arguments, const char* Program = MERIDIAN_CLI) {
+    TRunResult Cli(std::vector<std::string> Arguments, const char* Program = MERIDIAN_CLI) {
         Arguments.insert(Arguments.begin(), Program);
         return Run(Arguments);
     }
@@ -65,7 +36,7 @@ protected:
 class CliProgram : public CliRun, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CliProgram, ListPrintsEveryCatalogueEntry) {
-    const TOutcome r = Cli({"list"}, GetParam());
+    const TRunResult r = Cli({"list"}, GetParam());
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     const auto lines = Lines(r.Out);
@@ -86,7 +57,7 @@ TEST_P(CliProgram, ListPrintsEveryCatalogueEntry) {
 }
 
 TEST_P(CliProgram, ValidateAsCsvGivesAHeaderAndOneLinePerEntry) {
-    const TOutcome r =
+    const TRunResult r =
         Cli({"validate", "--filter", "^StrCopy_TQZ_IA32_8_", "--format", "csv"}, GetParam());
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
@@ -117,7 +88,7 @@ struct TUsageCase {
 class WrongUsage : public CliRun, public ::testing::WithParamInterface<TUsageCase> {};
 
 TEST_P(WrongUsage, ExitsWithTwoNamingTheArgument) {
-    const TOutcome r = Cli(GetParam().Arguments);
+    const TRunResult r = Cli(GetParam().Arguments);
     EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
     EXPECT_NE(r.Err.find(GetParam().Named), std::string::npos) << r.Err;
     EXPECT_EQ(r.Out, "");
@@ -148,27 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliRun, HelpListsEverySubcommandAndOption) {
-    const TOutcome r = Cli({"--help"});
+    const TRunResult r = Cli({"--help"});
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* word :
          {"list", "validate", "contract", "benchmark", "compare", "help", "--filter", "--candidate",
           "--format", "--out", "--result-files", "--progress", "--help", "--version", "Exit codes"})
         EXPECT_NE(r.Out.find(word), std::string::npos) << word << "\n" << r.Out;
-    const TOutcome sub = Cli({"help", "benchmark"});
+    const TRunResult sub = Cli({"help", "benchmark"});
     EXPECT_EQ(sub.ExitCode, 0);
     EXPECT_NE(sub.Out.find("--runs"), std::string::npos) << sub.Out;
     EXPECT_NE(sub.Out.find("--result-files"), std::string::npos) << sub.Out;
 }
 
 TEST_F(CliRun, VersionIsTheProgramVersion) {
-    const TOutcome r = Cli({"--version"});
+    const TRunResult r = Cli({"--version"});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out.rfind("meridian_cli 3.8.0.1 (R- Q- O+)", 0), 0u) << r.Out;
 }
 
 TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
     const std::string faulty = FAULTY_OWN_ROUTINE;
-    const TOutcome v =
+    const TRunResult v =
         Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$", "--format", "csv"});
     EXPECT_EQ(v.ExitCode, 1) << v.Err;
     const auto lines = Lines(v.Out, "\r\n");
@@ -179,22 +150,22 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
               std::string::npos)
         << lines[1];
     // The text line gives the same reason as its last field.
-    const TOutcome t = Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$"});
+    const TRunResult t = Cli({"validate", "--candidate", faulty, "--filter", "^StrCopy$"});
     EXPECT_EQ(t.ExitCode, 1) << t.Err;
     EXPECT_TRUE(std::regex_match(t.Out, std::regex("StrCopy\t[0-9A-F]\tFailed\tValidate1 failed: "
                                                    "empty source: the byte behind the "
                                                    "terminator copied to Dest\n")))
         << t.Out;
 
-    const TOutcome c = Cli({"contract", "--candidate", faulty, "--filter", "^StrCopy$"});
+    const TRunResult c = Cli({"contract", "--candidate", faulty, "--filter", "^StrCopy$"});
     EXPECT_EQ(c.ExitCode, 1) << c.Err;
     EXPECT_TRUE(std::regex_match(
         c.Out, std::regex("StrCopy\t[0-9A-F]\tlength 0, source offset 0, dest offset 0: byte 1 "
                           "of Dest is 51, expected CC\n")))
         << c.Out;
 
-    const TOutcome j = Cli({"contract", "--candidate", faulty, "--filter", "StrCopy(_RTL_IA32)?$",
-                            "--format", "json"});
+    const TRunResult j = Cli({"contract", "--candidate", faulty, "--filter", "StrCopy(_RTL_IA32)?$",
+                              "--format", "json"});
     EXPECT_EQ(j.ExitCode, 1) << j.Err;
     const TJson parsed = TJson::parse(j.Out);
     ASSERT_EQ(parsed["entries"].size(), 2u);
@@ -208,8 +179,8 @@ TEST_F(CliRun, FaultyOwnRoutineFailsValidateAndContractWithReasons) {
 
 TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
     for (const char* file : {"a.json", "b.json"}) {
-        const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--runs", "20000",
-                                "--format", "json", "--out", file});
+        const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RTL_IA32$", "--runs", "20000",
+                                  "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Out, "");
     }
@@ -244,7 +215,8 @@ TEST_F(CliRun, BenchmarkJsonIsReadByGoogleBenchmarksCompare) {
         EXPECT_EQ(run["alignment"], "0");
     }
 
-    const TOutcome compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
+    const TRunResult compare =
+        Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
     EXPECT_EQ(compare.ExitCode, 0) << compare.Err;
     for (const char* name : {"StrCopy_RTL_IA32/Sub1", "StrCopy_RTL_IA32/Sub2",
                              "StrCopy_RTL_IA32/Sub3", "OVERALL_GEOMEAN"})
@@ -257,7 +229,7 @@ TEST_F(CliRun, ValidateInWorkersGivesTheLinesOfTheRunInProcess) {
     std::vector<std::string> inProcess = args, inWorkers = args;
     inProcess.insert(inProcess.end(), {"--jobs", "1"});
     inWorkers.insert(inWorkers.end(), {"--jobs", "3"});
-    const TOutcome one = Cli(inProcess), three = Cli(inWorkers);
+    const TRunResult one = Cli(inProcess), three = Cli(inWorkers);
     EXPECT_EQ(one.ExitCode, 0) << one.Err;
     EXPECT_EQ(three.ExitCode, 0) << three.Err;
     EXPECT_EQ(Lines(one.Out, "\r\n").size(), 6u) << one.Out; // header, the reference, four copies
@@ -265,7 +237,7 @@ TEST_F(CliRun, ValidateInWorkersGivesTheLinesOfTheRunInProcess) {
 }
 
 TEST_F(CliRun, AnOwnRoutineThatEndsItsProcessFailsAloneInItsWorker) {
-    const TOutcome r =
+    const TRunResult r =
         Cli({"validate", "--candidate", std::string(EXITING_OWN_ROUTINE) + ":StrCopyAndExit",
              "--filter", "^StrCopy(_TQZ_IA32_8_a|AndExit|_RTL_IA32)$", "--jobs", "2"});
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
@@ -280,8 +252,8 @@ TEST_F(CliRun, AnOwnRoutineThatEndsItsProcessFailsAloneInItsWorker) {
 
 TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) {
     for (const char* file : {"a.json", "b.json"}) {
-        const TOutcome r = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget",
-                                "0.05", "--format", "json", "--out", file});
+        const TRunResult r = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget",
+                                  "0.05", "--format", "json", "--out", file});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
     }
     const TJson parsed = TJson::parse(ReadFile(Dir / "a.json"));
@@ -323,13 +295,14 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
     aggregates.erase(aggregates.begin() + 12);
     EXPECT_EQ(aggregates[0], "StrCopy_RVM_IA32_2_a/Sub1_mean");
 
-    const TOutcome compare = Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
+    const TRunResult compare =
+        Run({SYSTEM_PYTHON, COMPARE_SCRIPT, "benchmarks", "a.json", "b.json"});
     EXPECT_EQ(compare.ExitCode, 0) << compare.Err;
     EXPECT_NE(compare.Out.find("StrCopy_RVM_IA32_3_a/Sub2"), std::string::npos) << compare.Out;
 
     // The text names the baseline's ratio 1 and a verdict per sub-benchmark for the other.
-    const TOutcome text = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_3_a$", "--baseline",
-                               "StrCopy_RVM_IA32_2_a", "--budget", "0.05"});
+    const TRunResult text = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_3_a$", "--baseline",
+                                 "StrCopy_RVM_IA32_2_a", "--budget", "0.05"});
     EXPECT_EQ(text.ExitCode, 0) << text.Err;
     EXPECT_TRUE(std::regex_search(text.Out,
                                   std::regex("StrCopy_RVM_IA32_3_a.*(same|faster|slower|unclear)")))
@@ -339,7 +312,7 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
 }
 
 TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {
-    const TOutcome r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_b$", "--runs", "500"});
+    const TRunResult r = Cli({"benchmark", "--filter", "^StrCopy_RVM_IA32_1_b$", "--runs", "500"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const auto f = Fields(Lines(r.Out).at(0));
     ASSERT_EQ(f.size(), 6u) << r.Out;
@@ -351,17 +324,17 @@ TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {
 // The block's lines in the file, CR LF ended: the two header lines, the run's lines, an empty
 // line; the file name from the version and the machine's CPU tag.
 TEST_F(CliRun, ResultFilesGainABlockPerRunAsTheWindowWritesThem) {
-    const TOutcome context = Cli({"list", "--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
+    const TRunResult context = Cli({"list", "--filter", "^StrCopy_RTL_IA32$", "--format", "json"});
     ASSERT_EQ(context.ExitCode, 0) << context.Err;
     const std::string tag = TJson::parse(context.Out)["context"]["cpu_tag"];
     const fs::path file = Dir / ("StrCopy_3.8.0_Validation_" + tag + ".txt");
 
     const std::vector<std::string> validate = {"validate", "--filter", "^StrCopy_RVM_IA32_1_[ab]$",
                                                "--result-files"};
-    const TOutcome first = Cli(validate);
+    const TRunResult first = Cli(validate);
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
     const std::string afterFirst = ReadFile(file);
-    const TOutcome second = Cli(validate);
+    const TRunResult second = Cli(validate);
     ASSERT_EQ(second.ExitCode, 0) << second.Err;
     const std::string afterSecond = ReadFile(file);
     ASSERT_EQ(afterSecond.rfind(afterFirst, 0), 0u) << "the first block must stay unchanged";
@@ -384,24 +357,24 @@ TEST_F(CliRun, ResultFilesGainABlockPerRunAsTheWindowWritesThem) {
 }
 
 TEST_F(CliRun, OutReplacesTheFileAndAFailedWriteExitsWithThree) {
-    const TOutcome toStdout = Cli({"list", "--filter", "_KY_"});
+    const TRunResult toStdout = Cli({"list", "--filter", "_KY_"});
     ASSERT_EQ(toStdout.ExitCode, 0);
     std::ofstream(Dir / "list.txt") << "old content\n";
-    const TOutcome toFile = Cli({"list", "--filter", "_KY_", "--out", "list.txt"});
+    const TRunResult toFile = Cli({"list", "--filter", "_KY_", "--out", "list.txt"});
     ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err;
     EXPECT_EQ(toFile.Out, "");
     EXPECT_EQ(ReadFile(Dir / "list.txt"), toStdout.Out); // the same bytes, LF ended
 
-    const TOutcome failed = Cli({"list", "--out", "no_such_folder/list.txt"});
+    const TRunResult failed = Cli({"list", "--out", "no_such_folder/list.txt"});
     EXPECT_EQ(failed.ExitCode, 3);
     EXPECT_NE(failed.Err.find("no_such_folder/list.txt"), std::string::npos) << failed.Err;
 }
 
 TEST_F(CliRun, ProgressOnlyWhenAskedOffATerminal) {
-    const TOutcome quiet = Cli({"contract", "--filter", "^StrCopy_RVM_IA32_1_"});
+    const TRunResult quiet = Cli({"contract", "--filter", "^StrCopy_RVM_IA32_1_"});
     EXPECT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Err, "");
-    const TOutcome shown = Cli({"contract", "--filter", "^StrCopy_RVM_IA32_1_", "--progress"});
+    const TRunResult shown = Cli({"contract", "--filter", "^StrCopy_RVM_IA32_1_", "--progress"});
     EXPECT_EQ(shown.ExitCode, 0);
     const auto lines = Lines(shown.Err);
     ASSERT_EQ(lines.size(), 4u) << shown.Err;
@@ -416,7 +389,7 @@ TEST_F(CliRun, ProgressOnlyWhenAskedOffATerminal) {
 }
 
 TEST_F(CliRun, ExampleRoutineIsValidatedAndRanked) {
-    const TOutcome r =
+    const TRunResult r =
         Run({"/bin/bash", VALIDATE_AND_RANK, MERIDIAN_CLI, EXAMPLE_OWN_ROUTINE, "--filter",
              "^(StrCopy_RTL_IA32|StrCopy_RVM_IA32_1_a|MyStrCopy)$", "--runs", "2000"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -437,7 +410,7 @@ TEST_F(CliRun, ExampleRoutineIsValidatedAndRanked) {
 
 // The lengths the contract check tries, as README states them, named by its help.
 TEST_F(CliRun, ContractHelpNamesTheLengths) {
-    const TOutcome r = Cli({"contract", "--help"});
+    const TRunResult r = Cli({"contract", "--help"});
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* lengths :
          {"0-79", "80-300", "511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097",

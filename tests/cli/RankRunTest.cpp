@@ -2,17 +2,13 @@
 // pre-measurement pass are Failed and never ranked, own routines run from copies only when their
 // code stands alone, and the exit codes say which.
 #include "CliReport.h"
+#include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,40 +16,11 @@ using namespace cli;
 
 namespace {
 
-struct TOutcome {
-    int ExitCode;
-    std::string Out, Err;
-};
-
-std::string ReadAll(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class RankRun : public ::testing::Test {
 protected:
-    TOutcome Cli(std::vector<std::string> Args) {
+    TRunResult Cli(std::vector<std::string> Args) {
         Args.insert(Args.begin(), MERIDIAN_CLI);
-        const fs::path out = Dir / "out", err = Dir / "err";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, STDOUT_FILENO);
-            dup2(e, STDERR_FILENO);
-            std::vector<char*> argv;
-            for (std::string& a : Args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(out),
-                ReadAll(err)};
+        return RunProgram(Args, {.Folder = Dir});
     }
 
     TTemporaryFolder FFolder{"meridian_rank_test"};
@@ -85,7 +52,7 @@ std::map<std::string, TJson> RowsByName(const TJson& Document) {
 // One validated ranking of the reference routine and the fixtures: what passes is ranked with
 // its placement, what fails is listed with its reason and gets no rank.
 TEST_F(RankRun, RanksWhatPassesAndListsWhatFailsWithItsReason) {
-    const TOutcome r = Cli(Join(
+    const TRunResult r = Cli(Join(
         {"rank", "--filter",
          "^(StrCopy_RTL_IA32|TwinCopy[AB]|RelocCopy|PcDataCopy|CopiesNothing|PageEndOverread)$",
          "--budget", "0.02", "--jobs", "2", "--format", "json"},
@@ -149,7 +116,7 @@ TEST_F(RankRun, WithoutValidationThePassStillCatchesARoutineThatCopiesNothing) {
     const std::vector<std::string> args = Join(
         {"rank", "--filter", "^StrCopy_RTL_IA32$|Nothing", "--budget", "0.02", "--no-validate"},
         Candidates({"CopiesNothing"}));
-    const TOutcome json = Cli(Join(args, {"--format", "json"}));
+    const TRunResult json = Cli(Join(args, {"--format", "json"}));
     EXPECT_EQ(json.ExitCode, 1) << json.Err;
     const TJson document = TJson::parse(json.Out);
     EXPECT_EQ(document["context"]["validated"], false);
@@ -158,7 +125,7 @@ TEST_F(RankRun, WithoutValidationThePassStillCatchesARoutineThatCopiesNothing) {
     EXPECT_TRUE(rows.at("CopiesNothing/Bench").contains("failing_check"));
     EXPECT_EQ(rows.count("CopiesNothing/Bench_median"), 0u);
 
-    const TOutcome text = Cli(args);
+    const TRunResult text = Cli(args);
     EXPECT_EQ(text.ExitCode, 1) << text.Err;
     EXPECT_NE(text.Out.find("Not validated"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("CopiesNothing"), std::string::npos) << text.Out;
@@ -169,17 +136,17 @@ TEST_F(RankRun, WithoutValidationThePassStillCatchesARoutineThatCopiesNothing) {
 }
 
 TEST_F(RankRun, ABaselineThatFailsLeavesNoRatio) {
-    const TOutcome r = Cli(Join({"rank", "--filter", "Twin|Nothing", "--baseline", "CopiesNothing",
-                                 "--budget", "0.02", "--no-validate"},
-                                Candidates({"TwinCopyA", "CopiesNothing"})));
+    const TRunResult r = Cli(Join({"rank", "--filter", "Twin|Nothing", "--baseline",
+                                   "CopiesNothing", "--budget", "0.02", "--no-validate"},
+                                  Candidates({"TwinCopyA", "CopiesNothing"})));
     EXPECT_EQ(r.ExitCode, 3) << r.Out;
     EXPECT_NE(r.Err.find("baseline CopiesNothing"), std::string::npos) << r.Err;
 }
 
 TEST_F(RankRun, CompareRunsThePassBeforeItMeasures) {
-    const TOutcome r = Cli(Join({"compare", "--filter", "Twin|Nothing", "--baseline", "TwinCopyA",
-                                 "--budget", "0.02", "--format", "json"},
-                                Candidates({"TwinCopyA", "TwinCopyB", "CopiesNothing"})));
+    const TRunResult r = Cli(Join({"compare", "--filter", "Twin|Nothing", "--baseline", "TwinCopyA",
+                                   "--budget", "0.02", "--format", "json"},
+                                  Candidates({"TwinCopyA", "TwinCopyB", "CopiesNothing"})));
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
     const TJson document = TJson::parse(r.Out);
     EXPECT_EQ(document["context"]["meridian_command"], "compare");
@@ -199,7 +166,7 @@ TEST_F(RankRun, CompareRunsThePassBeforeItMeasures) {
 }
 
 TEST_F(RankRun, HelpStatesTheCostAndTheOptions) {
-    const TOutcome r = Cli({"help", "rank"});
+    const TRunResult r = Cli({"help", "rank"});
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* text : {"3 x entries x budget / jobs", "--jobs", "--baseline", "--budget",
                              "--no-validate", "--iterations", "MERIDIAN_JOBS"})

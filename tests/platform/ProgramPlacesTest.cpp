@@ -1,7 +1,7 @@
 // Where the program keeps its own files: beside itself in a CMake build tree, else the working
 // directory (Save dialog) and the XDG state folder (event log).
-#include "ChildProcess.h"
 #include "ProgramFile.h"
+#include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
 #include <cstdlib>
@@ -43,13 +43,14 @@ TEST_F(ProgramPlaces, ACopyOutsideTheBuildTreeUsesTheWorkingDirectoryAndTheState
             Write((root / "CMakeCache.txt").string(), "# cache\n");
         const fs::path program = root / "bin" / "meridian";
         fs::copy_file(RESULTS_PROBE, program);
-        TChildProcess run(
-            {"/usr/bin/env", "XDG_STATE_HOME=" + Path("xdg"), program.string(), "places"},
-            Path("work"));
-        ASSERT_TRUE(run.Wait(30)) << run.Ending();
-        EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
-        EXPECT_EQ(run.ReadLine(), inTree ? (root / "bin").string() : Path("work")) << inTree;
-        EXPECT_EQ(run.ReadLine(), inTree ? (root / "bin").string() : Path("xdg/meridian"))
+        const TRunResult run = RunProgram({program.string(), "places"},
+                                          {.Folder = Path("work"),
+                                           .Environment = {"XDG_STATE_HOME=" + Path("xdg")},
+                                           .Limit = std::chrono::seconds(30)});
+        EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Err;
+        const std::string bin = (root / "bin").string();
+        EXPECT_EQ(run.Out, inTree ? bin + "\n" + bin + "\n"
+                                  : Path("work") + "\n" + Path("xdg/meridian") + "\n")
             << inTree;
     }
 }

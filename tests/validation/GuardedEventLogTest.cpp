@@ -1,7 +1,7 @@
 // The guarded build's event log: beside the program in its build tree, where the report line
 // goes into a regular file only (a link, a FIFO or a folder at its name is skipped with one line
 // on standard error, and the run goes on); installed, in the XDG state folder.
-#include "ChildProcess.h"
+#include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +65,13 @@ TEST_P(EventLog, TakesTheReportOnlyInARegularFile) {
     if (kind == "folder")
         fs::create_directory(log);
 
-    TChildProcess run({FProgram.string()});
-    ASSERT_TRUE(run.Wait(30)) << "the program hangs at its event log";
-    EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
-    EXPECT_EQ(run.ReadLine(1), "released");
-    EXPECT_NE(run.Errors().find(ReportText), std::string::npos) << run.Errors();
-    const bool skipped = run.Errors().find("event log") != std::string::npos;
-    EXPECT_EQ(skipped, !GetParam().Logged) << run.Errors();
+    // A program that hangs at its event log fails the test after its bound.
+    const TRunResult run = RunProgram({FProgram.string()}, {.Limit = std::chrono::seconds(30)});
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Err;
+    EXPECT_EQ(run.Out, "released\n");
+    EXPECT_NE(run.Err.find(ReportText), std::string::npos) << run.Err;
+    const bool skipped = run.Err.find("event log") != std::string::npos;
+    EXPECT_EQ(skipped, !GetParam().Logged) << run.Err;
     if (GetParam().Logged) {
         const std::string text = Read(log);
         EXPECT_NE(text.find(ReportText), std::string::npos) << text;
@@ -124,19 +124,16 @@ protected:
 };
 
 TEST_P(InstalledEventLog, GoesIntoTheStateFolder) {
-    std::vector<std::string> command{"/usr/bin/env"};
-    if (GetParam().StateHomeSet)
-        command.push_back("XDG_STATE_HOME=" + (FDir / "xdg").string());
-    else
-        command.insert(command.end(), {"-u", "XDG_STATE_HOME"});
-    command.push_back("HOME=" + (FDir / "home").string());
-    command.push_back(FProgram.string());
-
-    TChildProcess run(command, FDir.string());
-    ASSERT_TRUE(run.Wait(30)) << "the program hangs at its event log";
-    EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Errors();
-    EXPECT_EQ(run.ReadLine(1), "released");
-    EXPECT_EQ(run.Errors().find("event log"), std::string::npos) << run.Errors();
+    const TRunResult run = RunProgram(
+        {FProgram.string()},
+        {.Folder = FDir,
+         .Environment = {GetParam().StateHomeSet ? "XDG_STATE_HOME=" + (FDir / "xdg").string()
+                                                 : "XDG_STATE_HOME",
+                         "HOME=" + (FDir / "home").string()},
+         .Limit = std::chrono::seconds(30)});
+    EXPECT_TRUE(run.ExitedWith(0)) << run.Ending() << run.Err;
+    EXPECT_EQ(run.Out, "released\n");
+    EXPECT_EQ(run.Err.find("event log"), std::string::npos) << run.Err;
     const fs::path log = FDir / GetParam().ExpectedLog;
     EXPECT_NE(Read(log).find(ReportText), std::string::npos) << log;
     struct stat status;
