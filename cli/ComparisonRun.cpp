@@ -216,6 +216,15 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         Texts.JobsTail)
         ->option_text("N")
         ->check(WholeNumber(1, MaxJobs));
+    Subcommand
+        .add_option("--workers", Options.Workers,
+                    "Worker processes the turns are shared among, each placing the code and its "
+                    "stack afresh (default " +
+                        std::to_string(Options.Workers) +
+                        "); fewer start sooner but sample fewer code placements and stack "
+                        "offsets, so an interval can miss what placement does to a routine")
+        ->option_text("N")
+        ->check(WholeNumber(1, MaxWorkers));
 }
 
 void TakeJobsFromEnvironment(TComparisonOptions& Options) {

@@ -13,6 +13,8 @@ namespace cli {
 // Measuring workers side by side when neither --jobs nor MERIDIAN_JOBS says otherwise: what the
 // study in perf/ranking found to keep the ratios on a shared 15-CPU machine (docs/ranking.md).
 constexpr int DefaultComparisonJobs = 8;
+// Upper bound of --workers.
+constexpr unsigned MaxWorkers = 4096;
 
 struct TComparisonOptions {
     std::string Baseline;     // empty: the first selected entry
@@ -43,8 +45,8 @@ struct TComparisonOptionTexts {
     const char* JobsTail;
 };
 
-// --baseline, --budget and --jobs, bound to Options, whose values on entry are the defaults the
-// help shows.
+// --baseline, --budget, --jobs and --workers, bound to Options, whose values on entry are the
+// defaults the help shows.
 void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                           const TComparisonOptionTexts& Texts);
 

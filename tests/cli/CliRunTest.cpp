@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"HelpOfNothing", {"help", "order"}, "order"},
         TUsageCase{"UnknownBaseline", {"compare", "--baseline", "StrCopy_None"}, "StrCopy_None"},
         TUsageCase{"ZeroBudget", {"compare", "--budget", "0"}, "--budget"},
-        TUsageCase{"ZeroJobs", {"validate", "--jobs", "0"}, "--jobs"}),
+        TUsageCase{"ZeroJobs", {"validate", "--jobs", "0"}, "--jobs"},
+        TUsageCase{"ZeroWorkers", {"rank", "--workers", "0"}, "--workers"},
+        TUsageCase{"WorkersOfValidate", {"validate", "--workers", "2"}, "--workers"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliRun, HelpListsEverySubcommandAndOption) {
@@ -301,9 +303,11 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
     EXPECT_NE(compare.Out.find("StrCopy_RVM_IA32_3_a/Sub2"), std::string::npos) << compare.Out;
 
     // The text names the baseline's ratio 1 and a verdict per sub-benchmark for the other.
+    // With the worker processes asked for.
     const TRunResult text = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_3_a$", "--baseline",
-                                 "StrCopy_RVM_IA32_2_a", "--budget", "0.05"});
+                                 "StrCopy_RVM_IA32_2_a", "--budget", "0.05", "--workers", "3"});
     EXPECT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_NE(text.Out.find(" over 3 worker process(es)"), std::string::npos) << text.Out;
     EXPECT_TRUE(std::regex_search(text.Out,
                                   std::regex("StrCopy_RVM_IA32_3_a.*(same|faster|slower|unclear)")))
         << text.Out;

@@ -2,10 +2,14 @@
  * compiled (one shared object per behaviour): its constructor prints, reads standard input,
  * changes the working directory or exits; the routine exits, aborts, blocks in a system call,
  * kills its process group, signals its parent, unmasks every SSE exception, changes the x87
- * control word or resets SIGSEGV to its default action; its destructor blocks. */
+ * control word, resets SIGSEGV to its default action, installs a SIGSEGV handler that returns
+ * (so that the next fault would be retried for ever) or takes every access away from the top of
+ * the heap after its copy; its destructor blocks. */
 #include <signal.h>
 #include <stdio.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(CTOR_PRINTS) || defined(CTOR_READS_STDIN) || defined(CTOR_CHDIR) || defined(CTOR_EXITS)
@@ -33,6 +37,12 @@ __attribute__((destructor)) static void Unloaded(void) {
 }
 #endif
 
+#if defined(ROUTINE_SIGSEGV_HANDLER_RETURNS)
+static void Ignored(int Signal) {
+    (void)Signal;
+}
+#endif
+
 __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
 #if defined(ROUTINE_EXITS)
     exit(0);
@@ -51,6 +61,12 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
     __asm__ volatile("fldcw %0" : : "m"(unmasked));
 #elif defined(ROUTINE_RESETS_SIGSEGV)
     signal(SIGSEGV, SIG_DFL);
+#elif defined(ROUTINE_SIGSEGV_HANDLER_RETURNS)
+    struct sigaction action;
+    action.sa_handler = Ignored;
+    action.sa_flags = 0;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, NULL);
 #elif defined(ROUTINE_SIGNALS_PARENT)
     static int signalled;
     if (!signalled) {
@@ -61,5 +77,18 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
     char* d = Dest;
     while ((*d++ = *Source++) != 0) {
     }
+#if defined(ROUTINE_PROTECTS_HEAP)
+    /* From the page of a fresh block to the end of the heap: the next allocation that reaches
+     * there, or a block handed out from there, faults. */
+    static int protected;
+    if (!protected) {
+        protected = 1;
+        const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+        const uintptr_t from = (uintptr_t)malloc(16) & ~(page - 1);
+        const uintptr_t to = ((uintptr_t)sbrk(0) + page - 1) & ~(page - 1);
+        if (to > from)
+            mprotect((void*)from, to - from, PROT_NONE);
+    }
+#endif
     return Dest;
 }

@@ -177,6 +177,10 @@ constexpr const char* Lingers = "MyCopy did not end its process within 20 second
 constexpr const char* Mxcsr = "MXCSR changed from 1F80 to 0000";
 constexpr const char* X87 = "changed from 037F to 0360";
 constexpr const char* Sigsegv = "SIGSEGV";
+// Put back after the call, and said: the next fault would otherwise be retried for ever.
+constexpr const char* SigsegvHandler = "SIGSEGV handler not preserved";
+// The worker's own next use of the heap faults, outside any guarded call.
+constexpr const char* HeapGone = "MyCopy ended its process (signal 11 (Segmentation fault))";
 
 const TCase Cases[] = {
     // Harmless in a worker: the routine itself is sound and passes.
@@ -194,11 +198,15 @@ const TCase Cases[] = {
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
      Killed},
-    // Machine state the routine must leave as it found it.
+    // Machine and process state the routine must leave as it found it.
     {"RoutineUnmasksMxcsr", MISBEHAVING_ROUTINE_UNMASKS_MXCSR, Mxcsr, Mxcsr, Mxcsr, Mxcsr, Mxcsr},
     {"RoutineChangesX87ControlWord", MISBEHAVING_ROUTINE_CHANGES_X87_CW, X87, X87, X87, X87, X87},
     {"RoutineResetsSigsegv", MISBEHAVING_ROUTINE_RESETS_SIGSEGV, Sigsegv, Sigsegv, Sigsegv, Sigsegv,
      Sigsegv},
+    {"RoutineInstallsSigsegvHandlerThatReturns", MISBEHAVING_ROUTINE_SIGSEGV_HANDLER_RETURNS,
+     SigsegvHandler, SigsegvHandler, SigsegvHandler, SigsegvHandler, SigsegvHandler},
+    {"RoutineProtectsTheHeap", MISBEHAVING_ROUTINE_PROTECTS_HEAP, HeapGone, HeapGone, HeapGone,
+     HeapGone, HeapGone},
     // Found where the routine is first loaded, in a worker that ends as workers do.
     {"DestructorBlocks", MISBEHAVING_DTOR_BLOCKS, Lingers, Lingers, Lingers, Lingers, Lingers},
 };
@@ -310,14 +318,14 @@ void ExpectRanked(const TOutcome& R, const char* Expected) {
 
 TEST_P(MisbehavingRoutine, CompareWithTheReferenceAsBaseline) {
     const TOutcome r = Run.Cli({"compare", "--filter", Filter, "--candidate", Candidate(),
-                                "--budget", "0.01", "--jobs", "2"});
+                                "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     ExpectRanked(r, GetParam().Compare);
     ExpectNothingLeft();
 }
 
 TEST_P(MisbehavingRoutine, Rank) {
     const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(), "--budget",
-                                "0.01", "--jobs", "2"});
+                                "0.01", "--jobs", "2", "--workers", "2"});
     ExpectRanked(r, GetParam().Rank);
     ExpectNothingLeft();
 }
@@ -326,22 +334,38 @@ INSTANTIATE_TEST_SUITE_P(Objects, MisbehavingRoutine, ::testing::ValuesIn(Cases)
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A run ended by SIGTERM while an own routine blocks in its worker ends by that signal and
-// takes its workers with it.
+// takes its workers with it, on every path that runs the routine.
 TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
-    // The subcommand, and what the command line of its worker that runs MyCopy holds: validate
-    // starts this program again, compare forks itself.
-    const std::pair<const char*, const char*> cases[] = {{"validate", "--validation-worker"},
-                                                         {"compare", "compare"}};
-    for (const auto& [command, marker] : cases) {
-        SCOPED_TRACE(command);
+    struct TPath {
+        std::vector<std::string> Arguments; // after the filter and the candidate
+        // What the command line of the worker that runs MyCopy holds: validate and rank's
+        // validation start this program again as a validation worker, contract and benchmark as
+        // an entry worker of their job, compare and rank's measurement fork themselves.
+        const char* Marker;
+    };
+    const TPath paths[] = {
+        {{"validate", "--jobs", "2"}, "--validation-worker"},
+        {{"contract"}, "--entry-worker contract"},
+        {{"benchmark", "--runs", "20"}, "--entry-worker benchmark"},
+        {{"compare", "--jobs", "2", "--workers", "2"}, "compare"},
+        {{"rank", "--jobs", "2", "--workers", "2"}, "--validation-worker"},
+        {{"rank", "--no-validate", "--jobs", "2", "--workers", "2"}, "rank"},
+    };
+    for (const TPath& path : paths) {
+        std::vector<std::string> arguments = path.Arguments;
+        std::string trace;
+        for (const std::string& a : arguments)
+            trace += a + ' ';
+        SCOPED_TRACE(trace);
+        arguments.insert(arguments.begin() + 1,
+                         {"--filter", Filter, "--candidate", object + ":MyCopy"});
         TMisbehaving run;
         ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
-        const pid_t cli = run.Start(
-            {command, "--filter", Filter, "--candidate", object + ":MyCopy", "--jobs", "2"});
+        const pid_t cli = run.Start(arguments);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         const auto workerRuns = [&] {
-            for (pid_t pid : ProcessesNaming(marker, cli))
+            for (pid_t pid : ProcessesNaming(path.Marker, cli))
                 for (pid_t named : ProcessesNaming(object, cli))
                     if (pid == named)
                         return true;
@@ -365,7 +389,7 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
     TMisbehaving run;
     const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
                                 std::string(MISBEHAVING_ROUTINE_EXITS) + ":MyCopy", "--baseline",
-                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+                                "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
     EXPECT_NE(r.Err.find("the baseline MyCopy failed"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(Ended0), std::string::npos) << r.Err;
@@ -376,7 +400,7 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
     TMisbehaving run;
     const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
                                 std::string(MISBEHAVING_CTOR_PRINTS) + ":MyCopy", "--baseline",
-                                "MyCopy", "--budget", "0.01", "--jobs", "2"});
+                                "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(FailedLine(r.Out), "") << r.Out;
     // The constructor's line went to standard error, not into the output.

@@ -169,8 +169,13 @@ TEST_F(RankRun, HelpStatesTheCostAndTheOptions) {
     const TRunResult r = Cli({"help", "rank"});
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* text : {"3 x entries x budget / jobs", "--jobs", "--baseline", "--budget",
-                             "--no-validate", "--iterations", "MERIDIAN_JOBS"})
+                             "--no-validate", "--iterations", "MERIDIAN_JOBS", "--workers",
+                             "(default 64)", "fewer code placements and stack offsets"})
         EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+    // compare's own default of worker processes.
+    const TRunResult compare = Cli({"help", "compare"});
+    EXPECT_EQ(compare.ExitCode, 0);
+    EXPECT_NE(compare.Out.find("(default 256)"), std::string::npos) << compare.Out;
 }
 
 } // namespace

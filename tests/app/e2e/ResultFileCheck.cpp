@@ -1,19 +1,23 @@
 // Checks a result file written by an unattended run that started fresh (-C):
 //
-//   ResultFileCheck validation|benchmark FILE PROGRAM
+//   ResultFileCheck validation|benchmark FILE PROGRAM [NAME=Passed|NAME=Failed ...]
 //   ResultFileCheck names      (prints the validation, benchmark and results file names)
 //
 // The file must hold exactly one block, every line ended by CR LF: the run header naming
 // PROGRAM, the version 3.8.0 and the delivered settings "R- Q- O+", the machine header, one line
-// per catalogue entry, and one empty line. Validation: each entry in catalogue order, its alignment
-// digit, "Passed". Benchmark: each entry once, six fields, Bench = Sub1 + Sub2 + Sub3, sorted
-// ascending by Bench. The names, their order and the alignment digits come from the fixed catalogue
-// table; the checker links the same core as PROGRAM only to tell the plain build from the guarded
-// one (the reference routine's digit) and to name the files.
+// per catalogue entry and per own routine NAME given, and one empty line. Validation: each entry
+// in catalogue order, its alignment digit, "Passed", then each own routine in the order given
+// with a hexadecimal digit and its verdict. Benchmark: each entry once, six fields, Bench = Sub1 +
+// Sub2 + Sub3, sorted ascending by Bench; an own routine given as Failed has the failed line
+// (name, digit, "Failed" and three times 99999) in its place by that total. The names, their
+// order and the alignment digits come from the fixed catalogue table; the checker links the same
+// core as PROGRAM only to tell the plain build from the guarded one (the reference routine's
+// digit) and to name the files.
 #include "FixedCatalogue.h"
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -94,7 +98,26 @@ std::map<std::string, char> AlignmentDigits() {
     return digits;
 }
 
-void CheckValidation(const std::vector<std::string>& Entries) {
+// An own routine the file must hold, and its verdict ("Passed" or "Failed").
+struct TOwnEntry {
+    std::string Name, Verdict;
+};
+
+bool HexDigit(const std::string& Field) {
+    return Field.size() == 1 && std::string("0123456789ABCDEF").find(Field[0]) != std::string::npos;
+}
+
+void CheckValidation(const std::vector<std::string>& Entries, const std::vector<TOwnEntry>& Own) {
+    for (std::size_t k = 0; k < Own.size(); ++k) {
+        const std::size_t at = FixedEntries().size() + k;
+        if (at >= Entries.size())
+            break;
+        const std::vector<std::string> fields = Split(Entries[at], '\t');
+        if (fields.size() != 3 || fields[0] != Own[k].Name || !HexDigit(fields[1]) ||
+            fields[2] != Own[k].Verdict)
+            Fail("line for own routine " + Own[k].Name + ": \"" + Entries[at] + "\", expected " +
+                 Own[k].Verdict);
+    }
     int passed = 0;
     for (std::size_t k = 0; k < Entries.size() && k < FixedEntries().size(); ++k) {
         const TFixedEntry& entry = FixedEntries()[k];
@@ -109,8 +132,11 @@ void CheckValidation(const std::vector<std::string>& Entries) {
     std::printf("validation: %d of %d entries Passed\n", passed, FixedEntryCount);
 }
 
-void CheckBenchmark(const std::vector<std::string>& Entries) {
+void CheckBenchmark(const std::vector<std::string>& Entries, const std::vector<TOwnEntry>& Own) {
     const std::map<std::string, char> digits = AlignmentDigits();
+    std::map<std::string, std::string> own;
+    for (const TOwnEntry& e : Own)
+        own[e.Name] = e.Verdict;
     std::map<std::string, int> seen;
     std::uint64_t previous = 0;
     int good = 0;
@@ -119,6 +145,21 @@ void CheckBenchmark(const std::vector<std::string>& Entries) {
         if (fields.size() != 6) {
             Fail("not six fields: " + line);
             continue;
+        }
+        if (const auto o = own.find(fields[0]); o != own.end()) {
+            if (++seen[fields[0]] == 2)
+                Fail("entry measured twice: " + fields[0]);
+            if (!HexDigit(fields[1]))
+                Fail("no alignment digit: " + line);
+            if (o->second == "Failed") {
+                if (fields[2] != "Failed" || fields[3] != "99999" || fields[4] != "99999" ||
+                    fields[5] != "99999")
+                    Fail("not the failed line: " + line);
+                if (previous > 99999)
+                    Fail("not sorted ascending by Bench: " + line);
+                previous = 99999;
+                continue;
+            }
         }
         std::uint64_t sub1, sub2, sub3, bench;
         if (!Unsigned(fields[2], sub1) || !Unsigned(fields[3], sub2) ||
@@ -132,7 +173,9 @@ void CheckBenchmark(const std::vector<std::string>& Entries) {
             Fail("not sorted ascending by Bench: " + line);
         previous = bench;
         const auto digit = digits.find(fields[0]);
-        if (digit == digits.end())
+        if (own.count(fields[0]) != 0)
+            ; // its digit was checked above
+        else if (digit == digits.end())
             Fail("no catalogue entry of that name: " + line);
         else if (fields[1] != std::string(1, digit->second))
             Fail("alignment digit should be " + std::string(1, digit->second) + ": " + line);
@@ -140,7 +183,11 @@ void CheckBenchmark(const std::vector<std::string>& Entries) {
             Fail("entry measured twice: " + fields[0]);
         ++good;
     }
-    std::printf("benchmark: %d lines for %d entries\n", good, FixedEntryCount);
+    for (const TOwnEntry& e : Own)
+        if (seen.count(e.Name) == 0)
+            Fail("no line for own routine " + e.Name);
+    std::printf("benchmark: %d lines measured for %d entries and %d own routines\n", good,
+                FixedEntryCount, static_cast<int>(Own.size()));
 }
 
 } // namespace
@@ -153,9 +200,19 @@ int main(int argc, char** argv) {
                         CpuString().c_str());
         return 0;
     }
-    if (argc != 4 ||
-        (std::string(argv[1]) != "validation" && std::string(argv[1]) != "benchmark")) {
-        std::fprintf(stderr, "usage: %s validation|benchmark FILE PROGRAM\n", argv[0]);
+    std::vector<TOwnEntry> own;
+    bool usage = argc >= 4;
+    for (int i = 4; i < argc; ++i) {
+        const std::string given = argv[i];
+        const std::size_t equals = given.rfind('=');
+        const std::string verdict = equals == std::string::npos ? "" : given.substr(equals + 1);
+        usage &= equals != 0 && (verdict == "Passed" || verdict == "Failed");
+        own.push_back({given.substr(0, std::min(equals, given.size())), verdict});
+    }
+    if (!usage || (std::string(argv[1]) != "validation" && std::string(argv[1]) != "benchmark")) {
+        std::fprintf(stderr,
+                     "usage: %s validation|benchmark FILE PROGRAM [NAME=Passed|NAME=Failed ...]\n",
+                     argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -166,10 +223,11 @@ int main(int argc, char** argv) {
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<std::string> lines = CrLfLines(bytes);
-    if (lines.size() != FixedEntryCount + 3) {
+    const std::size_t expected = FixedEntryCount + own.size() + 3;
+    if (lines.size() != expected) {
         Fail(std::to_string(lines.size()) + " lines; one block for " +
-             std::to_string(FixedEntryCount) + " entries has " +
-             std::to_string(FixedEntryCount + 3));
+             std::to_string(FixedEntryCount + own.size()) + " entries has " +
+             std::to_string(expected));
     }
     if (lines.size() >= 3) {
         CheckHeaders(lines, kind, argv[3]);
@@ -177,9 +235,9 @@ int main(int argc, char** argv) {
             Fail("the block does not end with an empty line");
         const std::vector<std::string> entries(lines.begin() + 2, lines.end() - 1);
         if (kind == "validation")
-            CheckValidation(entries);
+            CheckValidation(entries, own);
         else
-            CheckBenchmark(entries);
+            CheckBenchmark(entries, own);
     }
     std::printf("%s\n", Failures == 0 ? "result file OK" : "result file has faults");
     return Failures == 0 ? 0 : 1;

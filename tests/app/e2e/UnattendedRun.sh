@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # An unattended run as a script makes it, without a display:
-#   UnattendedRun.sh validation|benchmark PROGRAM CHECKER
+#   UnattendedRun.sh validation|benchmark PROGRAM CHECKER [EXITING]
 # In a fresh folder that holds old validation, benchmark and results files, PROGRAM -C with -V
 # (or -B) must delete the old validation and benchmark files, make its run with every report
 # line on standard output, write a fresh result file that CHECKER accepts, leave the results
 # file alone, and end with exit code 0. A validation run is made a second time with one entry
 # after another (MERIDIAN_JOBS=1), which must give the same block.
+# EXITING, when given, is an own routine MyCopy that calls exit(0), added to the run as
+# "Exiting": the catalogue's entries must still be judged or measured as ever (CHECKER), Exiting
+# Failed in the file, in the summary line and with what it did on standard error, the exit code
+# still 0, and no process of the run left behind (the object is copied to a name of this run's
+# own, so a leftover process can be told by its command line). It costs one entry more.
 set -u
-kind=$1 program=$2 checker=$3
+kind=$1 program=$2 checker=$3 exiting=${4:-}
 case $kind in
   validation) switch=-V ;;
   benchmark) switch=-B ;;
@@ -22,7 +27,12 @@ mapfile -t names < <("$checker" names)
 validation_file=${names[0]} benchmark_file=${names[1]} results_file=${names[2]}
 for f in "${names[@]}"; do printf 'an old block\r\n' > "$f"; done
 
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -C "$switch" \
+own=() expected=()
+if [ -n "$exiting" ]; then
+  cp "$exiting" "exiting_$$.so" || exit 1
+  own=(--candidate "$work/exiting_$$.so:MyCopy=Exiting") expected=(Exiting=Failed)
+fi
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -C "$switch" "${own[@]}" \
   > stdout.txt 2> stderr.txt
 rc=$?
 echo "exit code $rc"
@@ -37,9 +47,22 @@ lines=$(grep -c $'\t' stdout.txt)
 echo "report lines on standard output: $lines"
 [ "$lines" -gt 0 ] || { echo "FAIL: no report line on standard output"; exit 1; }
 
-"$checker" "$kind" "$result" "$(basename "$program")"
+"$checker" "$kind" "$result" "$(basename "$program")" "${expected[@]}"
 rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"
+
+if [ -n "$exiting" ]; then
+  if [ "$kind" = validation ]; then summary="76 entries: 75 Passed, 1 Failed"
+  else summary="76 entries benchmarked, 1 failed"; fi
+  grep -qx "$summary" stdout.txt || { echo "FAIL: no summary \"$summary\""; tail -3 stdout.txt; exit 1; }
+  grep -q "Exiting ended its process (exit code 0)" stderr.txt ||
+    { echo "FAIL: what Exiting did is not said"; cat stderr.txt; exit 1; }
+  sleep 1
+  # The brackets keep grep from finding its own command line.
+  left=$(grep -las "[e]xiting_$$" /proc/[0-9]*/cmdline | wc -l)
+  [ "$left" -eq 0 ] || { echo "FAIL: $left processes of the run are left"; exit 1; }
+  echo "Exiting Failed with what it did, the catalogue's entries as ever, nothing left behind"
+fi
 
 # The run above spreads the entries over worker processes (one per CPU unless MERIDIAN_JOBS says
 # otherwise); one entry after another in the program's own process must give the same block,
@@ -47,7 +70,7 @@ rc=$?
 # at start-up).
 if [ "$kind" = validation ] && [ "${MERIDIAN_JOBS:-}" != 1 ]; then
   mkdir sequential && cd sequential || exit 1
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM MERIDIAN_JOBS=1 "$program" -C -V \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM MERIDIAN_JOBS=1 "$program" -C -V "${own[@]}" \
     > stdout.txt 2> stderr.txt || { echo "FAIL: sequential run failed"; cat stderr.txt; exit 1; }
   if ! diff <(tail -n +3 "../$result") <(tail -n +3 "$result"); then
     echo "FAIL: the parallel run's block differs from the sequential run's"
