@@ -6,6 +6,9 @@
 // load cannot fail a sound routine there), and no process of the run is left behind: this test
 // process is the subreaper of everything the run starts, so a worker that outlived the run would
 // become its child.
+#include "ProgramRun.h"
+#include "TemporaryFolder.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -15,14 +18,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,11 +36,6 @@ namespace {
 
 constexpr const char* Reference = "StrCopy_RTL_IA32";
 constexpr const char* Filter = "^(StrCopy_RTL_IA32|MyCopy)$";
-
-struct TOutcome {
-    int ExitCode;
-    std::string Out, Err;
-};
 
 std::string ReadFile(const fs::path& Path) {
     std::ifstream in(Path, std::ios::binary);
@@ -107,53 +104,33 @@ std::map<std::string, nlohmann::json> Records(const std::string& Json) {
     return records;
 }
 
+// The runs of one test: meridian_cli in a folder of its own, each run kept until the next one
+// starts or the test ends, so that what a run left behind is looked for before the runner's
+// clean-up kills its group.
 class TMisbehaving {
 public:
     TMisbehaving() {
-        char pattern[] = "/tmp/meridian_misbehaving_XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            Dir = pattern;
         ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
-    ~TMisbehaving() { fs::remove_all(Dir); }
 
-    pid_t Start(const std::vector<std::string>& Arguments) {
-        const fs::path out = Dir / ".stdout", err = Dir / ".stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);                    // the run's own group, which must be gone after it
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that is ended takes its run along
-            if (::chdir(Dir.c_str()) != 0)
-                ::_exit(126);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(o, STDOUT_FILENO);
-            ::dup2(e, STDERR_FILENO);
-            std::vector<char*> args{const_cast<char*>(MERIDIAN_CLI)};
-            for (const std::string& a : Arguments)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::setpgid(pid, pid);
-        LastGroup = pid;
-        return pid;
+    TProgramRun& Start(const std::vector<std::string>& Arguments) {
+        std::vector<std::string> command{MERIDIAN_CLI};
+        command.insert(command.end(), Arguments.begin(), Arguments.end());
+        FRun.reset();
+        FRun = std::make_unique<TProgramRun>(command, TRunOptions{.Folder = Dir});
+        LastGroup = FRun->Pid(); // the run's own group, which must be gone after it
+        return *FRun;
     }
 
-    TOutcome Finish(pid_t Pid) {
-        int status = 0;
-        ::waitpid(Pid, &status, 0);
-        TOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                         ReadFile(Dir / ".stdout"), ReadFile(Dir / ".stderr")};
-        return outcome;
-    }
+    TRunResult Cli(const std::vector<std::string>& Arguments) { return Start(Arguments).Finish(); }
 
-    TOutcome Cli(const std::vector<std::string>& Arguments) { return Finish(Start(Arguments)); }
-
-    fs::path Dir;
+    TTemporaryFolder Folder{"meridian_misbehaving"};
+    const fs::path Dir = Folder.Path();
     pid_t LastGroup = 0;
+
+private:
+    std::unique_ptr<TProgramRun> FRun;
 };
 
 // What the own routine MyCopy gets from a subcommand: nullptr when it passes there, else a text
@@ -225,7 +202,7 @@ protected:
     TMisbehaving Run;
 };
 
-void ExpectVerdicts(const TOutcome& R, const char* Expected, const char* PassWord) {
+void ExpectVerdicts(const TRunResult& R, const char* Expected, const char* PassWord) {
     const auto records = Records(R.Out);
     ASSERT_TRUE(records.count(Reference)) << R.Out << R.Err;
     ASSERT_TRUE(records.count("MyCopy")) << R.Out << R.Err;
@@ -244,25 +221,26 @@ void ExpectVerdicts(const TOutcome& R, const char* Expected, const char* PassWor
 TEST_P(MisbehavingRoutine, Validate) {
     for (const char* jobs : {"2", "1"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
-        const TOutcome r = Run.Cli({"validate", "--filter", Filter, "--candidate", Candidate(),
-                                    "--jobs", jobs, "--format", "json", "--out", "out.json"});
+        const TRunResult r = Run.Cli({"validate", "--filter", Filter, "--candidate", Candidate(),
+                                      "--jobs", jobs, "--format", "json", "--out", "out.json"});
         // Written where the run was started, whatever the object's code did to its folder.
         ASSERT_TRUE(fs::exists(Run.Dir / "out.json")) << r.Err;
-        ExpectVerdicts({r.ExitCode, ReadFile(Run.Dir / "out.json"), r.Err}, GetParam().Validate,
-                       "Passed");
+        TRunResult written = r;
+        written.Out = ReadFile(Run.Dir / "out.json");
+        ExpectVerdicts(written, GetParam().Validate, "Passed");
         ExpectNothingLeft();
     }
 }
 
 TEST_P(MisbehavingRoutine, Contract) {
-    const TOutcome r =
+    const TRunResult r =
         Run.Cli({"contract", "--filter", Filter, "--candidate", Candidate(), "--format", "json"});
     ExpectVerdicts(r, GetParam().Contract, "OK");
     ExpectNothingLeft();
 }
 
 TEST_P(MisbehavingRoutine, Benchmark) {
-    const TOutcome r =
+    const TRunResult r =
         Run.Cli({"benchmark", "--filter", Filter, "--candidate", Candidate(), "--runs", "20"});
     std::string reference, own;
     std::istringstream lines(r.Out);
@@ -298,7 +276,7 @@ std::string FailedLine(const std::string& Out) {
 
 // compare and rank: the reference routine stays the baseline and is measured, MyCopy is
 // measured too or Failed with what it did.
-void ExpectRanked(const TOutcome& R, const char* Expected) {
+void ExpectRanked(const TRunResult& R, const char* Expected) {
     std::string reference;
     std::istringstream lines(R.Out);
     for (std::string line; std::getline(lines, line);)
@@ -317,15 +295,15 @@ void ExpectRanked(const TOutcome& R, const char* Expected) {
 }
 
 TEST_P(MisbehavingRoutine, CompareWithTheReferenceAsBaseline) {
-    const TOutcome r = Run.Cli({"compare", "--filter", Filter, "--candidate", Candidate(),
-                                "--budget", "0.01", "--jobs", "2", "--workers", "2"});
+    const TRunResult r = Run.Cli({"compare", "--filter", Filter, "--candidate", Candidate(),
+                                  "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     ExpectRanked(r, GetParam().Compare);
     ExpectNothingLeft();
 }
 
 TEST_P(MisbehavingRoutine, Rank) {
-    const TOutcome r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(), "--budget",
-                                "0.01", "--jobs", "2", "--workers", "2"});
+    const TRunResult r = Run.Cli({"rank", "--filter", Filter, "--candidate", Candidate(),
+                                  "--budget", "0.01", "--jobs", "2", "--workers", "2"});
     ExpectRanked(r, GetParam().Rank);
     ExpectNothingLeft();
 }
@@ -362,7 +340,8 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
                          {"--filter", Filter, "--candidate", object + ":MyCopy"});
         TMisbehaving run;
         ::setenv("MERIDIAN_WALL_LIMIT", "60", 1);
-        const pid_t cli = run.Start(arguments);
+        TProgramRun& started = run.Start(arguments);
+        const pid_t cli = started.Pid();
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         const auto workerRuns = [&] {
             for (pid_t pid : ProcessesNaming(path.Marker, cli))
@@ -376,20 +355,24 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
             std::this_thread::sleep_for(20ms);
         }
         std::this_thread::sleep_for(300ms);
-        ::kill(cli, SIGTERM);
-        const TOutcome r = run.Finish(cli);
-        EXPECT_EQ(r.ExitCode, 128 + SIGTERM) << r.Err;
+        started.Signal(SIGTERM);
+        const TRunResult& r = started.Finish();
+        EXPECT_TRUE(r.EndedBySignal(SIGTERM)) << r.Ending() << "\n" << r.Err;
         EXPECT_TRUE(NoneLeftWithin(cli, 3s)) << "a worker outlived the run";
     }
+}
+
+// compare with MyCopy of Object as its baseline.
+TRunResult CompareWithOwnBaseline(TMisbehaving& Run, const std::string& Object) {
+    return Run.Cli({"compare", "--filter", Filter, "--candidate", Object + ":MyCopy", "--baseline",
+                    "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
 }
 
 // An own routine as the baseline of compare: its calibration and its checks run in workers, and
 // when it ends its worker no ratio can be given (exit code 3), with what it did.
 TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
     TMisbehaving run;
-    const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
-                                std::string(MISBEHAVING_ROUTINE_EXITS) + ":MyCopy", "--baseline",
-                                "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
+    const TRunResult r = CompareWithOwnBaseline(run, MISBEHAVING_ROUTINE_EXITS);
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
     EXPECT_NE(r.Err.find("the baseline MyCopy failed"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(Ended0), std::string::npos) << r.Err;
@@ -398,9 +381,7 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatExitsEndsTheComparison) {
 
 TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
     TMisbehaving run;
-    const TOutcome r = run.Cli({"compare", "--filter", Filter, "--candidate",
-                                std::string(MISBEHAVING_CTOR_PRINTS) + ":MyCopy", "--baseline",
-                                "MyCopy", "--budget", "0.01", "--jobs", "2", "--workers", "2"});
+    const TRunResult r = CompareWithOwnBaseline(run, MISBEHAVING_CTOR_PRINTS);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(FailedLine(r.Out), "") << r.Out;
     // The constructor's line went to standard error, not into the output.

@@ -152,6 +152,22 @@ TEST(ProgramRun, AProgramThatCannotStartFailsTheTestSayingWhy) {
     EXPECT_EQ(TimedOutRun.ExitCode, 127);
 }
 
+// A test that checks that a program leaves nothing behind (the misbehaving routines') can look:
+// the runner kills what is left only when the run goes.
+TEST(ProgramRun, WhatTheChildLeavesInItsGroupStaysUntilTheRunGoes) {
+    pid_t group = 0;
+    {
+        TProgramRun run(Shell("sleep 60 >/dev/null 2>&1 & echo $!"));
+        group = run.Pid();
+        const TRunResult& r = run.Finish();
+        ASSERT_TRUE(r.ExitedWith(0)) << r.Ending();
+        const pid_t left = std::atoi(r.Out.c_str());
+        EXPECT_EQ(::getpgid(left), group);
+        EXPECT_EQ(::kill(-group, 0), 0) << "the group went with its leader";
+    }
+    EXPECT_TRUE(GroupGoneWithin(group, 5s)) << "the group outlived the run";
+}
+
 TEST(ProgramRun, TheChildDiesWithTheProcessThatStartedIt) {
     int pids[2];
     ASSERT_EQ(::pipe(pids), 0);
