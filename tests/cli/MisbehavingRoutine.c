@@ -4,7 +4,9 @@
  * kills its process group, signals its parent, unmasks every SSE exception, changes the x87
  * control word, resets SIGSEGV to its default action, installs a SIGSEGV handler that returns
  * (so that the next fault would be retried for ever) or takes every access away from the top of
- * the heap after its copy; its destructor blocks. */
+ * the heap after its copy; or it exits only at its 200,000th call in a process (after the
+ * checks that come before a comparison's measurement, which call it fewer times, and within
+ * the measurement, which calls it millions of times); its destructor blocks. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdint.h>
@@ -46,6 +48,10 @@ static void Ignored(int Signal) {
 __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
 #if defined(ROUTINE_EXITS)
     exit(0);
+#elif defined(ROUTINE_EXITS_LATER)
+    static long calls;
+    if (++calls == 200000)
+        exit(0);
 #elif defined(ROUTINE_ABORTS)
     abort();
 #elif defined(ROUTINE_BLOCKS)

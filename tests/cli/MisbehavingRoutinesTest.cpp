@@ -146,6 +146,9 @@ struct TCase {
 };
 
 constexpr const char* Ended0 = "MyCopy ended its process (exit code 0)";
+// Ended in a comparison's measurement, after its checks passed: Failed there, and the rest
+// measured again without it.
+constexpr const char* Ended0InMeasurement = "measurement: MyCopy ended its process (exit code 0)";
 constexpr const char* Aborted = "MyCopy ended its process (signal 6 (Aborted))";
 constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
@@ -171,6 +174,10 @@ const TCase Cases[] = {
     // Fatal for its own entry only.
     {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
     {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
+    // At its 200,000th call: past the contract check, a short benchmark and the checks before a
+    // comparison, within the suite and the comparison's measurement.
+    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, nullptr,
+     Ended0InMeasurement, Ended0},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,

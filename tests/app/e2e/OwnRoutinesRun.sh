@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # A whole unattended validation with two own routines, without a display:
-#   OwnRoutinesRun.sh PROGRAM CHECKER PRINTING EXITING
-# PRINTING is a sound routine whose constructor prints a line, EXITING one that calls exit(0).
+#   OwnRoutinesRun.sh PROGRAM CHECKER PRINTING EXITING BLOCKING
+# PRINTING is a sound routine whose constructor prints a line, EXITING one that calls exit(0),
+# BLOCKING one that blocks for ever.
 # PROGRAM -V with both must judge the 75 catalogue entries as ever (every one Passed, in
 # catalogue order with its alignment digit, as CHECKER knows them), pass Printing, fail Exiting,
 # end with exit code 0, write both verdicts into the validation file and the summary, and leave
 # no process of the run behind (each shared object is copied to a name of this run's own, so a
-# leftover process can be told by its command line).
+# leftover process can be told by its command line). Then PROGRAM -V with BLOCKING, ended by
+# SIGTERM while its validation workers run: it ends by that signal and takes every worker along.
 set -u
-program=$1 checker=$2 printing=$3 exiting=$4
+program=$1 checker=$2 printing=$3 exiting=$4 blocking=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-cp "$printing" printing_$$.so && cp "$exiting" exiting_$$.so || exit 1
+cp "$printing" printing_$$.so && cp "$exiting" exiting_$$.so && cp "$blocking" blocking_$$.so ||
+  exit 1
 
 start=$(date +%s)
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -V \
@@ -37,5 +40,34 @@ sleep 1
 # The brackets keep grep from finding its own command line.
 left=$(grep -las -e "[p]rinting_$$" -e "[e]xiting_$$" /proc/[0-9]*/cmdline | wc -l)
 [ "$left" -eq 0 ] || { echo "FAIL: $left processes of the run are left"; fail=1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -V \
+  --candidate "$work/blocking_$$.so:MyCopy=Blocking" > stdout.txt 2> stderr.txt &
+run=$!
+workers=""
+for _ in $(seq 600); do
+  workers=$(pgrep -P "$run")
+  [ -n "$workers" ] && break
+  sleep 0.1
+done
+if [ -z "$workers" ]; then
+  echo "FAIL: no validation worker started within 60 s"; fail=1; kill -KILL "$run"
+else
+  sleep 0.5
+  workers="$workers $(pgrep -P "$run")"
+  kill -TERM "$run"
+fi
+wait "$run"
+rc=$?
+echo "ended by SIGTERM: exit code $rc"
+[ "$rc" -eq 143 ] || { echo "FAIL: exit code $rc, not 143 (SIGTERM)"; tail -5 stderr.txt; fail=1; }
+for _ in $(seq 50); do
+  left=""
+  for pid in $workers; do kill -0 "$pid" 2> /dev/null && left="$left $pid"; done
+  left="$left$(grep -las -e "[b]locking_$$" /proc/[0-9]*/cmdline)"
+  [ -z "$left" ] && break
+  sleep 0.1
+done
+[ -z "$left" ] || { echo "FAIL: processes of the run outlived it:$left"; fail=1; }
 [ "$fail" -eq 0 ] && echo "PASS"
 exit "$fail"
