@@ -3,12 +3,12 @@
 #include "BenchmarkData.h"
 #include "ComparisonGate.h"
 #include "EntrySelection.h"
+#include "EntryValidation.h"
 #include "ForkedWorkers.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
 #include "Progress.h"
-#include "WallLimit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,15 +84,13 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
         for (int k = 0; k < count; ++k)
             position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
-        ValidateInWorkers(
-            SelfWorkerCommand(OwnRoutineArguments()), indices, std::max(validators, 1u),
-            EntryWallLimit(), [&](const TWorkerVerdict& Verdict) {
-                Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
-                if (!Verdict.Passed)
-                    Fail(ranking.Entries[static_cast<std::size_t>(
-                             position[static_cast<std::size_t>(Verdict.Index)])],
-                         Verdict.FailedTest, "validation", Verdict.Message);
-            });
+        ValidateInOwnWorkers(indices, std::max(validators, 1u), [&](const TWorkerVerdict& Verdict) {
+            Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
+            if (!Verdict.Passed)
+                Fail(ranking.Entries[static_cast<std::size_t>(
+                         position[static_cast<std::size_t>(Verdict.Index)])],
+                     Verdict.FailedTest, "validation", Verdict.Message);
+        });
         Run.Progress.Finish();
     }
 
