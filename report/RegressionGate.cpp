@@ -24,18 +24,22 @@ std::string MachineText(const TMachineResults& Run) {
            (Run.CpuTag.empty() ? std::string("no CPU tag") : Run.CpuTag) + ")";
 }
 
-std::string Format(const char* Pattern, double A, double B = 0, double C = 0) {
+std::string RatioText(const TRankedEntry& Entry) {
     char text[96];
-    std::snprintf(text, sizeof text, Pattern, A, B, C);
+    std::snprintf(text, sizeof text, "%.3f [%.3f, %.3f]", Entry.Ratio, Entry.Low, Entry.High);
     return text;
 }
 
-std::string RatioText(const TRankedEntry& Entry) {
-    return Format("%.3f [%.3f, %.3f]", Entry.Ratio, Entry.Low, Entry.High);
+std::string ChangeText(double Change) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%+.1f %%", Change * 100);
+    return text;
 }
 
-std::string ChangeText(double Change) {
-    return Format("%+.1f %%", Change * 100);
+std::string PercentText(double Percent) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g %%", Percent);
+    return text;
 }
 
 const char* VerdictWord(TGateVerdict Verdict) {
@@ -141,7 +145,7 @@ std::string SlowerEntriesText(const TGateResult& Result) {
 
 std::string GateText(const TGateResult& Result, const std::string& OldName,
                      const std::string& NewName, double TolerancePercent) {
-    const std::string tolerance = Format("%g %%", TolerancePercent);
+    const std::string tolerance = PercentText(TolerancePercent);
     std::string text = "Bench ratios of " + NewName + " against " + OldName +
                        ": slower or faster where the intervals do not overlap and the ratio "
                        "changed by more than " +
