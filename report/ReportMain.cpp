@@ -121,27 +121,23 @@ int main(int argc, char** argv) {
         ->required();
     const std::map<std::string, TReportFormat> formats = {
         {"markdown", rfMarkdown}, {"csv", rfCsv}, {"json", rfJson}, {"html", rfHtml}};
-    CLI::Option* formatOption =
-        app.add_option("--format", format, "markdown (default), csv, json or html")
-            ->check(CLI::IsMember({"markdown", "csv", "json", "html"}));
+    app.add_option("--format", format, "markdown (default), csv, json or html")
+        ->check(CLI::IsMember({"markdown", "csv", "json", "html"}));
     app.add_option("--out", out,
                    "write the tables to this file (a link is followed to its regular file, "
                    "whose mode is kept); - or no --out: standard output");
-    CLI::Option* detailOption =
-        app.add_flag("--detail", detail, "show Sub1, Sub2 and Sub3 beside Bench");
-    CLI::Option* allBlocksOption =
-        app.add_flag("--all-blocks", allBlocks,
-                     "every block of a result file as a run of its own (default: the last block)");
-    CLI::Option* chartOption =
-        app.add_option("--chart", chart,
-                       "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
-                       "or every machine's Bench relative to its baseline with the intervals as "
-                       "whiskers")
-            ->check([](const std::string& Name) {
-                return EndsWith(Name, ".png") || EndsWith(Name, ".svg")
-                           ? std::string()
-                           : std::string("the chart file ends in .png or .svg: " + Name);
-            });
+    app.add_flag("--detail", detail, "show Sub1, Sub2 and Sub3 beside Bench");
+    app.add_flag("--all-blocks", allBlocks,
+                 "every block of a result file as a run of its own (default: the last block)");
+    app.add_option("--chart", chart,
+                   "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
+                   "or every machine's Bench relative to its baseline with the intervals as "
+                   "whiskers")
+        ->check([](const std::string& Name) {
+            return EndsWith(Name, ".png") || EndsWith(Name, ".svg")
+                       ? std::string()
+                       : std::string("the chart file ends in .png or .svg: " + Name);
+        });
     std::string against;
     double tolerance = DefaultGateTolerance;
     CLI::Option* againstOption =
@@ -179,9 +175,9 @@ int main(int argc, char** argv) {
                      "options.\n";
         return ExitUsage;
     }
-    for (const CLI::Option* option : {formatOption, detailOption, allBlocksOption, chartOption})
-        if (againstOption->count() > 0 && option->count() > 0) {
-            std::cerr << "meridian_report: --against takes no " << option->get_name()
+    for (const char* option : {"--format", "--detail", "--all-blocks", "--chart"})
+        if (againstOption->count() > 0 && app.count(option) > 0) {
+            std::cerr << "meridian_report: --against takes no " << option
                       << "\nRun with --help for the options.\n";
             return ExitUsage;
         }
