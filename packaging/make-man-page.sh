@@ -38,30 +38,30 @@ roff_option() {
 }
 
 # The options block of a help text ("Options:" up to the next empty line) as lines
-# "SPEC<TAB>KEY<TAB>TEXT": SPEC as written ("--filter REGEX", "-h,--help"), KEY its long name
+# "FORM<TAB>KEY<TAB>TEXT": FORM as written ("--filter REGEX", "-h,--help"), KEY its long name
 # (the last form before the value), TEXT with its continuation lines joined.
 options_of_help() {
     awk '
-        function flush() { if (spec != "") print spec "\t" key "\t" text; spec = ""; text = "" }
+        function flush() { if (form != "") print form "\t" key "\t" text; form = ""; text = "" }
         /^Options:/ { on = 1; next }
         on && !NF { exit }
         on && /^  -/ {
             flush()
             line = $0; sub(/^  /, "", line)
-            if (match(line, /   +/)) { spec = substr(line, 1, RSTART - 1); text = substr(line, RSTART + RLENGTH) }
-            else { spec = line; text = "" }
-            key = spec; sub(/ .*/, "", key); sub(/.*,/, "", key)
+            if (match(line, /   +/)) { form = substr(line, 1, RSTART - 1); text = substr(line, RSTART + RLENGTH) }
+            else { form = line; text = "" }
+            key = form; sub(/ .*/, "", key); sub(/.*,/, "", key)
             next
         }
-        on && /^   +[^ ]/ && spec != "" { line = $0; sub(/^ +/, "", line); text = (text == "" ? line : text " " line) }
+        on && /^   +[^ ]/ && form != "" { line = $0; sub(/^ +/, "", line); text = (text == "" ? line : text " " line) }
         END { flush() }'
 }
 
-# Lines "SPEC<TAB>KEY<TAB>TEXT" as .TP paragraphs.
+# Lines "FORM<TAB>KEY<TAB>TEXT" as .TP paragraphs.
 options_roff() {
-    while IFS=$'\t' read -r spec key text; do
+    while IFS=$'\t' read -r form key text; do
         echo ".TP"
-        printf '%s\n' "$spec" | roff_option
+        printf '%s\n' "$form" | roff_option
         printf '%s\n' "$text" | roff_text
     done
 }
@@ -141,8 +141,8 @@ if [ "$subcommands" = 1 ]; then
         echo "[COMMON OPTIONS]"
         echo "Every subcommand takes these options after its name:"
         while IFS=$'\t' read -r key text; do
-            spec=$(awk -F '\t' -v k="$key" '$2 == k { print $1; exit }' <<<"$all_options")
-            printf '%s\t%s\t%s\n' "${spec:-$key}" "$key" "$text"
+            form=$(awk -F '\t' -v k="$key" '$2 == k { print $1; exit }' <<<"$all_options")
+            printf '%s\t%s\t%s\n' "${form:-$key}" "$key" "$text"
         done <<<"$common" | options_roff
         echo "[SUBCOMMANDS]"
         echo "Each subcommand's own options follow its name, beside the common options."
