@@ -410,7 +410,7 @@ QSize RelativeChartSize(int Entries, int Machines) {
     // A row per entry: the machines' bars of 18 pixels each and a gap; title, legend and the
     // ratio axis take the same room in every chart.
     const int row = 10 + 18 * std::max(Machines, 1);
-    return QSize(1100, 150 + row * std::max(Entries, 1));
+    return QSize(1100, 160 + row * std::max(Entries, 1));
 }
 
 namespace {
