@@ -89,8 +89,8 @@ TEST(RelativeChart, EntriesFromTheTopInTheGivenOrderTheFailedOneNamed) {
     auto* axis = qobject_cast<QBarCategoryAxis*>(chart.Chart->axes(Qt::Vertical).value(0));
     ASSERT_TRUE(axis);
     // The axis lists its categories from the bottom up.
-    EXPECT_EQ(axis->categories(), (QStringList{"Nux_IA32_1_b (Failed)", "MyCopy", "RTL_IA32",
-                                               "TQZ_IA32_8_a"}));
+    EXPECT_EQ(axis->categories(),
+              (QStringList{"Nux_IA32_1_b (Failed)", "MyCopy", "RTL_IA32", "TQZ_IA32_8_a"}));
     // The first category is drawn lowest on the image, the last highest.
     EXPECT_GT(chart.PixelY(0), chart.PixelY(1));
     EXPECT_GT(chart.PixelY(1), chart.PixelY(3));
@@ -186,8 +186,8 @@ TEST(RelativeChart, EveryTextOfTheImageAtLeastElevenPixelsHigh) {
     const TRelativeChartData data = Fixture();
     FillRelativeChart(chart, data, QStringLiteral("Title"), QStringLiteral("ratio"));
     QString error;
-    const QByteArray svg = RenderChart(chart, QStringLiteral("chart.svg"),
-                                       RelativeChartSize(4, 1), error);
+    const QByteArray svg =
+        RenderChart(chart, QStringLiteral("chart.svg"), RelativeChartSize(4, 1), error);
     ASSERT_FALSE(svg.isEmpty()) << error.toStdString();
     // An SVG made at 96 dots per inch gives font sizes in CSS pixels; a text takes the size of
     // its own element, else of the group around it.
@@ -229,8 +229,7 @@ TEST(RelativeChart, HeightFollowsTheEntriesWithRowsOfOneHeight) {
                 data.Machines.push_back("M" + std::to_string(m));
             for (int e = 0; e < entries; ++e)
                 data.Entries.push_back(
-                    {"Entry" + std::to_string(e),
-                     false,
+                    {"Entry" + std::to_string(e), false,
                      std::vector<TRelativeCell>(static_cast<std::size_t>(machines),
                                                 TRelativeCell{1.0, NAN, NAN, false, "1.000"})});
             const QSize size = RelativeChartSize(entries, machines);

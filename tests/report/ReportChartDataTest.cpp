@@ -90,11 +90,11 @@ TEST(RelativeChartOfTable, FastestFirstFailedLastOrTheCatalogueOrder) {
     const TBenchmarkTable table = Table();
     // Measured entries by their geometric mean, then the entry without a ratio, then the one
     // that failed on both machines.
-    EXPECT_EQ(Names(RelativeChartOfTable(table, coRatio)),
-              (std::vector<std::string>{"StrCopy_Nux_IA32_1_b", "MyCopy", "StrCopy_TQZ_IA32_8_a",
-                                        "StrCopy_KY_IA32_5_c", "StrCopy_RTL_IA32",
-                                        "StrCopy_RVM_IA32_1_a", "StrCopy_Wep_Pas_1_d",
-                                        "StrCopy_KY_IA32_6_a"}));
+    EXPECT_EQ(
+        Names(RelativeChartOfTable(table, coRatio)),
+        (std::vector<std::string>{"StrCopy_Nux_IA32_1_b", "MyCopy", "StrCopy_TQZ_IA32_8_a",
+                                  "StrCopy_KY_IA32_5_c", "StrCopy_RTL_IA32", "StrCopy_RVM_IA32_1_a",
+                                  "StrCopy_Wep_Pas_1_d", "StrCopy_KY_IA32_6_a"}));
     std::vector<std::string> catalogue;
     for (const TBenchmarkRow& row : table.Rows)
         catalogue.push_back(row.Entry);
