@@ -226,10 +226,10 @@ TEST(RelativeChart, HeightFollowsTheEntriesWithRowsOfOneHeight) {
         for (const int entries : {6, 60}) {
             TRelativeChartData data;
             for (int m = 0; m < machines; ++m)
-                data.Machines.push_back("M" + std::to_string(m));
+                data.Machines.push_back(QStringLiteral("M%1").arg(m).toStdString());
             for (int e = 0; e < entries; ++e)
                 data.Entries.push_back(
-                    {"Entry" + std::to_string(e), false,
+                    {QStringLiteral("Entry%1").arg(e).toStdString(), false,
                      std::vector<TRelativeCell>(static_cast<std::size_t>(machines),
                                                 TRelativeCell{1.0, NAN, NAN, false, "1.000"})});
             const QSize size = RelativeChartSize(entries, machines);
