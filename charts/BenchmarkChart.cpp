@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QCursor>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -68,6 +69,10 @@ void ClearChart(QChart& Chart) {
 
 const char* const WhiskerName = "Whisker";
 
+// Properties of a chart: its title's and legend's fonts before it showed ratios.
+const char* const TitleFontBefore = "TitleFontBefore";
+const char* const LegendFontBefore = "LegendFontBefore";
+
 // The axis shows names without the common "StrCopy_" to leave room for the bars.
 QString ShortLabel(const std::string& Name) {
     const std::string prefix = "StrCopy_";
@@ -105,6 +110,10 @@ QStackedBarSeries* StackedSeries(QChart& Chart) {
         if (existing->objectName() == QLatin1String(StackedSeriesName))
             return static_cast<QStackedBarSeries*>(existing);
     ClearChart(Chart);
+    if (Chart.property(TitleFontBefore).isValid()) {
+        Chart.setTitleFont(Chart.property(TitleFontBefore).value<QFont>());
+        Chart.legend()->setFont(Chart.property(LegendFontBefore).value<QFont>());
+    }
     auto* series = new QStackedBarSeries;
     series->setObjectName(QLatin1String(StackedSeriesName));
     const char* const names[3] = {"Sub1", "Sub2", "Sub3"};
@@ -272,6 +281,12 @@ private:
 void FillRelativeChart(QChart& Chart, const TRelativeChartData& Data, const QString& Title,
                        const QString& AxisTitle) {
     ClearChart(Chart);
+    // The window shows the pane's scores and rankings in one chart: its fonts before it showed
+    // ratios are kept, and given back when it shows scores again.
+    if (!Chart.property(TitleFontBefore).isValid()) {
+        Chart.setProperty(TitleFontBefore, Chart.titleFont());
+        Chart.setProperty(LegendFontBefore, Chart.legend()->font());
+    }
     Chart.setTitle(Title);
     QFont titleFont = Chart.titleFont();
     titleFont.setPixelSize(RelativeChartTextPixels + 2);

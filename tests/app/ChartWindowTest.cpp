@@ -155,8 +155,11 @@ private slots:
         QVERIFY(!error.empty());
         QVERIFY(!window->ShowsRanking());
 
+        const QFont paneTitle = window->Chart()->titleFont();
+        const QFont paneLegend = window->Chart()->legend()->font();
         QVERIFY2(window->OpenRanking(MERIDIAN_REPORT_TEST_DATA "/rank/rank_alpha.json", error),
                  error.c_str());
+        QCOMPARE(window->Chart()->titleFont().pixelSize(), 14);
         QVERIFY(window->ShowsRanking());
         // Five ranked entries, each with its interval; the failed one drawn without a whisker.
         QCOMPARE(ChartWhiskerCount(*window->Chart()), 5);
@@ -183,6 +186,9 @@ private slots:
         window->FollowPane();
         QVERIFY(!window->ShowsRanking());
         QCOMPARE(window->View()->minimumHeight(), 0);
+        // The pane's chart keeps its own fonts.
+        QCOMPARE(window->Chart()->titleFont(), paneTitle);
+        QCOMPARE(window->Chart()->legend()->font(), paneLegend);
         QCOMPARE(ChartWhiskerCount(*window->Chart()), 0);
         QCOMPARE(ChartBarCount(*window->Chart()), 2);
     }
