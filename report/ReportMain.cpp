@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     app.add_option("--chart", chart,
                    "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
                    "or every machine's Bench relative to its baseline with the intervals as "
-                   "whiskers")
+                   "whiskers; an HTML report (--format html) then carries the chart too, as an "
+                   "SVG element")
         ->check([](const std::string& Name) {
             return EndsWith(Name, ".png") || EndsWith(Name, ".svg")
                        ? std::string()
