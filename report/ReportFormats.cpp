@@ -607,13 +607,16 @@ std::string HtmlPage(const TReport& Report) {
         "th,td{border:1px solid #bbb;padding:2px 6px}td{text-align:right}"
         "tbody th{text-align:left;font-weight:normal;font-family:monospace}"
         ".failed{background:#f8d0d0;color:#900;font-weight:bold}"
-        ".summary th,.summary td{border-top:2px solid #444;font-weight:bold}\n"
+        ".summary th,.summary td{border-top:2px solid #444;font-weight:bold}"
+        ".chart{margin:1em 0}.chart svg{max-width:100%;height:auto}\n"
         "</style></head><body>\n<h1>Meridian report</h1>\n";
     const TBenchmarkTable& bench = Report.Benchmark;
     if (!bench.Machines.empty()) {
         out += "<h2>Benchmark</h2>\n<p>" + MarkupText(BenchmarkIntroduction(bench)) + "</p>\n";
         HtmlMachines(out, bench.Machines, &bench);
         HtmlGrid(out, BenchmarkGrid(Report), "benchmark");
+        if (!Report.ChartSvg.empty())
+            out += "<figure class=\"chart\">\n" + Report.ChartSvg + "\n</figure>\n";
     }
     if (!Report.Summary.Groups.empty()) {
         out += "<h2>Across machines</h2>\n<p>Geometric mean of each entry's Bench relative to " +

@@ -16,6 +16,9 @@ struct TReport {
     TSummaryTable Summary;
     bool Detail = false; // Sub1, Sub2 and Sub3 beside Bench
     std::vector<TReadWarning> Warnings;
+    // The chart as an SVG element made safe for a page (InlineSvgElement), shown by the HTML
+    // page below the benchmark table; empty: no chart.
+    std::string ChartSvg;
 };
 
 // Fills the tables of Report from the runs.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 
 using namespace report;
 
@@ -37,15 +38,18 @@ void QtMessages(QtMsgType Type, const QMessageLogContext&, const QString& Messag
         std::cerr << "meridian_report: Qt: " << Message.toLocal8Bit().constData() << "\n";
 }
 
-int RenderChartFile(const TBenchmarkTable& Table, const std::string& FileName) {
-    // The chart is drawn offscreen: the report never needs a display.
+// Qt draws the charts offscreen: the report never needs a display.
+std::unique_ptr<QApplication> ChartApplication() {
     qInstallMessageHandler(QtMessages);
-    int argc = 3;
-    char program[] = "meridian_report", option[] = "-platform", platform[] = "offscreen";
-    char* argv[] = {program, option, platform, nullptr};
-    QApplication application(argc, argv);
+    static int argc = 3;
+    static char program[] = "meridian_report", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {program, option, platform, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int RenderChartFile(const TBenchmarkTable& Table, const std::string& FileName, TChartOrder Order) {
     std::string error;
-    const std::string bytes = RenderReportChart(Table, FileName, error);
+    const std::string bytes = RenderReportChart(Table, FileName, Order, error);
     if (bytes.empty()) {
         std::cerr << "meridian_report: chart " << FileName << ": " << error << "\n";
         return ExitOutput;
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
     std::string format = "markdown";
     std::string out = StandardOutputName;
     std::string chart;
+    std::string order = "ratio";
     bool detail = false;
     bool allBlocks = false;
     app.add_option("FILES", inputs,
@@ -126,13 +131,21 @@ int main(int argc, char** argv) {
     app.add_option("--out", out,
                    "write the tables to this file (a link is followed to its regular file, "
                    "whose mode is kept); - or no --out: standard output");
+    const std::map<std::string, TChartOrder> orders = {{"ratio", coRatio},
+                                                       {"catalogue", coCatalogue}};
+    app.add_option("--order", order,
+                   "the order of the chart's bars: ratio (default; fastest first, by the "
+                   "geometric mean over the machines, failed entries last) or catalogue (the "
+                   "catalogue's order, own routines after it)")
+        ->check(CLI::IsMember({"ratio", "catalogue"}));
     app.add_flag("--detail", detail, "show Sub1, Sub2 and Sub3 beside Bench");
     app.add_flag("--all-blocks", allBlocks,
                  "every block of a result file as a run of its own (default: the last block)");
     app.add_option("--chart", chart,
                    "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
                    "or every machine's Bench relative to its baseline with the intervals as "
-                   "whiskers")
+                   "whiskers; an HTML report (--format html) then carries the chart too, as an "
+                   "SVG element")
         ->check([](const std::string& Name) {
             return EndsWith(Name, ".png") || EndsWith(Name, ".svg")
                        ? std::string()
@@ -227,13 +240,25 @@ int main(int argc, char** argv) {
     }
     MakeReportTables(report, runs);
 
+    std::unique_ptr<QApplication> charts;
+    if (!chart.empty()) {
+        charts = ChartApplication();
+        // The HTML page carries the chart itself, as an SVG element. A chart that cannot be
+        // drawn fails below, when its file is drawn, after the tables are written.
+        if (format == "html") {
+            std::string error;
+            report.ChartSvg = InlineSvgElement(
+                RenderReportChart(report.Benchmark, "chart.svg", orders.at(order), error));
+        }
+    }
+
     const std::string error = WriteReportOutput(out, FormatReport(report, formats.at(format)));
     if (!error.empty()) {
         std::cerr << "meridian_report: " << error << "\n";
         return ExitOutput;
     }
     if (!chart.empty()) {
-        const int chartResult = RenderChartFile(report.Benchmark, chart);
+        const int chartResult = RenderChartFile(report.Benchmark, chart, orders.at(order));
         if (chartResult != 0)
             return chartResult;
     }
