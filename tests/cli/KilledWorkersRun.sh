@@ -6,7 +6,8 @@
 #    both lines say Passed, exit code 0, and --result-files appends the block.
 # 2. Every worker killed: each entry is tried twice and not judged; its line says so, no line
 #    says Failed, the summary "2 entries: 0 Passed, 0 Failed, 2 not judged (run incomplete)" is
-#    on standard error with a word to run again, exit code 3, and --result-files appends nothing.
+#    on standard error with a word to run again, exit code 3, and --result-files appends nothing;
+#    JSON records have the verdict "not judged" with that reason as their message.
 # 3. rank with every validation worker killed: exit code 3 and a message that names the
 #    baseline as not judged and says to run again; no "failed" verdict.
 # 4. validate --result-files with a damaged validation file (a line of 2 MB with no end): the
@@ -67,6 +68,14 @@ grep -qF "2 entries: 0 Passed, 0 Failed, 2 not judged (run incomplete); run it a
   fail "every worker killed: no summary: $(cat stderr.txt)"
 cmp -s StrCopy_*_Validation_*.txt validation.kept ||
   fail "every worker killed: the validation file changed"
+
+# JSON says the same in its records.
+run_killing 0 validate --filter "$filter" --jobs 2 --format json
+[ "$rc" -eq 3 ] || fail "every worker killed, json: exit code $rc, not 3"
+[ "$(grep -Eo '"verdict": ?"not judged"' stdout.txt | wc -l)" -eq 2 ] ||
+  fail "every worker killed, json: not two records not judged: $(cat stdout.txt)"
+[ "$(grep -Eo "\"message\": ?\"$why\"" stdout.txt | wc -l)" -eq 2 ] ||
+  fail "every worker killed, json: the reason is missing"
 
 run_killing 0 rank --filter "$filter" --jobs 2
 echo "rank, every validation worker killed: exit code $rc"
