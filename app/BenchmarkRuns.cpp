@@ -7,6 +7,7 @@
 #include "Catalogue.h"
 #include "ReportAnalysis.h"
 #include "ReportLineShapes.h"
+#include "ResultBlocks.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -48,6 +49,9 @@ void TMainForm::BenchmarkButtonClick() {
 }
 
 void TMainForm::BenchmarkAllButtonClick() {
+    // The file the block goes to is read before any entry runs: a damaged one is named now,
+    // not after ten minutes of measurement.
+    CheckResultFileAppendable(FBenchmarkFileName, FFreshResultFiles);
     Hooks.RaiseThreadPriority();
     FLastRun = TRunTally();
     RunShowingRunning(BenchmarkAllButton, BenchmarkAllButton->text(), [this] {

@@ -7,6 +7,7 @@
 #include "Catalogue.h"
 #include "OwnRoutines.h"
 #include "ReportLineShapes.h"
+#include "ResultBlocks.h"
 
 #include <QPushButton>
 
@@ -43,6 +44,10 @@ bool TMainForm::AppendValidationLine() {
     return AppendValidationLine(verdict.Passed);
 }
 
+void TMainForm::AppendNotJudgedLine(const std::string& Why) {
+    ReportLines().Add(SelectedName() + '\t' + SelectedAlignmentDigit() + '\t' + Why);
+}
+
 bool TMainForm::AppendValidationLine(bool Passed) {
     const std::string name = SelectedName();
     const char digit = SelectedAlignmentDigit();
@@ -55,6 +60,9 @@ void TMainForm::ValidateButtonClick() {
 }
 
 void TMainForm::ValidateAllButtonClick() {
+    // The file the block goes to is read before any entry runs: a damaged one is named now,
+    // not after the run.
+    CheckResultFileAppendable(FValidationFileName, FFreshResultFiles);
     FLastRun = TRunTally();
     RunShowingRunning(ValidateAllButton, QStringLiteral("Validate All"), [&] {
         const int entries = FunctionSelectionRadioGroup->ItemCount();
@@ -73,11 +81,19 @@ void TMainForm::ValidateAllButtonClick() {
                 SayWhyOwnRoutineFailed(Verdict);
                 FunctionSelectionRadioGroup->SetItemIndex(Verdict.Index);
                 ++FLastRun.Entries;
-                if (!AppendValidationLine(Verdict.Passed))
+                if (Verdict.NotJudged) {
+                    ++FLastRun.NotJudged;
+                    AppendNotJudgedLine(Verdict.Message);
+                } else if (!AppendValidationLine(Verdict.Passed)) {
                     ++FLastRun.Failed;
+                }
                 RepaintNow();
             },
             EntryValidationHooks());
     });
+    if (FLastRun.NotJudged > 0)
+        throw ERunIncomplete(ValidationSummary(FLastRun) + ": no block was written to \"" +
+                             FValidationFileName +
+                             "\" (workers were ended from outside); run the validation again");
     AppendResultBlock(FValidationFileName, "validation");
 }

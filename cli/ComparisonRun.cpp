@@ -84,14 +84,23 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
         for (int k = 0; k < count; ++k)
             position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
+        std::string notJudged;
         ValidateInOwnWorkers(indices, std::max(validators, 1u), [&](const TWorkerVerdict& Verdict) {
             Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
-            if (!Verdict.Passed)
-                Fail(ranking.Entries[static_cast<std::size_t>(
-                         position[static_cast<std::size_t>(Verdict.Index)])],
-                     Verdict.FailedTest, "validation", Verdict.Message);
+            const int k = position[static_cast<std::size_t>(Verdict.Index)];
+            if (Verdict.NotJudged)
+                notJudged += (notJudged.empty() ? "" : ", ") + EntryName(Verdict.Index) +
+                             (k == 0 ? " (the baseline)" : "");
+            else if (!Verdict.Passed)
+                Fail(ranking.Entries[static_cast<std::size_t>(k)], Verdict.FailedTest, "validation",
+                     Verdict.Message);
         });
         Run.Progress.Finish();
+        // An entry without a verdict can be neither ranked nor left out as Failed.
+        if (!notJudged.empty())
+            throw std::runtime_error("not judged: " + notJudged +
+                                     " (their validation workers were ended by a signal from "
+                                     "outside, twice): the run is incomplete; run it again");
     }
 
     // 2. The contract check's first violation and the pre-measurement pass with its copies

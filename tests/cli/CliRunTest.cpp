@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"contract", "--candidate", std::string(FAULTY_OWN_ROUTINE) + ":Nope"},
                    "no symbol Nope"},
         TUsageCase{"SixtyFourBit", {"validate", "--candidate", X86_64_OWN_ROUTINE}, "64-bit"},
+        TUsageCase{"TruncatedObject",
+                   {"validate", "--candidate", TRUNCATED_OWN_ROUTINE},
+                   std::string(TRUNCATED_OWN_ROUTINE) + ": the loader cannot map it"},
+        TUsageCase{"DataSymbol",
+                   {"benchmark", "--candidate", std::string(EXITING_OWN_ROUTINE) + ":StrCopyTable"},
+                   "the symbol StrCopyTable is not code"},
         TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
         TUsageCase{
             "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
