@@ -5,11 +5,13 @@
 // This program is its own child: started with "--child MODE" it does what MODE says.
 #include "ProcessHelper.h"
 #include "Descriptors.h"
+#include "PidNamespace.h"
 #include "SignalChain.h"
 #include "WallLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -61,6 +65,32 @@ bool GoneWithin(pid_t Pid, std::chrono::milliseconds Limit) {
         std::this_thread::sleep_for(10ms);
     }
     return !Alive(Pid);
+}
+
+// For a test that made this process a subreaper (PR_SET_CHILD_SUBREAPER) and orphaned Pid, a
+// descendant, by reaping its parent: the end Pid came to within Limit, seen exactly since Pid is
+// this process's child by then. One still running after Limit is killed; either way it is reaped,
+// and nothing is left for later tests.
+std::optional<TChildEnd> EndOfOrphan(pid_t Pid, std::chrono::milliseconds Limit) {
+    if (Pid <= 0)
+        return std::nullopt;
+    const auto until = TClock::now() + Limit;
+    std::optional<TChildEnd> end;
+    while (!end && TClock::now() < until) {
+        const TLeaderWait wait = WaitForLeader(Pid, false);
+        if (wait.State == TLeaderWait::Ended)
+            end = wait.End;
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    // Unreaped and ours, so the pid (and a group it leads) is still its own.
+    if (!end && WaitForLeader(Pid, false).State == TLeaderWait::Running) {
+        ::kill(-Pid, SIGKILL);
+        ::kill(Pid, SIGKILL);
+        WaitForLeader(Pid, true);
+    }
+    KillGroupThenReap(Pid);
+    return end;
 }
 
 TEST(ProcessHelper, AChildStartsWithItsOwnGroupNullInputAndOutputOnItsErrors) {
@@ -134,9 +164,32 @@ TEST(ProcessHelper, AWaitEndsAtItsDeadlineAndTakesTheWholeGroupWithIt) {
     EXPECT_TRUE(GoneWithin(grandchild, 5s)) << "the grandchild outlived its group's kill";
 }
 
+// Whatever a child left in its group goes with it, also when the child ended by itself with
+// exit code 0: a routine's fork does not outlive its worker.
+TEST(ProcessHelper, AFinishedChildsGroupIsKilledWhenItIsReaped) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); // the orphaned grandchild comes to us
+    TChild child = StartSelf({"grandchild-then-exit"});
+    std::string line;
+    const TDeadline deadline = DeadlineIn(30s);
+    char c;
+    while (ReadAllBefore(child.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
+        line += c;
+    const pid_t grandchild = static_cast<pid_t>(std::atoi(line.c_str()));
+    const TChildEnd end = child.Wait(DeadlineIn(30s));
+    const std::optional<TChildEnd> left = EndOfOrphan(grandchild, 5s);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(grandchild, 0) << line;
+    EXPECT_EQ(end.Text(), "exit code 0");
+    ASSERT_TRUE(left.has_value()) << "the grandchild outlived the group of the child it left";
+    EXPECT_EQ(left->Text(), "signal 9 (Killed)");
+}
+
 TEST(ProcessHelper, AChildDiesWithItsParent) {
     // A forked middle process starts a worker and reports its pid, then waits; killing the
-    // middle process (SIGKILL: no handler of its own runs) must end the worker too.
+    // middle process (SIGKILL: no handler of its own runs) must end the worker too. This process
+    // is the worker's subreaper meanwhile: orphaned, the worker becomes its child, so that its
+    // end is seen exactly and a worker that outlived its parent is ended here, within seconds.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     TChild middle = ForkChild(
         [] {
             TChild worker = StartSelf({"block"}, false);
@@ -153,11 +206,62 @@ TEST(ProcessHelper, AChildDiesWithItsParent) {
     while (ReadAllBefore(middle.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
         line += c;
     const pid_t worker = static_cast<pid_t>(std::atoi(line.c_str()));
-    ASSERT_GT(worker, 0) << line;
-    ASSERT_TRUE(Alive(worker));
     ::kill(middle.Pid(), SIGKILL);
     EXPECT_EQ(middle.Wait(DeadlineIn(10s)).Code, SIGKILL);
-    EXPECT_TRUE(GoneWithin(worker, 5s)) << "the worker outlived its parent";
+    const std::optional<TChildEnd> end = EndOfOrphan(worker, 5s);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(worker, 0) << line;
+    ASSERT_TRUE(end.has_value()) << "the worker outlived its parent";
+    EXPECT_EQ(end->Text(), "signal 9 (Killed)");
+}
+
+// Many short-lived children, each leading a group of its own, and beside each a process that
+// takes the child's id the moment it is free (a PID namespace of the test's own lets it) and
+// makes it a group: a long-lived stranger of the same id. Reaping a child kills what is left of
+// its group; done after the reap, that kill would now and then hit the stranger (a race the
+// fault loses within these seconds about every other run: a guard, not a proof).
+TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
+    const int found = RunInOwnPidNamespace([] {
+        std::atomic<pid_t> target{0}, taken{0};
+        std::atomic<bool> stop{false};
+        std::thread taker([&] {
+            while (!stop.load()) {
+                const pid_t id = target.load();
+                if (id <= 0)
+                    continue;
+                if (const pid_t stranger = StartProcessWithPid(id); stranger > 0) {
+                    target.store(0);
+                    taken.store(stranger);
+                }
+            }
+        });
+        int hit = 0, strangers = 0;
+        const auto until = TClock::now() + std::chrono::seconds(3);
+        while (TClock::now() < until && hit == 0) {
+            TChild child = ForkChild([] { return 0; }, TChildOptions{false});
+            target.store(child.Pid());
+            if (!child.Wait(DeadlineIn(10s)).ExitedWith(0))
+                hit = 2;
+            const auto given = TClock::now() + std::chrono::seconds(1);
+            while (taken.load() == 0 && TClock::now() < given)
+                std::this_thread::yield();
+            target.store(0);
+            if (const pid_t stranger = taken.exchange(0); stranger > 0) {
+                ++strangers;
+                if (EndProcessWithPid(stranger) == SIGKILL)
+                    hit = 1;
+            }
+        }
+        stop.store(true);
+        taker.join();
+        return hit != 0 ? hit : strangers == 0 ? 3 : 0;
+    });
+    if (found < 0)
+        GTEST_SKIP() << "this machine does not let an ordinary user create a PID namespace";
+    EXPECT_NE(found, 1) << "a group that took a reaped child's id was killed";
+    EXPECT_NE(found, 2) << "a child that returned 0 did not end with exit code 0";
+    EXPECT_NE(found, 3) << "no process could take a child's id after its end";
+    EXPECT_EQ(found, 0);
 }
 
 TEST(ProcessHelper, AForkedChildRunsItsBodyAndEndsWithItsValue) {
@@ -287,6 +391,17 @@ int Describe() {
     return 0;
 }
 
+// A grandchild in the child's group that would wait a minute, its pid told; then exit code 0.
+int GrandchildThenExit() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::sleep(60);
+        ::_exit(0);
+    }
+    WriteAll(ChildAnswerFd, std::to_string(pid) + "\n");
+    return 0;
+}
+
 int GrandchildThenBlock() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -338,6 +453,8 @@ int RunChildMode(int argc, char** argv) {
     if (mode == "block")
         for (;;)
             ::pause();
+    if (mode == "grandchild-then-exit")
+        return GrandchildThenExit();
     if (mode == "grandchild-then-block")
         return GrandchildThenBlock();
     if (mode == "chain" && argc > 3)
