@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -375,6 +376,84 @@ TEST_F(CliManners, RepetitionsKeepTheSixFieldsWithMediansAndAddTheSpread) {
             EXPECT_TRUE(std::regex_match(f[i], std::regex("\\d+"))) << line;
         EXPECT_TRUE(std::regex_match(f[6], std::regex("spread \\d+\\.\\d%"))) << line;
     }
+}
+
+// A name of an own routine reaches terminals, result files and CSV: every control byte is
+// refused in it, DEL (7F) included, as wrong usage.
+TEST_F(CliManners, AnOwnRoutinesNameWithAControlByteIsRefused) {
+    std::vector<int> bytes;
+    for (int c = 0x01; c < 0x20; ++c)
+        bytes.push_back(c);
+    bytes.push_back(0x7F);
+    for (int c : bytes) {
+        const std::string name = std::string("My") + static_cast<char>(c) + "Copy";
+        const TRunResult r = Cli({"list", "--filter", "^My", "--candidate",
+                                  std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy=" + name});
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(c));
+        EXPECT_EQ(r.ExitCode, 2) << "byte " << hex << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << "byte " << hex;
+        EXPECT_NE(r.Err.find(std::string("control character ") + hex), std::string::npos)
+            << "byte " << hex << ": " << r.Err;
+    }
+    // The bytes beside them are a name's like any other.
+    for (const char* name : {"My Copy", "My~Copy"}) {
+        const TRunResult r = Cli({"list", "--filter", "^My", "--candidate",
+                                  std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy=" + name});
+        EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+        EXPECT_NE(r.Out.find(name), std::string::npos) << r.Out;
+    }
+}
+
+// --out is never this machine's result file nor a --candidate object, whatever path names it:
+// the same file through "./", through its absolute path, through a folder and "..", or through a
+// symbolic link is refused as wrong usage before anything is written, and the file keeps every
+// byte.
+TEST_F(CliManners, OutIsRefusedForAProtectedFileUnderAnyOfItsNames) {
+    const std::string tag = CpuTag();
+    const std::string validation = "StrCopy_3.8.0_Validation_" + tag + ".txt";
+    const std::string benchmark = "StrCopy_3.8.0_Benchmark_" + tag + ".txt";
+    const std::string results = "earlier block\r\nStrCopy_RTL_IA32\t0\tPassed\r\n";
+    for (const std::string& file : {validation, benchmark})
+        std::ofstream(Dir / file, std::ios::binary) << results;
+    fs::copy_file(EXAMPLE_OWN_ROUTINE, Dir / "own.so");
+    const std::string object = ReadFile(Dir / "own.so");
+    fs::create_directory(Dir / "sub");
+    fs::create_symlink(validation, Dir / "validation-link");
+    fs::create_symlink(Dir / benchmark, Dir / "benchmark-link");
+    fs::create_symlink("own.so", Dir / "own-link.so");
+
+    struct {
+        std::string Out, File;
+        bool Candidate;
+    } const cases[] = {
+        {"./" + validation, validation, false},
+        {(Dir / validation).string(), validation, false},
+        {"sub/../" + benchmark, benchmark, false},
+        {"validation-link", validation, false},
+        {"benchmark-link", benchmark, false},
+        {"./own.so", "own.so", true},
+        {(Dir / "own.so").string(), "own.so", true},
+        {"own-link.so", "own.so", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"list", "--filter", "^StrCopy_RTL_IA32$"};
+        if (c.Candidate)
+            arguments.insert(arguments.end(), {"--candidate", "own.so:MyStrCopy"});
+        arguments.insert(arguments.end(), {"--out", c.Out});
+        const TRunResult r = Cli(arguments);
+        EXPECT_EQ(r.ExitCode, 2) << c.Out << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << c.Out;
+        EXPECT_NE(r.Err.find("--out " + c.Out), std::string::npos) << c.Out << ": " << r.Err;
+        EXPECT_EQ(ReadFile(Dir / c.File), c.Candidate ? object : results) << c.Out;
+    }
+    // The links are still links, to the same files, and nothing else has appeared.
+    EXPECT_EQ(fs::read_symlink(Dir / "validation-link"), validation);
+    EXPECT_EQ(fs::read_symlink(Dir / "own-link.so"), "own.so");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 7u) << "left behind beside the seven files the test made";
 }
 
 // Wrong usage, in this program's words, exit code 2.
