@@ -608,4 +608,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "nothing"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Started with SIGHUP ignored (nohup), the program keeps it ignored: the hang-up of a terminal
+// that has closed does not end the run, which finishes with every entry and exit code 0.
+TEST_F(CliManners, StartedWithHangupIgnoredItFinishesAfterAHangup) {
+    TProgramRun run({"/usr/bin/nohup", MERIDIAN_CLI, "validate", "--jobs", "1", "--filter",
+                     "^StrCopy_RVM_IA32_1_[ab]$", "--progress"},
+                    {.Folder = Dir});
+    ASSERT_TRUE(run.WaitFor([](const TRunOutput& O) {
+        return O.Err.find("[2/") != std::string::npos;
+    })) << run.Output().Err;
+    run.Signal(SIGHUP);
+    const TRunResult& r = run.Finish();
+    EXPECT_TRUE(r.ExitedWith(0)) << r.Ending() << "\n" << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("StrCopy_RVM_IA32_1_a\t[0-9A-F]\tPassed")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("StrCopy_RVM_IA32_1_b\t[0-9A-F]\tPassed")))
+        << lines[1];
+}
+
 } // namespace
