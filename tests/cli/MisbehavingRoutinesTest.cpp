@@ -150,6 +150,9 @@ constexpr const char* Ended0 = "MyCopy ended its process (exit code 0)";
 // measured again without it.
 constexpr const char* Ended0InMeasurement = "measurement: MyCopy ended its process (exit code 0)";
 constexpr const char* Aborted = "MyCopy ended its process (signal 6 (Aborted))";
+// Killed by its own SIGKILL within the measurement: what it did, not a time limit.
+constexpr const char* KilledInMeasurement =
+    "measurement: MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
 constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
@@ -178,6 +181,8 @@ const TCase Cases[] = {
     // comparison, within the suite and the comparison's measurement.
     {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, nullptr,
      Ended0InMeasurement, Ended0},
+    {"RoutineKilledLater", MISBEHAVING_ROUTINE_KILLED_LATER, Killed, nullptr, nullptr,
+     KilledInMeasurement, Killed},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
