@@ -218,8 +218,10 @@ TEST(ProcessHelper, AChildDiesWithItsParent) {
 // Many short-lived children, each leading a group of its own, and beside each a process that
 // takes the child's id the moment it is free (a PID namespace of the test's own lets it) and
 // makes it a group: a long-lived stranger of the same id. Reaping a child kills what is left of
-// its group; done after the reap, that kill would now and then hit the stranger (a race the
-// fault loses within these seconds about every other run: a guard, not a proof).
+// its group; done after the reap, that kill would now and then hit the stranger. It is a race:
+// a kill after the reap loses it within these three seconds in about two runs of three here,
+// so this is a guard that fails sooner or later, not a proof in every run. (The tests' runner,
+// whose kill comes long after the end, shows the same rule deterministically.)
 TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
     const int found = RunInOwnPidNamespace([] {
         std::atomic<pid_t> target{0}, taken{0};
@@ -237,10 +239,20 @@ TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
         });
         int hit = 0, strangers = 0;
         const auto until = TClock::now() + std::chrono::seconds(3);
-        while (TClock::now() < until && hit == 0) {
-            TChild child = ForkChild([] { return 0; }, TChildOptions{false});
+        for (int i = 0; TClock::now() < until && hit == 0; ++i) {
+            // Every other child is killed at once (a wait that needs no pause between looks,
+            // so that many more children end within the time); the others end by themselves.
+            const bool kill = i % 2 == 1;
+            TChild child = ForkChild(
+                [kill] {
+                    while (kill)
+                        ::pause();
+                    return 0;
+                },
+                TChildOptions{false});
             target.store(child.Pid());
-            if (!child.Wait(DeadlineIn(10s)).ExitedWith(0))
+            const TChildEnd end = kill ? child.Kill() : child.Wait(DeadlineIn(10s));
+            if (end.Text() != (kill ? "signal 9 (Killed)" : "exit code 0"))
                 hit = 2;
             const auto given = TClock::now() + std::chrono::seconds(1);
             while (taken.load() == 0 && TClock::now() < given)
@@ -259,7 +271,7 @@ TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
     if (found < 0)
         GTEST_SKIP() << "this machine does not let an ordinary user create a PID namespace";
     EXPECT_NE(found, 1) << "a group that took a reaped child's id was killed";
-    EXPECT_NE(found, 2) << "a child that returned 0 did not end with exit code 0";
+    EXPECT_NE(found, 2) << "a child did not end by its exit code 0 or by the kill";
     EXPECT_NE(found, 3) << "no process could take a child's id after its end";
     EXPECT_EQ(found, 0);
 }
