@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -32,6 +33,39 @@ namespace {
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
+
+// Set by a test: the pid whose reaping gives its id at once to a stranger (PidNamespace.h),
+// which is then in Stranger.
+std::atomic<pid_t> IdOnReap{0};
+std::atomic<pid_t> Stranger{0};
+
+void TakeTheIdOf(pid_t Reaped) {
+    if (Reaped > 0 && Reaped == IdOnReap.load()) {
+        const int saved = errno;
+        Stranger.store(StartProcessWithPid(Reaped));
+        errno = saved;
+    }
+}
+
+} // namespace
+
+// This program's own waitpid and waitid, which everything linked into it (the process helper
+// too) calls in place of the C library's: the system's calls, and then, when the call has reaped
+// the pid a test named in IdOnReap, that id goes to a new process at once.
+extern "C" pid_t waitpid(pid_t Pid, int* Status, int Options) {
+    const auto got = static_cast<pid_t>(::syscall(SYS_wait4, Pid, Status, Options, nullptr));
+    TakeTheIdOf(got);
+    return got;
+}
+
+extern "C" int waitid(idtype_t Type, id_t Id, siginfo_t* Info, int Options) {
+    const auto got = static_cast<int>(::syscall(SYS_waitid, Type, Id, Info, Options, nullptr));
+    if (got == 0 && (Options & WNOWAIT) == 0 && Info != nullptr)
+        TakeTheIdOf(Info->si_pid);
+    return got;
+}
+
+namespace {
 
 TChild StartSelf(const std::vector<std::string>& Arguments, bool Capture = true) {
     std::vector<std::string> arguments{"--child"};
@@ -215,33 +249,17 @@ TEST(ProcessHelper, AChildDiesWithItsParent) {
     EXPECT_EQ(end->Text(), "signal 9 (Killed)");
 }
 
-// Many short-lived children, each leading a group of its own, and beside each a process that
-// takes the child's id the moment it is free (a PID namespace of the test's own lets it) and
-// makes it a group: a long-lived stranger of the same id. Reaping a child kills what is left of
-// its group; done after the reap, that kill would now and then hit the stranger. It is a race:
-// a kill after the reap loses it within these three seconds in about two runs of three here,
-// so this is a guard that fails sooner or later, not a proof in every run. (The tests' runner,
-// whose kill comes long after the end, shows the same rule deterministically.)
+// Many short-lived children, each leading a group of its own, and beside each a long-lived
+// stranger that takes the child's id and makes it a group of its own the very moment the id is
+// free: this program's waitpid and waitid (below) hand the id on as soon as the system's call
+// has reaped the child, before the caller goes on, which is where a busy machine may give it to
+// another program. Reaping a child kills what is left of its group; a kill after the reap would
+// hit the stranger every time.
 TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
     const int found = RunInOwnPidNamespace([] {
-        std::atomic<pid_t> target{0}, taken{0};
-        std::atomic<bool> stop{false};
-        std::thread taker([&] {
-            while (!stop.load()) {
-                const pid_t id = target.load();
-                if (id <= 0)
-                    continue;
-                if (const pid_t stranger = StartProcessWithPid(id); stranger > 0) {
-                    target.store(0);
-                    taken.store(stranger);
-                }
-            }
-        });
-        int hit = 0, strangers = 0;
-        const auto until = TClock::now() + std::chrono::seconds(3);
-        for (int i = 0; TClock::now() < until && hit == 0; ++i) {
-            // Every other child is killed at once (a wait that needs no pause between looks,
-            // so that many more children end within the time); the others end by themselves.
+        int strangers = 0;
+        for (int i = 0; i < 40; ++i) {
+            // Half of them end by themselves, half are killed (as when their time is up).
             const bool kill = i % 2 == 1;
             TChild child = ForkChild(
                 [kill] {
@@ -250,29 +268,25 @@ TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
                     return 0;
                 },
                 TChildOptions{false});
-            target.store(child.Pid());
+            IdOnReap.store(child.Pid());
             const TChildEnd end = kill ? child.Kill() : child.Wait(DeadlineIn(10s));
+            IdOnReap.store(0);
             if (end.Text() != (kill ? "signal 9 (Killed)" : "exit code 0"))
-                hit = 2;
-            const auto given = TClock::now() + std::chrono::seconds(1);
-            while (taken.load() == 0 && TClock::now() < given)
-                std::this_thread::yield();
-            target.store(0);
-            if (const pid_t stranger = taken.exchange(0); stranger > 0) {
-                ++strangers;
-                if (EndProcessWithPid(stranger) == SIGKILL)
-                    hit = 1;
-            }
+                return 2;
+            const pid_t stranger = Stranger.exchange(0);
+            if (stranger <= 0)
+                return 3;
+            ++strangers;
+            if (EndProcessWithPid(stranger) == SIGKILL)
+                return 1;
         }
-        stop.store(true);
-        taker.join();
-        return hit != 0 ? hit : strangers == 0 ? 3 : 0;
+        return strangers == 40 ? 0 : 3;
     });
     if (found < 0)
         GTEST_SKIP() << "this machine does not let an ordinary user create a PID namespace";
     EXPECT_NE(found, 1) << "a group that took a reaped child's id was killed";
     EXPECT_NE(found, 2) << "a child did not end by its exit code 0 or by the kill";
-    EXPECT_NE(found, 3) << "no process could take a child's id after its end";
+    EXPECT_NE(found, 3) << "no process could take a child's id at its reaping";
     EXPECT_EQ(found, 0);
 }
 
