@@ -4,9 +4,10 @@
  * kills its process group, signals its parent, unmasks every SSE exception, changes the x87
  * control word, resets SIGSEGV to its default action, installs a SIGSEGV handler that returns
  * (so that the next fault would be retried for ever) or takes every access away from the top of
- * the heap after its copy; or it exits only at its 200,000th call in a process (after the
- * checks that come before a comparison's measurement, which call it fewer times, and within
- * the measurement, which calls it millions of times); its destructor blocks. */
+ * the heap after its copy; or it exits, or kills its own process with SIGKILL, only at its
+ * 200,000th call in a process (after the checks that come before a comparison's measurement,
+ * which call it fewer times, and within the measurement, which calls it millions of times); its
+ * destructor blocks. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdint.h>
@@ -52,6 +53,10 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
     static long calls;
     if (++calls == 200000)
         exit(0);
+#elif defined(ROUTINE_KILLED_LATER)
+    static long calls;
+    if (++calls == 200000)
+        kill(getpid(), SIGKILL);
 #elif defined(ROUTINE_ABORTS)
     abort();
 #elif defined(ROUTINE_BLOCKS)

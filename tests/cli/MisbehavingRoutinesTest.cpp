@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -44,45 +45,72 @@ std::string ReadFile(const fs::path& Path) {
     return text.str();
 }
 
-// The children of Parent whose command line holds Text.
-std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
-    std::vector<pid_t> found;
+// A process as /proc/PID/stat gives it: its parent is the fourth field and its group the fifth,
+// after the name in parentheses.
+struct TProcessEntry {
+    pid_t Pid, Parent, Group;
+};
+
+std::vector<TProcessEntry> Processes() {
+    std::vector<TProcessEntry> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
         return found;
     while (const dirent* e = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0 || pid == ::getpid())
+        if (*end != '\0' || pid <= 0)
             continue;
-        // The parent is the fourth field of stat, after the name in parentheses.
         const std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
         const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos ||
-            std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) != Parent)
+        if (close == std::string::npos)
             continue;
-        std::string cmdline = ReadFile(fs::path("/proc") / e->d_name / "cmdline");
-        for (char& c : cmdline)
-            if (c == '\0')
-                c = ' ';
-        if (cmdline.find(Text) != std::string::npos)
-            found.push_back(static_cast<pid_t>(pid));
+        int parent = 0, group = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) == 3)
+            found.push_back(TProcessEntry{static_cast<pid_t>(pid), parent, group});
     }
     ::closedir(proc);
     return found;
 }
 
-// True once no process of the run is left within Limit: its process group is gone and this
-// process, the subreaper of every process the run started, has no child left (each reaped).
+// The children of Parent whose command line holds Text.
+std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
+    std::vector<pid_t> found;
+    for (const TProcessEntry& p : Processes()) {
+        if (p.Parent != Parent || p.Pid == ::getpid())
+            continue;
+        std::string cmdline = ReadFile(fs::path("/proc") / std::to_string(p.Pid) / "cmdline");
+        for (char& c : cmdline)
+            if (c == '\0')
+                c = ' ';
+        if (cmdline.find(Text) != std::string::npos)
+            found.push_back(p.Pid);
+    }
+    return found;
+}
+
+// True once no process of the run is left within Limit: nothing in its process group but its
+// leader, and no child of this process, the subreaper of every process the run started, but the
+// leader (the others are reaped here). The leader, ended, is the runner's to reap: its zombie
+// keeps the group's id its own until the runner has killed what the group still holds.
 bool NoneLeftWithin(pid_t Group, std::chrono::milliseconds Limit) {
     const auto deadline = std::chrono::steady_clock::now() + Limit;
     for (;;) {
-        int status;
-        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        bool left = false;
+        for (const TProcessEntry& p : Processes()) {
+            if (p.Pid == Group)
+                continue;
+            if (p.Parent == ::getpid()) {
+                int status;
+                if (::waitpid(p.Pid, &status, WNOHANG) == p.Pid)
+                    continue; // it had ended; reaped now
+                left = true;
+            } else if (p.Group == Group) {
+                left = true;
+            }
         }
-        const bool noChild = ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
-        const bool noGroup = ::kill(-Group, 0) < 0 && errno == ESRCH;
-        if (noChild && noGroup)
+        if (!left)
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -150,6 +178,9 @@ constexpr const char* Ended0 = "MyCopy ended its process (exit code 0)";
 // measured again without it.
 constexpr const char* Ended0InMeasurement = "measurement: MyCopy ended its process (exit code 0)";
 constexpr const char* Aborted = "MyCopy ended its process (signal 6 (Aborted))";
+// Killed by its own SIGKILL within the measurement: what it did, not a time limit.
+constexpr const char* KilledInMeasurement =
+    "measurement: MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
 constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
@@ -178,6 +209,8 @@ const TCase Cases[] = {
     // comparison, within the suite and the comparison's measurement.
     {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, nullptr,
      Ended0InMeasurement, Ended0},
+    {"RoutineKilledLater", MISBEHAVING_ROUTINE_KILLED_LATER, Killed, nullptr, nullptr,
+     KilledInMeasurement, Killed},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
