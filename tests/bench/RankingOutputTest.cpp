@@ -54,8 +54,8 @@ TRanking FixedRanking() {
             o.Verdict = f.Verdict;
             r.Outcomes.push_back(o);
         }
-        r.Bench.push_back(TBenchOutcome{index, static_cast<std::uint32_t>(600 + 3 * index),
-                                        f.Bench, f.Verdict});
+        r.Bench.push_back(
+            TBenchOutcome{index, static_cast<std::uint32_t>(600 + 3 * index), f.Bench, f.Verdict});
         ++index;
     }
     // The selection: the baseline first, D (failed) between C and E.
@@ -91,7 +91,7 @@ struct TExpectedRank {
 
 // Fastest first, as the text lists them.
 const TExpectedRank Ranks[] = {
-    {"A", 1, 1, 2, "1-2"}, {"B", 2, 1, 3, "1-3"}, {"C", 3, 2, 3, "2-3"},
+    {"A", 1, 1, 2, "1-2"},  {"B", 2, 1, 3, "1-3"}, {"C", 3, 2, 3, "2-3"},
     {"base", 4, 4, 4, "4"}, {"E", 5, 5, 5, "5"},
 };
 
@@ -138,9 +138,8 @@ TEST(RankingOutput, TextListsTheRangesTheFailedEntryAndTheFastest) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(Words(lines[i + 1]), rows[i]) << lines[i + 1];
     // The failed entry after the ranked ones, with its reason, without a rank.
-    EXPECT_EQ(Words(lines[6]),
-              (std::vector<std::string>{"-", "D", "4", "Failed", "test", "16:", "access",
-                                        "violation"}))
+    EXPECT_EQ(Words(lines[6]), (std::vector<std::string>{"-", "D", "4", "Failed", "test",
+                                                         "16:", "access", "violation"}))
         << lines[6];
     // Every entry with rank_low 1, the overlapping B included.
     EXPECT_EQ(lines[7], "Fastest (no other entry beats them decisively): A, B");
@@ -191,8 +190,8 @@ TEST(RankingOutput, JsonCarriesTheRangesAndTheFailure) {
 
 TEST(RankingOutput, WarningsNameTheSubBenchmarkAndTheEntryInPlace) {
     TRanking ranking = FixedRanking();
-    ranking.Comparison.DisturbedShare[1] = 0.30;               // Sub2 beyond the 20 % limit
-    ranking.Comparison.Outcomes[2].WorkerSpread = 0.15;        // the baseline's Sub3
+    ranking.Comparison.DisturbedShare[1] = 0.30;        // Sub2 beyond the 20 % limit
+    ranking.Comparison.Outcomes[2].WorkerSpread = 0.15; // the baseline's Sub3
     ranking.Comparison.Outcomes[2].Noisy = true;
     const nlohmann::json warnings = RankingWarnings(ranking);
     std::vector<std::pair<std::string, int>> codes;
