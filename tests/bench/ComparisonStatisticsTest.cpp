@@ -168,6 +168,27 @@ TEST(Bootstrap, SameSeedSameIntervalAndTheEstimateLiesInside) {
     EXPECT_THROW(BootstrapRatio({}, TRatioEstimator::PairedMedian, 10, 1), std::invalid_argument);
 }
 
+// A skewed sample: one worker of nine rounds near the baseline's time, another cut short after
+// one round far off it. The pooled median of the ten per-round ratios is (100 + 101) / 2 / 100 =
+// 1.005 in both cases, but resampling the workers rarely gives the pool's own mix, so the
+// percentiles of few resamples can lie wholly on one side of it. The reported interval still
+// holds the reported ratio: a verdict is never surer than its estimate.
+TEST(Bootstrap, TheEstimateStaysInsideItsIntervalOnASkewedSample) {
+    const std::vector<std::vector<double>> cases = {
+        {103, 97, 102, 97, 101, 104, 98, 100, 100, 329}, // the odd worker slow
+        {96, 278, 100, 246, 99, 97, 101, 102, 186, 98},  // the odd worker at the pool's low end
+    };
+    for (const std::vector<double>& entry : cases) {
+        std::vector<TPairedRepeat> pairs;
+        for (std::size_t r = 0; r < entry.size(); ++r)
+            pairs.push_back({r + 1 < entry.size() ? 0 : 1, entry[r], 100});
+        const TRatioInterval i = BootstrapRatio(pairs, TRatioEstimator::PairedMedian, 23, 1);
+        EXPECT_DOUBLE_EQ(i.Ratio, 1.005);
+        EXPECT_LE(i.Low, i.Ratio) << "odd worker " << entry.back();
+        EXPECT_GE(i.High, i.Ratio) << "odd worker " << entry.back();
+    }
+}
+
 // The share of synthetic data sets whose 95 % interval holds the true ratio. Each set has
 // Workers processes of Rounds rounds; each process carries its own bias of the entry (log-normal
 // with spread WorkerBias, median 1), every repeat log-normal noise around a drifting machine.
