@@ -266,6 +266,29 @@ TEST_F(TBenchTest, GroupedRunStoresOneTurnPerEntryAndRound) {
     }
 }
 
+// However short the budget, a worker takes at least one whole cycle of the deal: 19 entries
+// beside the baseline in groups of 3 need 7 rounds (5 rounds, the floor, would deal only 15 of
+// them), so every entry has turns in every sub-benchmark.
+TEST_F(TBenchTest, AShortBudgetStillDealsEveryEntryInEverySubBenchmark) {
+    TComparisonRequest request;
+    for (int e = 0; e < 20; ++e)
+        request.Entries.push_back(Entry("entry", &StrCopy));
+    request.GroupSize = 3;
+    request.BudgetSeconds = 1e-6;
+    request.RepeatMilliseconds = 0.05;
+    request.Workers = 1;
+    request.Resamples = 20;
+    const TComparisonResult result = RunComparison(request);
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        std::map<int, int> turns;
+        for (const TComparisonTurn& t : result.Turns[sub - 1])
+            ++turns[t.Entry];
+        for (int e = 0; e < 20; ++e)
+            EXPECT_GE(turns[e], 1) << "entry " << e << " in Sub" << sub;
+        EXPECT_EQ(turns[0], 7) << "Sub" << sub << ": one round a turn of the baseline";
+    }
+}
+
 // Workers that ran at the same time ran on different CPUs, each on the one it was pinned to.
 TEST_F(TBenchTest, ConcurrentWorkersEachOnACpuOfTheirOwn) {
     const int cpus = static_cast<int>(AffinityCpus().size());
