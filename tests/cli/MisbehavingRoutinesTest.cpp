@@ -146,7 +146,7 @@ public:
         std::vector<std::string> command{MERIDIAN_CLI};
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         FRun.reset();
-        FRun = std::make_unique<TProgramRun>(command, TRunOptions{.Folder = Dir});
+        FRun = std::make_unique<TProgramRun>(command, TRunOptions{.Folder = Dir, .Limit = Limit});
         LastGroup = FRun->Pid(); // the run's own group, which must be gone after it
         return *FRun;
     }
@@ -156,6 +156,7 @@ public:
     TTemporaryFolder Folder{"meridian_misbehaving"};
     const fs::path Dir = Folder.Path();
     pid_t LastGroup = 0;
+    std::chrono::seconds Limit{600}; // the bound of each run
 
 private:
     std::unique_ptr<TProgramRun> FRun;
@@ -211,6 +212,10 @@ const TCase Cases[] = {
      Ended0InMeasurement, Ended0},
     {"RoutineKilledLater", MISBEHAVING_ROUTINE_KILLED_LATER, Killed, nullptr, nullptr,
      KilledInMeasurement, Killed},
+    // On one input of the suite only (test 5's 10,000 characters): Failed wherever the suite runs,
+    // rank's gate included, though nothing else it is given would show it.
+    {"RoutineExitsOnOneSuiteInput", MISBEHAVING_ROUTINE_EXITS_ON_A_LONG_SOURCE, Ended0, nullptr,
+     nullptr, nullptr, Ended0},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
@@ -428,6 +433,35 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
     EXPECT_EQ(r.Out.find("MyStrCopy v1.2 loaded"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("MyCopy"), std::string::npos) << r.Out;
     EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s));
+}
+
+// A rank whose measurement loses an entry after the gate has already failed another: the entry
+// that ended its worker is Failed at measurement, the one that failed the gate keeps its own
+// reason, and the good routine is measured again and ranked. The gate's failure sits between
+// the baseline and the culprit, so the culprit's place among the measured entries (2) is not its
+// place among all (3).
+TEST(MisbehavingRoutineRun, RankFailsTheEntryThatEndedItsMeasurementAndNoOther) {
+    TMisbehaving run;
+    run.Limit = std::chrono::seconds(60); // a run that measures the culprit again for ever
+    const std::string ranking = RANKING_ROUTINES;
+    const TRunResult r = run.Cli(
+        {"rank", "--filter", "^(StrCopy_RTL_IA32|CopiesNothing|TwinCopyA|MyCopy)$", "--candidate",
+         ranking + ":CopiesNothing", "--candidate", ranking + ":TwinCopyA", "--candidate",
+         std::string(MISBEHAVING_ROUTINE_EXITS_LATER) + ":MyCopy", "--no-validate", "--budget",
+         "0.01", "--jobs", "2", "--workers", "2", "--format", "json"});
+    EXPECT_EQ(r.ExitCode, 1) << r.Ending() << "\n" << r.Err;
+    const auto records = Records(r.Out);
+    ASSERT_TRUE(records.count("MyCopy/Bench")) << r.Out << r.Err;
+    EXPECT_EQ(records.at("MyCopy/Bench")["failing_check"], "measurement");
+    EXPECT_EQ(records.at("MyCopy/Bench")["error_message"], Ended0);
+    ASSERT_TRUE(records.count("CopiesNothing/Bench")) << r.Out;
+    EXPECT_NE(records.at("CopiesNothing/Bench")["failing_check"], "measurement");
+    for (const char* ranked : {Reference, "TwinCopyA"}) {
+        EXPECT_TRUE(records.count(std::string(ranked) + "/Bench_median")) << ranked << "\n"
+                                                                          << r.Out;
+        EXPECT_FALSE(records.count(std::string(ranked) + "/Bench")) << ranked << "\n" << r.Out;
+    }
+    EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s)) << "a process of the run is still there";
 }
 
 } // namespace

@@ -562,3 +562,27 @@ TEST(ReportTables, AcrossMachinesGeometricMeansAndTheRecommendation) {
     EXPECT_TRUE(s.Groups[1].Recommended.empty());
     EXPECT_TRUE(s.Groups[2].Recommended.empty());
 }
+
+// The documented tie band is 1 %: geometric means 1.000 (the reference itself), 1.009, 1.011 and
+// 1.04 recommend the first and name the second as its tie; 1.011 lies just beyond the band.
+TEST(ReportTables, TheRecommendationNamesTiesWithinOnePercent) {
+    auto machine = [](const std::string& Tag) {
+        TMachineResults m =
+            Machine(Tag, {Line("StrCopy_RTL_IA32", 1000, 0, 0), Line("Q", 1009, 0, 0),
+                          Line("R", 1011, 0, 0), Line("S", 1040, 0, 0)});
+        m.CodeTarget = "X";
+        return m;
+    };
+    auto passed = [](const std::string& Tag) {
+        return Verdicts(Tag, {{"StrCopy_RTL_IA32", true}, {"Q", true}, {"R", true}, {"S", true}});
+    };
+    TReport report;
+    MakeReportTables(report, {machine("X_1"), machine("X_2"), passed("X_1"), passed("X_2")});
+    const TSummaryTable& s = report.Summary;
+    ASSERT_FALSE(s.Groups.empty());
+    EXPECT_EQ(s.Groups[0].Name, "X");
+    std::vector<std::string> recommended;
+    for (int r : s.Groups[0].Recommended)
+        recommended.push_back(s.Rows[static_cast<std::size_t>(r)].Entry);
+    EXPECT_EQ(recommended, (std::vector<std::string>{"StrCopy_RTL_IA32", "Q"}));
+}
