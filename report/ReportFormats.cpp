@@ -145,6 +145,8 @@ TGrid BenchmarkGrid(const TReport& Report) {
             cells.push_back(
                 {cell.Message.empty() ? "Failed validation" : "Failed validation: " + cell.Message,
                  true});
+        else if (cell.OwnNotValidated)
+            cells.push_back({RankText(cell.RankLow, cell.RankHigh) + " (not validated)", false});
         else
             cells.push_back({RankText(cell.RankLow, cell.RankHigh), false, true});
         std::string ratio = "n/a";
@@ -306,7 +308,10 @@ std::string BenchmarkIntroduction(const TBenchmarkTable& Table) {
     text += common.empty() ? "the machine's baseline (see the list of machines)" : common;
     text += " on the same machine, with its 95 % interval in brackets where measured. Entries "
             "that failed validation on a machine are marked Failed there and are never its best "
-            "entry.";
+            "entry. Only an entry that passed validation on a machine is its best; where a "
+            "machine has no validation result at all, its fastest catalogue entry is, marked "
+            "(not validated). An own routine that was not validated is marked so and is never "
+            "best.";
     return text;
 }
 
