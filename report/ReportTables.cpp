@@ -67,8 +67,11 @@ bool RankingValidated(const TMachineResults& Run) {
     return Run.Command == "rank" && Run.Validated.value_or(true);
 }
 
+// The failing test or check, then the message, which may name the test itself ("Validate16:
+// ..."): then it is not named twice.
 std::string FailureText(const TRankedEntry& Entry) {
-    if (Entry.FailingTest.empty())
+    if (Entry.FailingTest.empty() || Entry.Message.rfind(Entry.FailingTest + ":", 0) == 0 ||
+        Entry.Message.rfind(Entry.FailingTest + " ", 0) == 0)
         return Entry.Message;
     return Entry.Message.empty() ? Entry.FailingTest : Entry.FailingTest + ": " + Entry.Message;
 }
