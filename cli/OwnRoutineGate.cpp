@@ -44,9 +44,8 @@ std::map<int, TGateVerdict> GateOwnRoutines(TRun& Run, const std::vector<int>& I
         }
     if (entries.empty())
         return verdicts;
-    const std::vector<TEntryCheck> checks =
-        CheckBeforeMeasuring(entries, std::vector<bool>(entries.size(), true),
-                             static_cast<int>(AffinityCpus().size()));
+    const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(
+        entries, std::vector<bool>(entries.size(), true), static_cast<int>(AffinityCpus().size()));
     for (std::size_t i = 0; i < checks.size(); ++i)
         if (!checks[i].Passed)
             verdicts[at[i]] = {false, checks[i].Check + ": " + checks[i].Message};

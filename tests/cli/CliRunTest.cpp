@@ -329,14 +329,13 @@ TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {
 // before it is measured: Failed with the suite's reason, naming the case, and no score; the
 // catalogue entry beside it is measured as ever. --no-validate measures it and says so.
 TEST_F(CliRun, BenchmarkValidatesOwnRoutinesBeforeMeasuringThem) {
-    const std::vector<std::string> arguments{
-        "benchmark",
-        "--candidate",
-        std::string(FAULTY_OWN_ROUTINE) + ":Word4Copy",
-        "--filter",
-        "^(StrCopy_RTL_IA32|Word4Copy)$",
-        "--runs",
-        "100"};
+    const std::vector<std::string> arguments{"benchmark",
+                                             "--candidate",
+                                             std::string(FAULTY_OWN_ROUTINE) + ":Word4Copy",
+                                             "--filter",
+                                             "^(StrCopy_RTL_IA32|Word4Copy)$",
+                                             "--runs",
+                                             "100"};
     // Its first faulting call: Validate16's string of length 0 whose terminator is the byte
     // two before the no-access page, copied onto itself; the word read reaches that page.
     const std::string reason = "Validate16: length 0, terminator 2 bytes before a no-access "
