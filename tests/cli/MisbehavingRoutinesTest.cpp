@@ -174,9 +174,10 @@ const TCase Cases[] = {
     // Fatal for its own entry only.
     {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
     {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
-    // At its 200,000th call: past the contract check, a short benchmark and the checks before a
-    // comparison, within the suite and the comparison's measurement.
-    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, nullptr,
+    // At its 200,000th call: past the contract check and the checks before a comparison,
+    // within the suite (so also within benchmark's validation before it measures) and the
+    // comparison's measurement.
+    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, Ended0,
      Ended0InMeasurement, Ended0},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
