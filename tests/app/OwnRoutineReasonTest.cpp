@@ -12,6 +12,7 @@
 #include "ReportLineShapes.h"
 #include "BenchmarkData.h"
 #include "SubBenchmarkWorkloads.h"
+#include "WorkerStart.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -21,7 +22,9 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -69,6 +72,19 @@ private slots:
                      .match(QString::fromStdString(measured))
                      .hasMatch(),
                  measured.c_str());
+    }
+
+    // The window's own path: the worker validates before the first measurement and the
+    // failed result carries the reason; the verdict stands for the next measurement.
+    void aWorkerValidatesBeforeTheFirstMeasurement() {
+        for (int time = 1; time <= 2; ++time) {
+            const TBenchmarkResult result = MeasureOwnRoutine(Own);
+            QVERIFY(result.Failed);
+            QCOMPARE(FormatBenchmarkLine("Word4Copy", '7', result),
+                     std::string("Word4Copy\t7\tFailed\t99999\t99999\t99999"));
+            const QString reason = QString::fromStdString(result.Message);
+            QVERIFY2(Word4Reason.match(reason).hasMatch(), qPrintable(reason));
+        }
     }
 
     void aFailedOwnRoutineShowsItsReasonOnItsLine() {
@@ -123,5 +139,16 @@ private slots:
     }
 };
 
-MERIDIAN_QTEST_MAIN(OwnRoutineReasonTest)
+// This program is also its own worker, as the window program is: MeasureOwnRoutine starts it
+// with the worker's switch.
+int main(int argc, char** argv) {
+    if (const std::optional<int> exitCode =
+            RunAsWorkerIfAsked(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
+                               WindowEntryJobs(), "app_own_routine_reason_test"))
+        return *exitCode;
+    TMeridianApplication application(argc, argv);
+    PrepareTestProcess();
+    OwnRoutineReasonTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "OwnRoutineReasonTest.moc"
