@@ -7,10 +7,10 @@
 #include "OwnRoutineRuns.h"
 #include "RadioGroup.h"
 
+#include "BenchmarkData.h"
 #include "Catalogue.h"
 #include "OwnRoutines.h"
 #include "ReportLineShapes.h"
-#include "BenchmarkData.h"
 #include "SubBenchmarkWorkloads.h"
 #include "WorkerStart.h"
 
@@ -106,8 +106,8 @@ private slots:
         const std::vector<std::string>& lines = form->ReportLines().Lines();
         QCOMPARE(static_cast<int>(lines.size()), 2);
         // The pane's text is the failed benchmark line, as for any failed measurement.
-        const std::string ownLine = std::string("Word4Copy\t") + EntryAlignmentDigit(Own) +
-                                    "\tFailed\t99999\t99999\t99999";
+        const std::string ownLine =
+            std::string("Word4Copy\t") + EntryAlignmentDigit(Own) + "\tFailed\t99999\t99999\t99999";
         const int at = lines[0] == ownLine ? 0 : 1;
         QCOMPARE(lines[static_cast<std::size_t>(at)], ownLine);
         QVERIFY(lines[static_cast<std::size_t>(1 - at)].rfind(CatalogueEntry(1).Name, 0) == 0);
@@ -133,7 +133,8 @@ private slots:
         if (const char* file = std::getenv("MERIDIAN_WINDOW_SCREENSHOT");
             file != nullptr && QGuiApplication::platformName() == QLatin1String("xcb")) {
             QTest::qWait(500);
-            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(file)));
+            QVERIFY(
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(file)));
         }
         QToolTip::hideText();
     }

@@ -676,3 +676,34 @@ TEST(ReportTables, ARankingWithoutValidationCrownsOnlyACatalogueEntry) {
     ASSERT_EQ(validated.Best[0].size(), 1u);
     EXPECT_EQ(validated.Rows[validated.Best[0][0]].Entry, "Mine");
 }
+
+TEST(ReportTables, AFailedRankedEntryNamesItsTestOnce) {
+    // A ranking's failed entry: its failing test, and a message that may name the test itself.
+    const struct {
+        const char* Test;
+        const char* Message;
+        const char* Cell;
+    } cases[] = {
+        {"Validate16", "Validate16: Access violation: read of address 0x5757D000",
+         "Validate16: Access violation: read of address 0x5757D000"},
+        {"Validate1", "Validate1 failed: empty source", "Validate1 failed: empty source"},
+        {"Validate16", "EBX not preserved", "Validate16: EBX not preserved"},
+        {"Validate1", "Validate10: other", "Validate1: Validate10: other"},
+        {"copies", "length 0: byte 1 of Dest is 51", "copies: length 0: byte 1 of Dest is 51"},
+        {"", "m", "m"},
+    };
+    for (const auto& c : cases) {
+        TRankedEntry failed;
+        failed.Name = "Mine";
+        failed.Failed = true;
+        failed.FailingTest = c.Test;
+        failed.Message = c.Message;
+        TReport report;
+        MakeReportTables(report,
+                         {Ranking("T", true, {Ranked("StrCopy_RTL_IA32", 1, 1, 1), failed})});
+        EXPECT_EQ(Row(report.Benchmark, "Mine").Cells[0].Message, c.Cell);
+        const std::string markdown = FormatReport(report, rfMarkdown);
+        EXPECT_NE(markdown.find(std::string("| **Failed: ") + c.Cell + "** |"), std::string::npos)
+            << markdown;
+    }
+}
