@@ -1,9 +1,11 @@
-// The suite's reasons: test 1's three ways of failing each get a message of their own.
+// The suite's reasons: test 1's three ways of failing each get a message of their own, and a
+// fault in test 16 names its case.
 #include "SuiteVerdict.h"
 #include "FaultyRoutines.h"
 #include "StrCopyContract.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 
 namespace {
@@ -37,5 +39,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "Validate1 failed: empty source: the byte behind the terminator copied to "
                    "Dest"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A routine that reads words past the terminator faults at its first call of test 16: the
+// empty string whose terminator is two bytes before the no-access page (the last byte of the
+// page is zero too), copied onto itself. The dword read at that terminator reaches the first
+// byte of the no-access page, a page boundary.
+TEST(Validate16Fault, NamesItsCase) {
+    const TStrCopyFunction saved = StrCopyFunction;
+    StrCopyFunction = &Faulty_ReadsWordsAcrossPage;
+    const TSuiteVerdict verdict = ValidateWithReason();
+    StrCopyFunction = saved;
+    EXPECT_FALSE(verdict.Passed);
+    EXPECT_EQ(verdict.FailedTest, 16);
+    EXPECT_TRUE(std::regex_match(
+        verdict.Message,
+        std::regex("Validate16: length 0, terminator 2 bytes before a no-access page, Source 2 "
+                   "bytes before it, Dest = Source: Access violation: read of address "
+                   "0x[0-9A-F]{5}000")))
+        << verdict.Message;
+}
 
 } // namespace
