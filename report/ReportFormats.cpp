@@ -59,13 +59,21 @@ bool AnyIntervals(const TBenchmarkTable& Table) {
     return false;
 }
 
+// The best entries' names; those that passed no validation are marked, all of them at once
+// where none did.
 std::string BestText(const TBenchmarkTable& Table, std::size_t M) {
-    std::string text;
+    bool anyPassed = false;
     for (int r : Table.Best[M])
+        anyPassed |= Table.Rows[r].Cells[M].ValidationPassed;
+    std::string text;
+    for (int r : Table.Best[M]) {
         text += (text.empty() ? "" : ", ") + Table.Rows[r].Entry;
+        if (anyPassed && !Table.Rows[r].Cells[M].ValidationPassed)
+            text += " (not validated)";
+    }
     if (text.empty())
-        text = "none";
-    if (Table.Validation[M] == vsNotValidated)
+        return "none";
+    if (!anyPassed)
         text += " (not validated)";
     return text;
 }

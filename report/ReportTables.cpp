@@ -132,7 +132,8 @@ void ApplyValidation(const TMachineResults& Run, const std::vector<const TMachin
                      const std::unordered_map<std::string, std::size_t>& RowOf, std::size_t M,
                      TValidationState& State) {
     State = RankingValidated(Run) ? vsValidated : vsNotValidated;
-    // A benchmark run's own verdicts (its gate for own routines) come first.
+    // A benchmark run's own verdicts (its gate, which validates its own routines only) come
+    // first; they mark those entries but do not make the machine validated.
     std::vector<const TMachineResults*> inputs;
     if (!Run.Validations.empty())
         inputs.push_back(&Run);
@@ -140,7 +141,8 @@ void ApplyValidation(const TMachineResults& Run, const std::vector<const TMachin
         if (SameMachine(Run, *input))
             inputs.push_back(input);
     for (const TMachineResults* input : inputs) {
-        State = vsValidated;
+        if (input != &Run)
+            State = vsValidated;
         for (const TValidationLine& line : input->Validations) {
             const auto row = RowOf.find(line.Name);
             if (row == RowOf.end())
@@ -171,16 +173,17 @@ bool InCatalogue(const std::string& Entry) {
 }
 
 // The machine's best entries among the ranked rows Ranked: only an entry that passed the
-// machine's validation may be best; where the machine has no validation result at all, only a
-// catalogue entry (an own routine that nobody validated is never best). Of those, the ones no
-// other candidate beats: with intervals none lies wholly below theirs, else the smallest Bench.
+// machine's validation may be best; where the machine has no validation input, a catalogue
+// entry or an own routine that its benchmark's gate passed (an own routine that nobody
+// validated is never best). Of those, the ones no other candidate beats: with intervals none
+// lies wholly below theirs, else the smallest Bench.
 void ChooseBest(const std::vector<TBenchmarkRow>& Rows, std::size_t M,
                 const std::vector<std::size_t>& Ranked, TValidationState State, bool Intervals,
                 std::vector<int>& Best) {
     std::vector<std::size_t> candidates;
     for (std::size_t r : Ranked) {
         const TBenchmarkCell& cell = Rows[r].Cells[M];
-        if (State == vsValidated ? cell.ValidationPassed : InCatalogue(Rows[r].Entry))
+        if (cell.ValidationPassed || (State == vsNotValidated && InCatalogue(Rows[r].Entry)))
             candidates.push_back(r);
     }
     for (std::size_t r : candidates) {

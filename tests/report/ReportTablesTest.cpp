@@ -600,8 +600,9 @@ TEST(ReportTables, OnlyAnEntryThatPassedValidationIsCrowned) {
               Line("StrCopy_KY_IA32_5_a", 20, 30, 30), Line("Mine", 10, 10, 10)});
     const std::string rtl = "StrCopy_RTL_IA32", nux = "StrCopy_Nux_IA32_1_a",
                       ky = "StrCopy_KY_IA32_5_a";
-    TMachineResults gated = bench;
+    TMachineResults gated = bench, gateFailed = bench;
     gated.Validations = Verdicts("T", {{"Mine", true}}).Validations;
+    gateFailed.Validations = Verdicts("T", {{"Mine", false}}).Validations;
     struct TCase {
         const char* What;
         std::vector<TMachineResults> Runs;
@@ -631,7 +632,19 @@ TEST(ReportTables, OnlyAnEntryThatPassedValidationIsCrowned) {
          ky + " (not validated)",
          true},
         {"no validation at all", {bench}, ky, ky + " (not validated)", true},
+        // A benchmark's gate validates its own routines only: the machine stays without
+        // validation input for the catalogue entries.
         {"benchmark JSON whose gate passed the own routine", {gated}, "Mine", "Mine", false},
+        {"benchmark JSON whose gate failed the own routine",
+         {gateFailed},
+         ky,
+         ky + " (not validated)",
+         false},
+        {"the gate passed the own routine, a validation file failed it",
+         {gated, Verdicts("T", {{rtl, true}, {nux, true}, {ky, true}, {"Mine", false}})},
+         ky,
+         ky,
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
