@@ -59,4 +59,28 @@ TEST(Validate16Fault, NamesItsCase) {
         << verdict.Message;
 }
 
+// A fault elsewhere names the test's case before what happened: a breakpoint traps at the
+// first call of test 1; EBX damaged after a string of 7 characters is met in test 6.
+TEST(SuiteFault, NamesTheCaseOfItsTest) {
+    const struct {
+        TStrCopyFunction Routine;
+        int Test;
+        const char* Pattern;
+    } cases[] = {
+        {&Faulty_Breakpoint, 1,
+         "Validate1: length 0, Source at a 16-byte boundary, Dest 2 bytes after it: .+"},
+        {&Faulty_DamagesEbx, 6,
+         "Validate6: lengths 1 to 4000, Source at a 16-byte boundary, Dest 4001 bytes after "
+         "it: .*EBX.*"},
+    };
+    for (const auto& c : cases) {
+        const TStrCopyFunction saved = StrCopyFunction;
+        StrCopyFunction = c.Routine;
+        const TSuiteVerdict verdict = ValidateWithReason();
+        StrCopyFunction = saved;
+        EXPECT_EQ(verdict.FailedTest, c.Test) << verdict.Message;
+        EXPECT_TRUE(std::regex_match(verdict.Message, std::regex(c.Pattern))) << verdict.Message;
+    }
+}
+
 } // namespace
