@@ -325,15 +325,17 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
     struct TPath {
         std::vector<std::string> Arguments; // after the filter and the candidate
-        // What the command line of the worker that runs MyCopy holds: validate and rank's
-        // validation start this program again as a validation worker, contract and benchmark as
-        // an entry worker of their job, compare and rank's measurement fork themselves.
+        // What the command line of the worker that runs MyCopy holds: validate, rank's and
+        // benchmark's validation start this program again as a validation worker, contract and
+        // benchmark's measurement as an entry worker of their job, compare and rank's
+        // measurement fork themselves.
         const char* Marker;
     };
     const TPath paths[] = {
         {{"validate", "--jobs", "2"}, "--validation-worker"},
         {{"contract"}, "--entry-worker contract"},
-        {{"benchmark", "--runs", "20"}, "--entry-worker benchmark"},
+        {{"benchmark", "--runs", "20"}, "--validation-worker"},
+        {{"benchmark", "--runs", "20", "--no-validate"}, "--entry-worker benchmark"},
         {{"compare", "--jobs", "2", "--workers", "2"}, "compare"},
         {{"rank", "--jobs", "2", "--workers", "2"}, "--validation-worker"},
         {{"rank", "--no-validate", "--jobs", "2", "--workers", "2"}, "rank"},
