@@ -16,10 +16,14 @@
 namespace {
 
 // A verdict's report line holds the verdict only; why an own routine failed (what its code did
-// to its worker) goes to standard error.
-void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict) {
-    if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty())
+// to its worker, the case it failed) goes to standard error and is the tooltip of its line.
+void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict, TReportView& View) {
+    if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty()) {
         std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(), Verdict.Message.c_str());
+        View.SetLineReason(FormatValidationLine(EntryName(Verdict.Index),
+                                                EntryAlignmentDigit(Verdict.Index), false),
+                           Verdict.Message);
+    }
 }
 
 } // namespace
@@ -40,7 +44,7 @@ TEntryValidationHooks TMainForm::EntryValidationHooks() {
 bool TMainForm::AppendValidationLine() {
     const TWorkerVerdict verdict =
         ValidateEntry(FunctionSelectionRadioGroup->ItemIndex(), EntryValidationHooks());
-    SayWhyOwnRoutineFailed(verdict);
+    SayWhyOwnRoutineFailed(verdict, *ReportRichEdit);
     return AppendValidationLine(verdict.Passed);
 }
 
@@ -78,7 +82,7 @@ void TMainForm::ValidateAllButtonClick() {
         ValidateEntries(
             indices, jobs,
             [&](const TWorkerVerdict& Verdict) {
-                SayWhyOwnRoutineFailed(Verdict);
+                SayWhyOwnRoutineFailed(Verdict, *ReportRichEdit);
                 FunctionSelectionRadioGroup->SetItemIndex(Verdict.Index);
                 ++FLastRun.Entries;
                 if (Verdict.NotJudged) {

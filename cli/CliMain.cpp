@@ -140,6 +140,8 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     TReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
     if (Command.Streams) {
         run.EntryDone = [&] {
+            // A result line never runs on from the progress line on a terminal.
+            progress.Finish();
             output.Stream(stream.NewBytes(run.Report));
             output.SetInterruptedEnding(stream.InterruptedEnding(run.Report));
         };

@@ -56,14 +56,15 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
     const int jobs = MeasuringJobs(Options.Jobs, Options.DefaultJobs);
     const int count = static_cast<int>(indices.size());
-    std::fprintf(stderr,
-                 "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
-                 "budget / %d jobs)%s\n",
-                 Options.Command, count,
-                 FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
-                 Options.BudgetSeconds, jobs,
-                 Options.ValidationSuite ? ", after the validation of every entry" : "");
-    std::fflush(stderr);
+    char plan[300];
+    std::snprintf(plan, sizeof plan,
+                  "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
+                  "budget / %d jobs)%s",
+                  Options.Command, count,
+                  FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
+                  Options.BudgetSeconds, jobs,
+                  Options.ValidationSuite ? ", after the validation of every entry" : "");
+    Run.Progress.Note(plan);
 
     TRanking ranking;
     ranking.Validated = Options.ValidationSuite;

@@ -59,13 +59,21 @@ bool AnyIntervals(const TBenchmarkTable& Table) {
     return false;
 }
 
+// The best entries' names; those that passed no validation are marked, all of them at once
+// where none did.
 std::string BestText(const TBenchmarkTable& Table, std::size_t M) {
-    std::string text;
+    bool anyPassed = false;
     for (int r : Table.Best[M])
+        anyPassed |= Table.Rows[r].Cells[M].ValidationPassed;
+    std::string text;
+    for (int r : Table.Best[M]) {
         text += (text.empty() ? "" : ", ") + Table.Rows[r].Entry;
+        if (anyPassed && !Table.Rows[r].Cells[M].ValidationPassed)
+            text += " (not validated)";
+    }
     if (text.empty())
-        text = "none";
-    if (Table.Validation[M] == vsNotValidated)
+        return "none";
+    if (!anyPassed)
         text += " (not validated)";
     return text;
 }
@@ -145,6 +153,8 @@ TGrid BenchmarkGrid(const TReport& Report) {
             cells.push_back(
                 {cell.Message.empty() ? "Failed validation" : "Failed validation: " + cell.Message,
                  true});
+        else if (cell.OwnNotValidated)
+            cells.push_back({RankText(cell.RankLow, cell.RankHigh) + " (not validated)", false});
         else
             cells.push_back({RankText(cell.RankLow, cell.RankHigh), false, true});
         std::string ratio = "n/a";
@@ -306,7 +316,10 @@ std::string BenchmarkIntroduction(const TBenchmarkTable& Table) {
     text += common.empty() ? "the machine's baseline (see the list of machines)" : common;
     text += " on the same machine, with its 95 % interval in brackets where measured. Entries "
             "that failed validation on a machine are marked Failed there and are never its best "
-            "entry.";
+            "entry. Only an entry that passed validation on a machine is its best; where a "
+            "machine has no validation result at all, its fastest catalogue entry is, marked "
+            "(not validated). An own routine that was not validated is marked so and is never "
+            "best.";
     return text;
 }
 

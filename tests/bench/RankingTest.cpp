@@ -1,6 +1,7 @@
 // What a ranking rests on: rank ranges from overlapping intervals, the Bench ratio and its
 // interval, rounds of the baseline and a small group, and workers side by side on CPUs of their
 // own.
+#include "Ranking.h"
 #include "BenchTestSupport.h"
 #include "Comparison.h"
 #include "ComparisonTestSupport.h"
@@ -340,3 +341,37 @@ TEST(MeasuringJobs, RequestThenEnvironmentThenDefaultWithinTheCpus) {
 }
 
 } // namespace
+
+TEST(RankingText, AFailedEntryNamesItsTestOnce) {
+    // The suite's messages begin with their test's name; the contract's do not.
+    struct TCase {
+        int Test;
+        const char* Check;
+        const char* Message;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {16, "", "Validate16: Access violation: read of address 0x5757D000",
+         "-  Mine  0  Failed: Validate16: Access violation: read of address 0x5757D000"},
+        {1, "", "Validate1 failed: empty source: Dest not returned",
+         "-  Mine  0  Failed: Validate1 failed: empty source: Dest not returned"},
+        {16, "", "EBX not preserved", "-  Mine  0  Failed test 16: EBX not preserved"},
+        {1, "", "Validate10: a message of another test",
+         "-  Mine  0  Failed test 1: Validate10: a message of another test"},
+        {0, "copies", "length 0, source offset 0, dest offset 0: byte 1 of Dest is 51",
+         "-  Mine  0  Failed copies: length 0, source offset 0, dest offset 0: byte 1 of Dest is "
+         "51"},
+    };
+    for (const TCase& c : cases) {
+        TRanking ranking;
+        TRankedEntry e;
+        e.Name = "Mine";
+        e.Failed = true;
+        e.FailingTest = c.Test;
+        e.FailingCheck = c.Check;
+        e.Message = c.Message;
+        ranking.Entries.push_back(e);
+        const std::string text = RankingText(ranking);
+        EXPECT_NE(text.find(std::string(c.Line) + "\n"), std::string::npos) << text;
+    }
+}

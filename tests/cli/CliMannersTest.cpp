@@ -272,16 +272,19 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, JsonContext,
 
 TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
     const std::string faults = std::string(FAULTY_OWN_ROUTINE) + ":StrCopyFaults";
-    const std::vector<std::string> arguments{"benchmark",       "--candidate", faults, "--filter",
-                                             "^StrCopyFaults$", "--runs",      "100"};
+    // Measured without the validation first, which would fail it before any measurement.
+    const std::vector<std::string> arguments{"benchmark", "--candidate",     faults,
+                                             "--filter",  "^StrCopyFaults$", "--runs",
+                                             "100",       "--no-validate"};
     const TRunResult text = Cli(arguments);
     EXPECT_EQ(text.ExitCode, 1) << text.Err;
     const auto f = Fields(Lines(text.Out).at(0));
-    ASSERT_EQ(f.size(), 7u) << text.Out;
+    ASSERT_EQ(f.size(), 8u) << text.Out;
     EXPECT_EQ(f[0], "StrCopyFaults");
     EXPECT_EQ(f[2], "Failed");
     EXPECT_EQ(f[3] + f[4] + f[5], "999999999999999");
     EXPECT_GT(f[6].size(), 10u) << f[6];
+    EXPECT_EQ(f[7], "not validated");
 
     std::vector<std::string> json = arguments;
     json.insert(json.end(), {"--format", "json"});

@@ -206,16 +206,17 @@ const TCase Cases[] = {
     // Fatal for its own entry only.
     {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
     {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
-    // At its 200,000th call: past the contract check, a short benchmark and the checks before a
-    // comparison, within the suite and the comparison's measurement.
-    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, nullptr,
+    // At its 200,000th call: past the contract check and the checks before a comparison,
+    // within the suite (so also within benchmark's validation before it measures) and the
+    // comparison's measurement.
+    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, Ended0,
      Ended0InMeasurement, Ended0},
-    {"RoutineKilledLater", MISBEHAVING_ROUTINE_KILLED_LATER, Killed, nullptr, nullptr,
+    {"RoutineKilledLater", MISBEHAVING_ROUTINE_KILLED_LATER, Killed, nullptr, Killed,
      KilledInMeasurement, Killed},
     // On one input of the suite only (test 5's 10,000 characters): Failed wherever the suite runs,
-    // rank's gate included, though nothing else it is given would show it.
+    // rank's and benchmark's gates included, though nothing else it is given would show it.
     {"RoutineExitsOnOneSuiteInput", MISBEHAVING_ROUTINE_EXITS_ON_A_LONG_SOURCE, Ended0, nullptr,
-     nullptr, nullptr, Ended0},
+     Ended0, nullptr, Ended0},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
@@ -362,15 +363,17 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
     struct TPath {
         std::vector<std::string> Arguments; // after the filter and the candidate
-        // What the command line of the worker that runs MyCopy holds: validate and rank's
-        // validation start this program again as a validation worker, contract and benchmark as
-        // an entry worker of their job, compare and rank's measurement fork themselves.
+        // What the command line of the worker that runs MyCopy holds: validate, rank's and
+        // benchmark's validation start this program again as a validation worker, contract and
+        // benchmark's measurement as an entry worker of their job, compare and rank's
+        // measurement fork themselves.
         const char* Marker;
     };
     const TPath paths[] = {
         {{"validate", "--jobs", "2"}, "--validation-worker"},
         {{"contract"}, "--entry-worker contract"},
-        {{"benchmark", "--runs", "20"}, "--entry-worker benchmark"},
+        {{"benchmark", "--runs", "20"}, "--validation-worker"},
+        {{"benchmark", "--runs", "20", "--no-validate"}, "--entry-worker benchmark"},
         {{"compare", "--jobs", "2", "--workers", "2"}, "compare"},
         {{"rank", "--jobs", "2", "--workers", "2"}, "--validation-worker"},
         {{"rank", "--no-validate", "--jobs", "2", "--workers", "2"}, "rank"},
