@@ -275,7 +275,9 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
             EXPECT_TRUE(run.contains(key)) << key << " in " << run.dump();
         EXPECT_EQ(run["baseline"], "StrCopy_RVM_IA32_2_a");
         // The score is that of a full repeat (75000 passes of 30 strings there and back, 70
-        // there and back, or 20 one way) at the median time per call, times the scale.
+        // there and back, or 20 one way) at the median time per call, times the scale. The
+        // other entry's time and score are the baseline's times its ratio, its score rounded
+        // from the baseline's rounded score: half a unit more for each unit of ratio.
         const std::string name = run["name"];
         if (run["aggregate_name"] == "median" && name.find("/Sub") != std::string::npos) {
             const char sub = name[name.find("/Sub") + 4];
@@ -283,7 +285,10 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
             const double calls = 75000.0 * (sub == '1' ? 60 : sub == '2' ? 140 : 20);
             const double seconds = run["real_time"].get<double>() * calls / 1e9;
             ASSERT_GE(run["score"].get<double>(), 1.0) << "too short to check the units";
-            EXPECT_NEAR(run["score"].get<double>(), scale * seconds, 0.5 + 1e-6) << run.dump();
+            const double carried =
+                run["verdict"] == "baseline" ? 0 : 0.5 * run["ratio"].get<double>();
+            EXPECT_NEAR(run["score"].get<double>(), scale * seconds, 0.5 + carried + 1e-6)
+                << run.dump();
             EXPECT_EQ(run["time_unit"], "ns");
         }
     }
