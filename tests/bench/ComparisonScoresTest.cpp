@@ -41,10 +41,12 @@ struct TExpected {
     double Ratio;
 };
 const TExpected Expected[] = {
-    {"base", 1, 250, 1},   {"base", 2, 53, 1},      {"base", 3, 600, 1},
-    {"base", 4, 903, 1},   {"quick", 1, 500, 2},    {"quick", 2, 74, 1.4},
-    {"quick", 3, 720, 1.2}, {"quick", 4, 1294, 1294.2 / 903}, {"level", 1, 250, 1},
-    {"level", 2, 53, 1},   {"level", 3, 600, 1},    {"level", 4, 903, 1},
+    {"base", 1, 250, 1},    {"base", 2, 53, 1},
+    {"base", 3, 600, 1},    {"base", 4, 903, 1},
+    {"quick", 1, 500, 2},   {"quick", 2, 74, 1.4},
+    {"quick", 3, 720, 1.2}, {"quick", 4, 1294, 1294.2 / 903},
+    {"level", 1, 250, 1},   {"level", 2, 53, 1},
+    {"level", 3, 600, 1},   {"level", 4, 903, 1},
 };
 
 class ScoresFromKeptRounds : public TBenchTest {
