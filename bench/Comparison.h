@@ -179,6 +179,11 @@ struct TComparisonResult {
     int Workers = 0;
     int Jobs = 1;
     int GroupSize = 0;
+    // The request's: the deal and order of every round, each worker's code placement and stack
+    // shift, and the bootstrap's resamples follow from it. The same seed repeats those choices;
+    // the machine's timing (the passes a repeat takes, the times, which turns are disturbed,
+    // how many rounds a budget holds) it cannot.
+    std::uint64_t Seed = 1;
     std::uint32_t PassesPerRepeat[ComparisonSubBenchmarks] = {};
     double CallsPerRepeat[ComparisonSubBenchmarks] = {};
     TRatioEstimator Estimator = TRatioEstimator::PairedMedian;

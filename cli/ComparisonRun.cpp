@@ -133,7 +133,8 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
 
     // 3. The measurement of the entries that passed; one that faults is Failed and the rest are
-    // measured again without it.
+    // measured again without it, on the same seed.
+    const std::uint64_t seed = Options.SeedGiven ? Options.Seed : std::random_device()();
     while (true) {
         if (ranking.Entries[0].Failed)
             throw std::runtime_error("the baseline " + ranking.Entries[0].Name + " failed (" +
@@ -150,7 +151,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         request.Workers = Options.Workers;
         request.Jobs = jobs;
         request.GroupSize = Options.GroupSize;
-        request.Seed = std::random_device()();
+        request.Seed = seed;
         Run.Progress.Start(request.Workers);
         request.Progress = [&](const TComparisonProgress& P) {
             Run.Progress.Entry(P.Worker, "worker " + std::to_string(P.Worker) + " of " +
@@ -223,6 +224,21 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         "offsets, so an interval can miss what placement does to a routine")
         ->option_text("N")
         ->check(WholeNumber(1, MaxWorkers));
+    Subcommand
+        .add_option_function<std::uint32_t>(
+            "--seed",
+            [&Options](const std::uint32_t& Seed) {
+                Options.Seed = Seed;
+                Options.SeedGiven = true;
+            },
+            "The seed of every random choice: how the rounds are dealt and ordered, where each "
+            "worker places the code and its stack, the bootstrap's resamples (default: a fresh "
+            "one each run; the JSON context's seed says which). The same seed repeats those "
+            "choices, not the machine's timing: the passes a repeat takes, the times themselves, "
+            "which turns are disturbed and how many rounds the budget holds still differ, and so "
+            "do the figures")
+        ->option_text("N")
+        ->check(WholeNumber(0, MaxSeed));
 }
 
 void TakeJobsFromEnvironment(TComparisonOptions& Options) {
@@ -249,6 +265,7 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     TJson context;
     context["meridian_command"] = Command;
     context["format_version"] = 1;
+    context["seed"] = Ranking.Comparison.Seed;
     double load[3] = {0, 0, 0};
     const int got = ::getloadavg(load, 3);
     TJson loads = TJson::array();

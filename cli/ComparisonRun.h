@@ -5,6 +5,7 @@
 #include "CliCommand.h"
 #include "Ranking.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace cli {
 constexpr int DefaultComparisonJobs = 8;
 // Upper bound of --workers.
 constexpr unsigned MaxWorkers = 4096;
+// Upper bound of --seed.
+constexpr unsigned long MaxSeed = 4294967295UL;
 
 struct TComparisonOptions {
     std::string Baseline;     // empty: the first selected entry
@@ -23,6 +26,9 @@ struct TComparisonOptions {
     int DefaultJobs = 1;
     int GroupSize = 0; // 0: every entry in every round
     int Workers = 256;
+    // --seed: every random choice of the run follows from it; a fresh one each run otherwise.
+    std::uint32_t Seed = 0;
+    bool SeedGiven = false;
     bool ValidationSuite = true; // rank: the suite before the contract pass
     bool Iterations = false;
     const char* Command = "compare";
@@ -34,7 +40,8 @@ struct TComparisonOptions {
 // can be given (exit code 3).
 TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
 
-// The "context" fields of both: meridian_command, format_version, load_avg, validated, warnings.
+// The "context" fields of both: meridian_command, format_version, seed, load_avg, validated,
+// warnings.
 TJson ComparisonContext(const TRanking& Ranking, const char* Command);
 
 // What the help of the options both take says differently for each: the baseline's default, what
@@ -45,8 +52,8 @@ struct TComparisonOptionTexts {
     const char* JobsTail;
 };
 
-// --baseline, --budget, --jobs and --workers, bound to Options, whose values on entry are the
-// defaults the help shows.
+// --baseline, --budget, --jobs, --workers and --seed, bound to Options, whose values on entry are
+// the defaults the help shows.
 void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                           const TComparisonOptionTexts& Texts);
 
