@@ -2,6 +2,7 @@
 
 #include "BenchmarkData.h"
 #include "ComparisonGate.h"
+#include "ComparisonTurns.h"
 #include "EntrySelection.h"
 #include "EntryValidation.h"
 #include "ForkedWorkers.h"
@@ -10,6 +11,8 @@
 #include "ParallelValidation.h"
 #include "Progress.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -24,8 +27,33 @@ int EntryNamed(const std::string& Name, const char* Option) {
     throw EUsageError(std::string(Option) + " " + Name + ": no such entry");
 }
 
-double PlannedSeconds(int Entries, double BudgetSeconds, int Jobs) {
-    return ComparisonSubBenchmarks * Entries * BudgetSeconds / std::max(Jobs, 1);
+namespace {
+
+double Batches(int Count, int SideBySide) {
+    return Count <= 0 ? 0 : std::ceil(double(Count) / std::max(SideBySide, 1));
+}
+
+} // namespace
+
+TRunEstimate EstimateRun(const TRunShape& Shape) {
+    TRunEstimate estimate;
+    if (Shape.Validators > 0)
+        estimate.Validation = Batches(Shape.Entries, Shape.Validators) * ValidationSecondsPerEntry;
+    estimate.Checks = Batches(Shape.Entries, Shape.Checkers) * CheckSecondsPerEntry;
+    const int workers = std::max(Shape.Workers, 1);
+    const int jobs = std::min(std::max(Shape.Jobs, 1), workers);
+    estimate.Starts = workers == 1 ? 0 : Batches(workers, jobs) * WorkerStartSeconds;
+    // A round: every entry, or the baseline and a group dealt from the others.
+    const int others = std::max(Shape.Entries - 1, 0);
+    const bool dealt = Shape.GroupSize > 0 && Shape.GroupSize < others;
+    const int perRound = dealt ? Shape.GroupSize + 1 : Shape.Entries;
+    const int deal = dealt ? (others + Shape.GroupSize - 1) / Shape.GroupSize : 1;
+    const double leastRounds = std::max(MinimumRounds, deal);
+    const double repeat = TComparisonRequest().RepeatMilliseconds * 1e-3;
+    const double share = Shape.BudgetSeconds * Shape.Entries / workers;
+    const double perWorker = std::max(share, leastRounds * perRound * repeat);
+    estimate.Measuring = ComparisonSubBenchmarks * perWorker * Batches(workers, jobs);
+    return estimate;
 }
 
 namespace {
@@ -56,13 +84,27 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
     const int jobs = MeasuringJobs(Options.Jobs, Options.DefaultJobs);
     const int count = static_cast<int>(indices.size());
+    const unsigned validators = ValidationJobs(static_cast<unsigned>(count),
+                                               Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
+    const int checkers = static_cast<int>(AffinityCpus().size());
+    TRunShape shape;
+    shape.Entries = count;
+    shape.BudgetSeconds = Options.BudgetSeconds;
+    shape.Jobs = jobs;
+    shape.Workers = Options.Workers;
+    shape.GroupSize = Options.GroupSize;
+    shape.Validators = Options.ValidationSuite ? static_cast<int>(std::max(validators, 1u)) : 0;
+    shape.Checkers = checkers;
+    const TRunEstimate estimate = EstimateRun(shape);
+    const std::string validating =
+        Options.ValidationSuite ? FormatDuration(estimate.Validation) + " validating, " : "";
     std::fprintf(stderr,
-                 "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
-                 "budget / %d jobs)%s\n",
-                 Options.Command, count,
-                 FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
-                 Options.BudgetSeconds, jobs,
-                 Options.ValidationSuite ? ", after the validation of every entry" : "");
+                 "meridian_cli: %s: %d entries, about %s in all (%s%s checking, %s starting %d "
+                 "workers, %s measuring: 3 x %d entries x %g s budget / %d jobs)\n",
+                 Options.Command, count, FormatDuration(estimate.Total()).c_str(),
+                 validating.c_str(), FormatDuration(estimate.Checks).c_str(),
+                 FormatDuration(estimate.Starts).c_str(), Options.Workers,
+                 FormatDuration(estimate.Measuring).c_str(), count, Options.BudgetSeconds, jobs);
     std::fflush(stderr);
 
     TRanking ranking;
@@ -77,8 +119,6 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
 
     // 1. The validation suite, in worker processes of this program, as validate runs it.
     if (Options.ValidationSuite) {
-        const unsigned validators = ValidationJobs(static_cast<unsigned>(count),
-                                                   Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
         Run.Progress.Start(count);
         int number = 0;
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
@@ -116,8 +156,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
                 ownToCheck.push_back(own[static_cast<std::size_t>(k)]);
                 at.push_back(k);
             }
-        const std::vector<TEntryCheck> checks =
-            CheckBeforeMeasuring(toCheck, ownToCheck, static_cast<int>(AffinityCpus().size()));
+        const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(toCheck, ownToCheck, checkers);
         for (std::size_t i = 0; i < checks.size(); ++i) {
             TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(at[i])];
             TComparisonEntry& entry = entries[static_cast<std::size_t>(at[i])];
