@@ -1,15 +1,19 @@
 // Scores and times shown beside a ratio come from the rounds the ratio uses: an entry's score
 // over the baseline's is its ratio, per sub-benchmark and for Bench, in the evaluation and in
-// every rendering of it (comparison JSON, text and CSV; ranking JSON and CSV).
+// every rendering of it (comparison JSON, text and CSV; ranking JSON and CSV; the Bench that
+// meridian_report shows of both JSON files).
 #include "BenchTestSupport.h"
 #include "Comparison.h"
 #include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
+#include "ProgramRun.h"
 #include "Ranking.h"
+#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -205,7 +209,7 @@ TEST_F(ScoresFromKeptRounds, ComparisonTextAndCsvShowTheSameFigures) {
     ExpectFigures(figures, "comparison text");
 }
 
-TEST_F(ScoresFromKeptRounds, RankingJsonAndCsvShowTheSameFigures) {
+TRanking RankingOf(const TComparisonResult& Result) {
     TRanking ranking;
     ranking.Comparison = Result;
     for (int e = 0; e < 3; ++e) {
@@ -215,6 +219,11 @@ TEST_F(ScoresFromKeptRounds, RankingJsonAndCsvShowTheSameFigures) {
         ranking.Entries.push_back(entry);
     }
     RankEntries(ranking);
+    return ranking;
+}
+
+TEST_F(ScoresFromKeptRounds, RankingJsonAndCsvShowTheSameFigures) {
+    const TRanking ranking = RankingOf(Result);
     TFigures figures;
     for (const nlohmann::json& row : RankingBenchmarksJson(ranking)) {
         const std::string name = row["name"];
@@ -228,6 +237,43 @@ TEST_F(ScoresFromKeptRounds, RankingJsonAndCsvShowTheSameFigures) {
     ExpectFigures(TableFigures(RankingCsv(ranking), CommaCells), "ranking CSV");
     // quick is the slowest of the three; base and level share ranks 1-2.
     EXPECT_EQ(ranking.Entries[1].Range.Rank, 3);
+}
+
+// meridian_report reads the Bench row of either JSON file: its table's bench and relative
+// columns (CSV: Table, Entry, bench, rank, rank_low, rank_high, relative, ...) are the figures
+// above.
+TEST_F(ScoresFromKeptRounds, TheReportShowsTheSameBench) {
+    const TTemporaryFolder folder("meridian-scores");
+    const std::pair<const char*, nlohmann::json> files[] = {
+        {"rank", RankingBenchmarksJson(RankingOf(Result))},
+        {"compare", ComparisonBenchmarksJson(Result)}};
+    for (const auto& [command, rows] : files) {
+        const std::string path = (folder.Path() / (std::string(command) + ".json")).string();
+        std::ofstream(path) << nlohmann::json{
+            {"context", {{"meridian_command", command}}},
+            {"benchmarks", rows}}.dump();
+        const TRunResult run = RunProgram({MERIDIAN_REPORT, "--format", "csv", path});
+        ASSERT_TRUE(run.ExitedWith(0)) << run.Ending() << "\n" << run.Err;
+        TFigures figures;
+        std::istringstream in(run.Out);
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::vector<std::string> cells = CommaCells(line);
+            // The entries' lines; the closing "Best entry" line names the fastest instead.
+            if (cells.size() > 6 && cells[0] == "benchmark" &&
+                (cells[1] == "base" || cells[1] == "quick" || cells[1] == "level"))
+                figures[{cells[1], 4}] = {static_cast<unsigned>(std::stoul(cells[2])),
+                                          std::stod(cells[6])};
+        }
+        for (const TExpected& x : Expected)
+            if (x.Sub == 4) {
+                const auto found = figures.find({x.Entry, 4});
+                ASSERT_NE(found, figures.end()) << command << ": " << x.Entry << "\n" << run.Out;
+                EXPECT_EQ(found->second.first, x.Score) << command << ": " << x.Entry;
+                EXPECT_NEAR(found->second.second, x.Ratio, 5e-5) << command << ": " << x.Entry;
+            }
+    }
 }
 
 } // namespace

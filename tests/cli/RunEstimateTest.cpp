@@ -44,7 +44,7 @@ TEST(RunEstimate, TheLeastRoundsOutlastATinyBudget) {
     shape.GroupSize = 3;
     shape.Checkers = 4;
     const cli::TRunEstimate e = EstimateRun(shape);
-    EXPECT_EQ(e.Validation, 0); // no validation suite
+    EXPECT_EQ(e.Validation, 0);                                 // no validation suite
     EXPECT_DOUBLE_EQ(e.Checks, 19 * cli::CheckSecondsPerEntry); // 75 over 4: 19 batches
     EXPECT_DOUBLE_EQ(e.Starts, 8 * cli::WorkerStartSeconds);
     // 25 rounds of 4 repeats of 2 ms = 0.2 s per sub-benchmark, 3 of them, 8 workers in turn.
