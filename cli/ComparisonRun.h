@@ -72,7 +72,7 @@ int EntryNamed(const std::string& Name, const char* Option);
 // The costs of the estimate below, measured on the 15-CPU machine of docs/ranking.md (see "The
 // estimate at the start" there).
 constexpr double StartSeconds = 0.6;              // the program, the data, the calibration
-constexpr double ValidationSecondsPerEntry = 2.0; // the suite for one entry in one worker
+constexpr double ValidationSecondsPerEntry = 2.3; // the suite for one entry in one worker
 constexpr double CheckSecondsPerEntry = 0.03;     // the contract check and the pass of one
 constexpr double WorkerStartSeconds = 0.05;       // a measuring worker's fork and placement
 
