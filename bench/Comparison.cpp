@@ -65,6 +65,7 @@ TComparisonResult EmptyResult(const TComparisonRequest& Request) {
     result.Workers = Request.Workers;
     result.Jobs = Request.Workers == 1 ? 1 : std::min(Request.Jobs, Request.Workers);
     result.GroupSize = Request.GroupSize;
+    result.Seed = Request.Seed;
     result.Estimator = Request.Estimator;
     result.Tolerance = Request.Tolerance;
     result.NoiseLimit = Request.NoiseLimit;

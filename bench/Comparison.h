@@ -134,9 +134,16 @@ struct TEntryOutcome {
     int SubBenchmark;          // 1 .. 3
     std::vector<double> Times; // ns per call of the repeats in the rounds used, in order taken
     std::size_t Disturbed;     // this entry's turns in rounds left out (see TComparisonTurn)
-    TSampleSummary Summary;
-    double TimePerCall;   // the statistic the verdict's estimator is built on (ns)
-    std::uint32_t Score;  // scale x the seconds a full repeat would take at TimePerCall
+    TSampleSummary Summary;    // of Times: this entry's own repeats in the rounds used
+    // Nanoseconds per call. The baseline's: the statistic of its own repeats that the
+    // estimator is built on (the median; the minimum for MinimumRatio). Another entry's: the
+    // baseline's times Ratio, so that it comes from the pairs the ratio rests on (its own
+    // statistic only when it has no pairs, and so no ratio).
+    double TimePerCall;
+    // Scale x the seconds a full repeat would take at TimePerCall. Another entry's: the
+    // baseline's score times Ratio, rounded, so that Score / the baseline's Score is Ratio to
+    // within half a unit of Score.
+    std::uint32_t Score;
     TRatioInterval Ratio; // entry / baseline; 1 for the baseline itself
     TVerdict Verdict;
     // The median over worker processes of the robust cv of this entry's repeats within one
@@ -150,9 +157,11 @@ struct TEntryOutcome {
 // Bench of one entry: the sum of its three scores and its ratio to the baseline's.
 struct TBenchOutcome {
     int Entry;
-    std::uint32_t Score;  // Sub1 + Sub2 + Sub3 scores
-    TRatioInterval Ratio; // sum over sub-benchmarks of baseline score x ratio, over the
-                          // baseline's sum; 1 for the baseline itself
+    std::uint32_t Score; // Sub1 + Sub2 + Sub3 scores
+    // Sum over sub-benchmarks of the baseline's score x the ratio, over the baseline's Bench
+    // score (so Score / the baseline's Score is Ratio to within 1.5 units of Score); 1 for the
+    // baseline itself.
+    TRatioInterval Ratio;
     TVerdict Verdict;
 };
 
@@ -170,6 +179,11 @@ struct TComparisonResult {
     int Workers = 0;
     int Jobs = 1;
     int GroupSize = 0;
+    // The request's: the deal and order of every round, each worker's code placement and stack
+    // shift, and the bootstrap's resamples follow from it. The same seed repeats those choices;
+    // the machine's timing (the passes a repeat takes, the times, which turns are disturbed,
+    // how many rounds a budget holds) it cannot.
+    std::uint64_t Seed = 1;
     std::uint32_t PassesPerRepeat[ComparisonSubBenchmarks] = {};
     double CallsPerRepeat[ComparisonSubBenchmarks] = {};
     TRatioEstimator Estimator = TRatioEstimator::PairedMedian;

@@ -108,8 +108,8 @@ void CollectTimes(TEntryOutcome& O, std::vector<TPairedRepeat>& Pairs,
     O.WorkerSpread = WorkerSpread(byWorker);
 }
 
-// O's summary, the time per call its estimator rests on, and its score: scale x the seconds a
-// full repeat would take at that time.
+// O's summary and, for the baseline (or an entry without a ratio), the time per call its
+// estimator rests on and its score: scale x the seconds a full repeat would take at that time.
 void Score(TEntryOutcome& O, const TComparisonResult& Result, double NsPerTick) {
     O.Summary = Summarise(O.Times);
     O.TimePerCall =
@@ -118,6 +118,26 @@ void Score(TEntryOutcome& O, const TComparisonResult& Result, double NsPerTick) 
         O.TimePerCall * SubBenchmarkCalls(O.SubBenchmark, NoOfRuns()) / NsPerTick;
     O.Score = SubBenchmarkScore(SubBenchmarkScale(O.SubBenchmark), std::llround(fullRepeatTicks),
                                 Result.Frequency);
+}
+
+// An entry's time and score from its ratio: the baseline's time per call and score (from the
+// baseline's own kept turns) times the ratio (from the entry's kept pairs with it). So the
+// figures shown beside a ratio always divide to it: time exactly, score up to its rounding to
+// a whole number. An entry's own median would not: in rounds dealt to a few entries at a time
+// its turns meet only part of the machine's states that the baseline's median spans.
+void ScoreFromRatio(TEntryOutcome& O, const TEntryOutcome& Baseline, double NsPerTick,
+                    std::int64_t Frequency) {
+    const double ratio = O.Ratio.Ratio;
+    O.TimePerCall = Baseline.TimePerCall * ratio;
+    if (Baseline.Score > 0) {
+        O.Score = static_cast<std::uint32_t>(std::llround(ratio * Baseline.Score));
+        return;
+    }
+    // A baseline too quick for a whole unit of score: the entry's own rounding then.
+    const double fullRepeatTicks =
+        O.TimePerCall * SubBenchmarkCalls(O.SubBenchmark, NoOfRuns()) / NsPerTick;
+    O.Score = SubBenchmarkScore(SubBenchmarkScale(O.SubBenchmark), std::llround(fullRepeatTicks),
+                                Frequency);
 }
 
 // O's ratio to the baseline from its pairs, its verdict, and for the baseline whether the
@@ -145,10 +165,21 @@ void Judge(TEntryOutcome& O, const std::vector<TPairedRepeat>& Pairs,
 void EvaluateBench(TComparisonResult& Result, const TPairsOfEntries& PairsOf, int Resamples,
                    std::uint64_t Seed) {
     const int count = static_cast<int>(Result.Entries.size());
+    // The baseline's scores as shown, so that an entry's Bench (the sum of its scores, each the
+    // baseline's times its ratio) over the baseline's is its Bench ratio up to the rounding of
+    // the three scores; unrounded only when all three round to 0.
     std::vector<double> weights;
-    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
-        weights.push_back(Result.Outcome(Result.Baseline, sub).TimePerCall *
-                          SubBenchmarkCalls(sub, NoOfRuns()) * 1e-9 * SubBenchmarkScale(sub));
+    double shown = 0;
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        weights.push_back(Result.Outcome(Result.Baseline, sub).Score);
+        shown += weights.back();
+    }
+    if (!(shown > 0)) {
+        weights.clear();
+        for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+            weights.push_back(Result.Outcome(Result.Baseline, sub).TimePerCall *
+                              SubBenchmarkCalls(sub, NoOfRuns()) * 1e-9 * SubBenchmarkScale(sub));
+    }
     Result.Bench.assign(static_cast<std::size_t>(count), {});
     for (int e = 0; e < count; ++e) {
         TBenchOutcome& b = Result.Bench[static_cast<std::size_t>(e)];
@@ -199,6 +230,14 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
             Score(o, Result, nsPerTick);
             Judge(o, pairs, Result, Resamples, Seed);
         }
+        const TEntryOutcome& baseline = Result.Outcome(Result.Baseline, sub);
+        for (int e = 0; e < count; ++e)
+            if (e != Result.Baseline &&
+                !pairsOf[static_cast<std::size_t>(e)][static_cast<std::size_t>(sub - 1)].empty())
+                ScoreFromRatio(
+                    Result.Outcomes[static_cast<std::size_t>(e) * ComparisonSubBenchmarks +
+                                    static_cast<std::size_t>(sub - 1)],
+                    baseline, nsPerTick, Result.Frequency);
     }
     EvaluateBench(Result, pairsOf, Resamples, Seed);
 }

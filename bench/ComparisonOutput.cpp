@@ -123,7 +123,7 @@ nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result, bool It
                 {"time_unit", "ns"},
             });
         rows.push_back(Aggregate(Result, o, "mean", o.Summary.Mean));
-        rows.push_back(Aggregate(Result, o, "median", o.Summary.Median));
+        rows.push_back(Aggregate(Result, o, "median", o.TimePerCall));
         rows.push_back(Aggregate(Result, o, "stddev", o.Summary.StdDev));
         rows.push_back(Aggregate(Result, o, "cv", o.Summary.Cv));
         if (o.SubBenchmark == ComparisonSubBenchmarks && Result.Bench.size() > std::size_t(o.Entry))

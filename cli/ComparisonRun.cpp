@@ -2,6 +2,7 @@
 
 #include "BenchmarkData.h"
 #include "ComparisonGate.h"
+#include "ComparisonTurns.h"
 #include "EntrySelection.h"
 #include "EntryValidation.h"
 #include "ForkedWorkers.h"
@@ -10,6 +11,8 @@
 #include "ParallelValidation.h"
 #include "Progress.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -24,8 +27,33 @@ int EntryNamed(const std::string& Name, const char* Option) {
     throw EUsageError(std::string(Option) + " " + Name + ": no such entry");
 }
 
-double PlannedSeconds(int Entries, double BudgetSeconds, int Jobs) {
-    return ComparisonSubBenchmarks * Entries * BudgetSeconds / std::max(Jobs, 1);
+namespace {
+
+double Batches(int Count, int SideBySide) {
+    return Count <= 0 ? 0 : std::ceil(double(Count) / std::max(SideBySide, 1));
+}
+
+} // namespace
+
+TRunEstimate EstimateRun(const TRunShape& Shape) {
+    TRunEstimate estimate;
+    if (Shape.Validators > 0)
+        estimate.Validation = Batches(Shape.Entries, Shape.Validators) * ValidationSecondsPerEntry;
+    estimate.Checks = Batches(Shape.Entries, Shape.Checkers) * CheckSecondsPerEntry;
+    const int workers = std::max(Shape.Workers, 1);
+    const int jobs = std::min(std::max(Shape.Jobs, 1), workers);
+    estimate.Starts = workers == 1 ? 0 : Batches(workers, jobs) * WorkerStartSeconds;
+    // A round: every entry, or the baseline and a group dealt from the others.
+    const int others = std::max(Shape.Entries - 1, 0);
+    const bool dealt = Shape.GroupSize > 0 && Shape.GroupSize < others;
+    const int perRound = dealt ? Shape.GroupSize + 1 : Shape.Entries;
+    const int deal = dealt ? (others + Shape.GroupSize - 1) / Shape.GroupSize : 1;
+    const double leastRounds = std::max(MinimumRounds, deal);
+    const double repeat = TComparisonRequest().RepeatMilliseconds * 1e-3;
+    const double share = Shape.BudgetSeconds * Shape.Entries / workers;
+    const double perWorker = std::max(share, leastRounds * perRound * repeat);
+    estimate.Measuring = ComparisonSubBenchmarks * perWorker * Batches(workers, jobs);
+    return estimate;
 }
 
 namespace {
@@ -56,14 +84,28 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
     const int jobs = MeasuringJobs(Options.Jobs, Options.DefaultJobs);
     const int count = static_cast<int>(indices.size());
-    char plan[300];
+    const unsigned validators = ValidationJobs(static_cast<unsigned>(count),
+                                               Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
+    const int checkers = static_cast<int>(AffinityCpus().size());
+    TRunShape shape;
+    shape.Entries = count;
+    shape.BudgetSeconds = Options.BudgetSeconds;
+    shape.Jobs = jobs;
+    shape.Workers = Options.Workers;
+    shape.GroupSize = Options.GroupSize;
+    shape.Validators = Options.ValidationSuite ? static_cast<int>(std::max(validators, 1u)) : 0;
+    shape.Checkers = checkers;
+    const TRunEstimate estimate = EstimateRun(shape);
+    const std::string validating =
+        Options.ValidationSuite ? FormatDuration(estimate.Validation) + " validating, " : "";
+    char plan[400];
     std::snprintf(plan, sizeof plan,
-                  "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
-                  "budget / %d jobs)%s",
-                  Options.Command, count,
-                  FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
-                  Options.BudgetSeconds, jobs,
-                  Options.ValidationSuite ? ", after the validation of every entry" : "");
+                  "meridian_cli: %s: %d entries, about %s in all (%s%s checking, %s starting %d "
+                  "workers, %s measuring: 3 x %d entries x %g s budget / %d jobs)",
+                  Options.Command, count, FormatDuration(estimate.Total()).c_str(),
+                  validating.c_str(), FormatDuration(estimate.Checks).c_str(),
+                  FormatDuration(estimate.Starts).c_str(), Options.Workers,
+                  FormatDuration(estimate.Measuring).c_str(), count, Options.BudgetSeconds, jobs);
     Run.Progress.Note(plan);
 
     TRanking ranking;
@@ -78,8 +120,6 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
 
     // 1. The validation suite, in worker processes of this program, as validate runs it.
     if (Options.ValidationSuite) {
-        const unsigned validators = ValidationJobs(static_cast<unsigned>(count),
-                                                   Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
         Run.Progress.Start(count);
         int number = 0;
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
@@ -126,8 +166,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
                 ownToCheck.push_back(own[static_cast<std::size_t>(k)]);
                 at.push_back(k);
             }
-        const std::vector<TEntryCheck> checks =
-            CheckBeforeMeasuring(toCheck, ownToCheck, static_cast<int>(AffinityCpus().size()));
+        const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(toCheck, ownToCheck, checkers);
         for (std::size_t i = 0; i < checks.size(); ++i) {
             TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(at[i])];
             TComparisonEntry& entry = entries[static_cast<std::size_t>(at[i])];
@@ -143,7 +182,8 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
 
     // 3. The measurement of the entries that passed; one that faults is Failed and the rest are
-    // measured again without it.
+    // measured again without it, on the same seed.
+    const std::uint64_t seed = Options.SeedGiven ? Options.Seed : std::random_device()();
     while (true) {
         if (ranking.Entries[0].Failed)
             throw std::runtime_error("the baseline " + ranking.Entries[0].Name + " failed (" +
@@ -160,7 +200,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         request.Workers = Options.Workers;
         request.Jobs = jobs;
         request.GroupSize = Options.GroupSize;
-        request.Seed = std::random_device()();
+        request.Seed = seed;
         Run.Progress.Start(request.Workers);
         request.Progress = [&](const TComparisonProgress& P) {
             Run.Progress.Entry(P.Worker, "worker " + std::to_string(P.Worker) + " of " +
@@ -233,6 +273,21 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         "offsets, so an interval can miss what placement does to a routine")
         ->option_text("N")
         ->check(WholeNumber(1, MaxWorkers));
+    Subcommand
+        .add_option_function<std::uint32_t>(
+            "--seed",
+            [&Options](const std::uint32_t& Seed) {
+                Options.Seed = Seed;
+                Options.SeedGiven = true;
+            },
+            "The seed of every random choice: how the rounds are dealt and ordered, where each "
+            "worker places the code and its stack, the bootstrap's resamples (default: a fresh "
+            "one each run; the JSON context's seed says which). The same seed repeats those "
+            "choices, not the machine's timing: the passes a repeat takes, the times themselves, "
+            "which turns are disturbed and how many rounds the budget holds still differ, and so "
+            "do the figures")
+        ->option_text("N")
+        ->check(WholeNumber(0, MaxSeed));
 }
 
 void TakeJobsFromEnvironment(TComparisonOptions& Options) {
@@ -259,6 +314,7 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     TJson context;
     context["meridian_command"] = Command;
     context["format_version"] = 1;
+    context["seed"] = Ranking.Comparison.Seed;
     double load[3] = {0, 0, 0};
     const int got = ::getloadavg(load, 3);
     TJson loads = TJson::array();

@@ -5,6 +5,7 @@
 #include "CliCommand.h"
 #include "Ranking.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace cli {
 constexpr int DefaultComparisonJobs = 8;
 // Upper bound of --workers.
 constexpr unsigned MaxWorkers = 4096;
+// Upper bound of --seed.
+constexpr unsigned long MaxSeed = 4294967295UL;
 
 struct TComparisonOptions {
     std::string Baseline;     // empty: the first selected entry
@@ -23,6 +26,9 @@ struct TComparisonOptions {
     int DefaultJobs = 1;
     int GroupSize = 0; // 0: every entry in every round
     int Workers = 256;
+    // --seed: every random choice of the run follows from it; a fresh one each run otherwise.
+    std::uint32_t Seed = 0;
+    bool SeedGiven = false;
     bool ValidationSuite = true; // rank: the suite before the contract pass
     bool Iterations = false;
     const char* Command = "compare";
@@ -34,7 +40,8 @@ struct TComparisonOptions {
 // can be given (exit code 3).
 TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
 
-// The "context" fields of both: meridian_command, format_version, load_avg, validated, warnings.
+// The "context" fields of both: meridian_command, format_version, seed, load_avg, validated,
+// warnings.
 TJson ComparisonContext(const TRanking& Ranking, const char* Command);
 
 // What the help of the options both take says differently for each: the baseline's default, what
@@ -45,8 +52,8 @@ struct TComparisonOptionTexts {
     const char* JobsTail;
 };
 
-// --baseline, --budget, --jobs and --workers, bound to Options, whose values on entry are the
-// defaults the help shows.
+// --baseline, --budget, --jobs, --workers and --seed, bound to Options, whose values on entry are
+// the defaults the help shows.
 void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                           const TComparisonOptionTexts& Texts);
 
@@ -62,7 +69,36 @@ bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Row
 // The entry with this name, or EUsageError.
 int EntryNamed(const std::string& Name, const char* Option);
 
-// The seconds the measurement is planned to take: 3 x entries x budget / jobs.
-double PlannedSeconds(int Entries, double BudgetSeconds, int Jobs);
+// The costs of the estimate below, measured on the 15-CPU machine of docs/ranking.md (see "The
+// estimate at the start" there).
+constexpr double StartSeconds = 0.6;              // the program, the data, the calibration
+constexpr double ValidationSecondsPerEntry = 2.3; // the suite for one entry in one worker
+constexpr double CheckSecondsPerEntry = 0.03;     // the contract check and the pass of one
+constexpr double WorkerStartSeconds = 0.05;       // a measuring worker's fork and placement
+
+// What a run of compare or rank is made of, for the estimate printed at its start.
+struct TRunShape {
+    int Entries = 0; // the baseline included
+    double BudgetSeconds = 0;
+    int Jobs = 1;       // measuring workers at a time
+    int Workers = 1;    // measuring workers in all
+    int GroupSize = 0;  // 0: every entry in every round
+    int Validators = 0; // validation workers at a time; 0: no validation suite
+    int Checkers = 1;   // workers of the contract check and the pass at a time
+};
+
+// The seconds of each part of a run: each part's work spread over the workers that take it
+// side by side, in whole batches (the slowest worker of a batch decides when it ends).
+struct TRunEstimate {
+    double Validation = 0; // the validation suite: ValidationSecondsPerEntry a batch
+    double Checks = 0;     // the contract check and the pass: CheckSecondsPerEntry a batch
+    double Starts = 0;     // the measuring workers' start: WorkerStartSeconds a batch
+    // The turns: per worker and sub-benchmark its share of the budget (budget x entries /
+    // workers), but at least the rounds every worker takes (MinimumRounds, or a whole deal of
+    // the entries) of a short repeat per entry in them; three sub-benchmarks, a batch of Jobs.
+    double Measuring = 0;
+    double Total() const { return StartSeconds + Validation + Checks + Starts + Measuring; }
+};
+TRunEstimate EstimateRun(const TRunShape& Shape);
 
 } // namespace cli

@@ -50,7 +50,7 @@ TEST(ComparisonJson, EveryRepeatIsAnIterationRunFollowedByFourAggregatesThenBenc
                 EXPECT_EQ(row["time_unit"], "ns");
             }
             const std::pair<const char*, double> aggregates[] = {{"mean", o.Summary.Mean},
-                                                                 {"median", o.Summary.Median},
+                                                                 {"median", o.TimePerCall},
                                                                  {"stddev", o.Summary.StdDev},
                                                                  {"cv", o.Summary.Cv}};
             for (const auto& [name, value] : aggregates) {

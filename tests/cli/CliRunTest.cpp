@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"ZeroBudget", {"compare", "--budget", "0"}, "--budget"},
         TUsageCase{"ZeroJobs", {"validate", "--jobs", "0"}, "--jobs"},
         TUsageCase{"ZeroWorkers", {"rank", "--workers", "0"}, "--workers"},
+        TUsageCase{"SeedWord", {"rank", "--seed", "any"}, "--seed"},
+        TUsageCase{"NegativeSeed", {"compare", "--seed", "-3"}, "--seed"},
+        TUsageCase{"SeedBeyond32Bits", {"compare", "--seed", "4294967296"}, "--seed"},
         TUsageCase{"WorkersOfValidate", {"validate", "--workers", "2"}, "--workers"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -258,6 +261,35 @@ TEST_F(CliRun, AnOwnRoutineThatEndsItsProcessFailsAloneInItsWorker) {
         << lines[2];
 }
 
+// The seed given is the one the JSON context names; without one, each run draws its own and
+// names it, so that the run's choices can be repeated.
+TEST_F(CliRun, CompareAndRankNameTheirSeedInTheContext) {
+    const std::vector<std::string> compare = {"compare",  "--filter", "^StrCopy_RVM_IA32_[23]_a$",
+                                              "--budget", "0.01",     "--workers",
+                                              "2",        "--format", "json"};
+    const auto seedOf = [&](std::vector<std::string> Arguments) {
+        const TRunResult r = Cli(Arguments);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        const TJson context = TJson::parse(r.Out)["context"];
+        EXPECT_TRUE(context["seed"].is_number_unsigned()) << context.dump();
+        return context["seed"].get<std::uint64_t>();
+    };
+    std::vector<std::string> seeded = compare;
+    seeded.insert(seeded.end(), {"--seed", "4294967295"});
+    EXPECT_EQ(seedOf(seeded), 4294967295u);
+    EXPECT_NE(seedOf(compare), seedOf(compare)); // 1 in 2^32 to draw the same one twice
+    EXPECT_EQ(seedOf({"rank", "--filter", "^StrCopy_RVM_IA32_3_a$", "--no-validate", "--budget",
+                      "0.01", "--workers", "2", "--seed", "0", "--format", "json"}),
+              0u);
+    // What the help promises and what it does not.
+    for (const char* command : {"compare", "rank"}) {
+        const TRunResult help = Cli({"help", command});
+        for (const char* text : {"--seed N", "how the rounds are dealt and ordered",
+                                 "the bootstrap's resamples", "not the machine's timing"})
+            EXPECT_NE(help.Out.find(text), std::string::npos) << command << ": " << text;
+    }
+}
+
 TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) {
     for (const char* file : {"a.json", "b.json"}) {
         const TRunResult r = Cli({"compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--budget",
@@ -281,7 +313,9 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
             EXPECT_TRUE(run.contains(key)) << key << " in " << run.dump();
         EXPECT_EQ(run["baseline"], "StrCopy_RVM_IA32_2_a");
         // The score is that of a full repeat (75000 passes of 30 strings there and back, 70
-        // there and back, or 20 one way) at the median time per call, times the scale.
+        // there and back, or 20 one way) at the median time per call, times the scale. The
+        // other entry's time and score are the baseline's times its ratio, its score rounded
+        // from the baseline's rounded score: half a unit more for each unit of ratio.
         const std::string name = run["name"];
         if (run["aggregate_name"] == "median" && name.find("/Sub") != std::string::npos) {
             const char sub = name[name.find("/Sub") + 4];
@@ -289,7 +323,10 @@ TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) 
             const double calls = 75000.0 * (sub == '1' ? 60 : sub == '2' ? 140 : 20);
             const double seconds = run["real_time"].get<double>() * calls / 1e9;
             ASSERT_GE(run["score"].get<double>(), 1.0) << "too short to check the units";
-            EXPECT_NEAR(run["score"].get<double>(), scale * seconds, 0.5 + 1e-6) << run.dump();
+            const double carried =
+                run["verdict"] == "baseline" ? 0 : 0.5 * run["ratio"].get<double>();
+            EXPECT_NEAR(run["score"].get<double>(), scale * seconds, 0.5 + carried + 1e-6)
+                << run.dump();
             EXPECT_EQ(run["time_unit"], "ns");
         }
     }

@@ -1,0 +1,76 @@
+// The estimate printed at the start of compare and rank: every part of the run, each worked
+// out by hand from the shape of the run and the per-part costs the header states.
+#include "ComparisonRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cli::EstimateRun;
+using cli::TRunShape;
+
+// rank's defaults over the 75 entries and the baseline's own: 75 entries, budget 1 s, 8 jobs,
+// 64 workers, groups of 3, 13 validators and 13 checkers.
+TEST(RunEstimate, RankOfTheCatalogueAddsEveryPart) {
+    TRunShape shape;
+    shape.Entries = 75;
+    shape.BudgetSeconds = 1;
+    shape.Jobs = 8;
+    shape.Workers = 64;
+    shape.GroupSize = 3;
+    shape.Validators = 13;
+    shape.Checkers = 13;
+    const cli::TRunEstimate e = EstimateRun(shape);
+    // 75 entries over 13 validators: 6 batches (5 of 13 and one of 10).
+    EXPECT_DOUBLE_EQ(e.Validation, 6 * cli::ValidationSecondsPerEntry);
+    EXPECT_DOUBLE_EQ(e.Checks, 6 * cli::CheckSecondsPerEntry);
+    // 64 workers, 8 at a time: 8 batches.
+    EXPECT_DOUBLE_EQ(e.Starts, 8 * cli::WorkerStartSeconds);
+    // Each worker's share is 1 s x 75 / 64 = 1.171875 s per sub-benchmark, more than its least
+    // rounds (a deal of 74 in threes is 25 rounds of 4 repeats of 2 ms: 0.2 s); three
+    // sub-benchmarks in 8 batches: 28.125 s, what 3 x 75 x 1 / 8 says.
+    EXPECT_DOUBLE_EQ(e.Measuring, 28.125);
+    EXPECT_DOUBLE_EQ(e.Total(), cli::StartSeconds + e.Validation + e.Checks + e.Starts + 28.125);
+    EXPECT_GT(e.Total(), 28.125 + 12) << "the validation is no small part of such a run";
+}
+
+// A budget too small to hold the least rounds: the rounds decide.
+TEST(RunEstimate, TheLeastRoundsOutlastATinyBudget) {
+    TRunShape shape;
+    shape.Entries = 75;
+    shape.BudgetSeconds = 0.01; // a share of 0.01 x 75 / 8 = 0.09375 s
+    shape.Jobs = 1;
+    shape.Workers = 8;
+    shape.GroupSize = 3;
+    shape.Checkers = 4;
+    const cli::TRunEstimate e = EstimateRun(shape);
+    EXPECT_EQ(e.Validation, 0);                                 // no validation suite
+    EXPECT_DOUBLE_EQ(e.Checks, 19 * cli::CheckSecondsPerEntry); // 75 over 4: 19 batches
+    EXPECT_DOUBLE_EQ(e.Starts, 8 * cli::WorkerStartSeconds);
+    // 25 rounds of 4 repeats of 2 ms = 0.2 s per sub-benchmark, 3 of them, 8 workers in turn.
+    EXPECT_NEAR(e.Measuring, 8 * 3 * 0.2, 1e-12);
+}
+
+// compare: every entry in every round; the least rounds are 5 of all entries.
+TEST(RunEstimate, CompareOfTwoAtItsDefaults) {
+    TRunShape shape;
+    shape.Entries = 2;
+    shape.BudgetSeconds = 4; // a share of 4 x 2 / 256 = 0.03125 s, above 5 x 2 x 2 ms = 0.02 s
+    shape.Jobs = 8;
+    shape.Workers = 256;
+    shape.Checkers = 13;
+    cli::TRunEstimate e = EstimateRun(shape);
+    EXPECT_DOUBLE_EQ(e.Checks, 1 * cli::CheckSecondsPerEntry);
+    EXPECT_DOUBLE_EQ(e.Starts, 32 * cli::WorkerStartSeconds);
+    EXPECT_DOUBLE_EQ(e.Measuring, 3 * 0.03125 * 32); // 3 s, as 3 x 2 x 4 / 8 says
+    shape.BudgetSeconds = 1; // a share of 0.0078125 s: the 5 rounds of 0.02 s decide
+    e = EstimateRun(shape);
+    EXPECT_NEAR(e.Measuring, 3 * 0.02 * 32, 1e-12);
+    // One worker runs in the caller: nothing to start, more jobs than workers change nothing.
+    shape.Workers = 1;
+    e = EstimateRun(shape);
+    EXPECT_EQ(e.Starts, 0);
+    EXPECT_DOUBLE_EQ(e.Measuring, 3 * 1.0 * 2);
+}
+
+} // namespace
