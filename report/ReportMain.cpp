@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     std::string chart;
     bool detail = false;
     bool allBlocks = false;
+    bool perRun = false;
     app.add_option("FILES", inputs,
                    "validation or benchmark files (CR LF or LF), or JSON of meridian_cli")
         ->required();
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     app.add_flag("--detail", detail, "show Sub1, Sub2 and Sub3 beside Bench");
     app.add_flag("--all-blocks", allBlocks,
                  "every block of a result file as a run of its own (default: the last block)");
+    app.add_flag("--per-run", perRun,
+                 "a column group per run (file or block); by default the rankings and "
+                 "comparisons of one CPU tag, program version and format are pooled into one");
     app.add_option("--chart", chart,
                    "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
                    "or every machine's Bench relative to its baseline with the intervals as "
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
 
     TReport report;
     report.Detail = detail;
+    report.PerRun = perRun;
     std::vector<TMachineResults> runs;
     bool inputLeftOut = false;
     for (const std::string& input : inputs) {
@@ -147,7 +152,10 @@ int main(int argc, char** argv) {
         std::cerr << "meridian_report: none of the inputs holds results\n";
         return ExitInputLeftOut;
     }
+    const std::size_t readWarnings = report.Warnings.size();
     MakeReportTables(report, runs);
+    for (std::size_t w = readWarnings; w < report.Warnings.size(); ++w)
+        std::cerr << "meridian_report: warning: " << WarningText(report.Warnings[w]) << "\n";
 
     const std::string error = WriteReportOutput(out, FormatReport(report, formats.at(format)));
     if (!error.empty()) {
