@@ -491,11 +491,11 @@ std::string Csv(const TReport& Report) {
 // ---- JSON
 
 json RunJson(const TMachineResults& Run) {
-    return {{"cpu_tag", Run.CpuTag},   {"host_name", Run.HostName},
-            {"code_target", Run.CodeTarget}, {"cpu", Run.CPU},
-            {"cpu_details", Run.CPUDetails}, {"os", Run.OS},
-            {"when", Run.When},        {"command", Run.Command},
-            {"file", Run.FileName},    {"line", Run.Line}};
+    return {
+        {"cpu_tag", Run.CpuTag}, {"host_name", Run.HostName},     {"code_target", Run.CodeTarget},
+        {"cpu", Run.CPU},        {"cpu_details", Run.CPUDetails}, {"os", Run.OS},
+        {"when", Run.When},      {"command", Run.Command},        {"file", Run.FileName},
+        {"line", Run.Line}};
 }
 
 json MachinesJson(const std::vector<TMachineColumn>& Machines) {

@@ -291,8 +291,8 @@ std::string PoolKey(const TMachineResults& Run) {
 }
 
 std::string VersionText(const TMachineResults& Run) {
-    std::string text = "program version " + (Run.ProgramVersion.empty() ? std::string("(none)")
-                                                                          : Run.ProgramVersion);
+    std::string text = "program version " +
+                       (Run.ProgramVersion.empty() ? std::string("(none)") : Run.ProgramVersion);
     text += ", format " + std::to_string(Run.FormatVersion);
     if (!Run.Command.empty())
         text += ", " + Run.Command;

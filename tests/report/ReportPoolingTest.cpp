@@ -148,7 +148,8 @@ const TBenchmarkCell& CellOf(const TBenchmarkTable& Table, const std::string& En
 
 TEST(ReportPooling, DerSimonianLairdByHand) {
     // KY of the table above: tau^2 = 0.0096, the interval widened to 0.89301-1.11981.
-    const TPooledRatio ky = PoolRatios({Interval(-0.1, 0.02), Interval(0, 0.02), Interval(0.1, 0.02)});
+    const TPooledRatio ky =
+        PoolRatios({Interval(-0.1, 0.02), Interval(0, 0.02), Interval(0.1, 0.02)});
     EXPECT_NEAR(ky.Tau2, 0.0096, 1e-9);
     EXPECT_NEAR(ky.Ratio, 1.0, 1e-9);
     EXPECT_NEAR(ky.Low, 0.893009, 1e-5);
@@ -263,14 +264,14 @@ TEST(ReportPooling, OtherProgramVersionsAndFormatsAreNotPooled) {
 TEST(ReportPooling, SummaryAndRecommendationUseThePooledFigures) {
     std::vector<TMachineResults> runs = ThreeRuns();
     std::vector<TReadWarning> warnings;
-    for (TMachineResults& m : ReadCommandLineJson(
-             "intel.json",
-             RankJson("Blended_SSE2_Intel_F6_M15", "i1",
-                      {{"StrCopy_RTL_IA32", 0, 0},
-                       {"StrCopy_KY_IA32_5_c", std::log(0.95), 0.01},
-                       {"StrCopy_TQZ_IA32_8_a", std::log(0.8), 0.01},
-                       {"StrCopy_Nux_IA32_1_b", std::log(0.6), 0.01}}),
-             warnings))
+    for (TMachineResults& m :
+         ReadCommandLineJson("intel.json",
+                             RankJson("Blended_SSE2_Intel_F6_M15", "i1",
+                                      {{"StrCopy_RTL_IA32", 0, 0},
+                                       {"StrCopy_KY_IA32_5_c", std::log(0.95), 0.01},
+                                       {"StrCopy_TQZ_IA32_8_a", std::log(0.8), 0.01},
+                                       {"StrCopy_Nux_IA32_1_b", std::log(0.6), 0.01}}),
+                             warnings))
         runs.push_back(std::move(m));
     TReport report;
     MakeReportTables(report, runs);
@@ -303,11 +304,14 @@ TEST(ReportPooling, RunsAndFlagsInEveryFormat) {
     const std::string markdown = FormatReport(report, rfMarkdown);
     EXPECT_NE(markdown.find(std::string("| ") + Tag + " Runs |"), std::string::npos);
     // KY: ratio, interval, rank range, verdict, then its runs with the two flagged.
-    EXPECT_NE(markdown.find("| 2\xE2\x80\x93" "3 | 1.000 (0.893\xE2\x80\x93" "1.120) | unclear | "
+    EXPECT_NE(markdown.find("| 2\xE2\x80\x93"
+                            "3 | 1.000 (0.893\xE2\x80\x93"
+                            "1.120) | unclear | "
                             "**3; outside: 1, 3** |"),
               std::string::npos)
         << markdown;
-    EXPECT_NE(markdown.find("| 0.704 (0.691\xE2\x80\x93" "0.716) | faster | 3 |"),
+    EXPECT_NE(markdown.find("| 0.704 (0.691\xE2\x80\x93"
+                            "0.716) | faster | 3 |"),
               std::string::npos);
     EXPECT_NE(markdown.find("3 runs pooled"), std::string::npos);
     EXPECT_NE(markdown.find("n2/rank.json (n2, 2027-01-04T10:00:00)"), std::string::npos);
