@@ -29,7 +29,7 @@ done < <(find "$results" -mindepth 3 -maxdepth 3 -type f \
 {
     echo "Tasks of job $job:"
     for ((t = 0; t < tasks; t++)); do
-        found=$(grep -lx "task ${job}_$t" "$results"/*/*/fleet-task.txt 2>/dev/null | head -n 1 || true)
+        found=$(grep -Flx "task ${job}_$t" "$results"/*/*/fleet-task.txt 2>/dev/null | head -n 1 || true)
         if [ -n "$found" ]; then
             echo "${job}_$t finished: ${found%/fleet-task.txt}"
         else
