@@ -6,8 +6,9 @@
 #
 # The options after the script's own go to `meridian_cli rank` as they are (--filter,
 # --candidate, --budget, --baseline, --workers, ...); --filter and --candidate also to
-# `validate`. Unless they name --jobs, the task measures with as many jobs as it has CPUs: those
-# of its affinity mask (what the scheduler gave it), at most SLURM_CPUS_PER_TASK where that is set.
+# `validate`, a relative FILE.so of --candidate made absolute. Unless they name --jobs, the task
+# measures with as many jobs as it has CPUs: those of its affinity mask (what the scheduler gave
+# it), at most SLURM_CPUS_PER_TASK where that is set.
 #
 # The files are written into DIR/.partial/<job>_<task>/ (MERIDIAN_FLEET_JOB and
 # MERIDIAN_FLEET_TASK, else the Slurm array's job and task ids, else "local-<pid>" and 0) and that folder is renamed to DIR/<CPU tag>/<host>-<time>/ only after
@@ -66,25 +67,45 @@ if [ -n "${SLURM_CPUS_PER_TASK:-}" ] && [ "${SLURM_CPUS_PER_TASK}" -lt "$cpus" ]
 fi
 [ "$cpus" -ge 1 ] || cpus=1
 
-rank_args=("$@")
+# The programs run in the partial folder: a relative --candidate FILE.so is made absolute.
+absolute() {
+    case "$1" in /*) printf '%s' "$1" ;; *) printf '%s/%s' "$PWD" "$1" ;; esac
+}
+rank_args=()
 validate_args=()
 jobs_given=0
-i=0
-while [ $i -lt ${#rank_args[@]} ]; do
-    arg=${rank_args[$i]}
-    case "$arg" in
-    --filter | --candidate)
-        validate_args+=("$arg")
-        if [ $((i + 1)) -lt ${#rank_args[@]} ]; then
-            validate_args+=("${rank_args[$((i + 1))]}")
-            i=$((i + 1))
-        fi
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --filter)
+        [ $# -ge 2 ] || break
+        rank_args+=("$1" "$2")
+        validate_args+=("$1" "$2")
+        shift
         ;;
-    --filter=* | --candidate=*) validate_args+=("$arg") ;;
-    --jobs | --jobs=*) jobs_given=1 ;;
+    --candidate)
+        [ $# -ge 2 ] || break
+        rank_args+=("$1" "$(absolute "$2")")
+        validate_args+=("$1" "$(absolute "$2")")
+        shift
+        ;;
+    --filter=*)
+        rank_args+=("$1")
+        validate_args+=("$1")
+        ;;
+    --candidate=*)
+        rank_args+=("--candidate=$(absolute "${1#--candidate=}")")
+        validate_args+=("--candidate=$(absolute "${1#--candidate=}")")
+        ;;
+    --jobs | --jobs=*)
+        jobs_given=1
+        rank_args+=("$1")
+        ;;
+    *) rank_args+=("$1") ;;
     esac
-    i=$((i + 1))
+    shift
 done
+# An option without its value is left for rank to refuse.
+rank_args+=("$@")
 if [ $jobs_given -eq 0 ]; then
     rank_args=(--jobs "$cpus" "${rank_args[@]}")
 fi

@@ -22,9 +22,15 @@ only_partial() {
     [ -z "$extra" ] || fail "$2: found outside .partial/: $extra"
 }
 
-# 1. A normal end, one CPU given by the scheduler, the job's name from the environment.
+# 1. A normal end, one CPU given by the scheduler, the job's name from the environment, an own
+# routine named relative to the folder the task is started in.
+own="$build/examples/libmystrcopy.so"
+[ -f "$own" ] || die "no $own (the examples are part of the default build)"
+mkdir "$work/own"
+cp "$own" "$work/own/"
 out=$(cd "$work" && MERIDIAN_FLEET_JOB=77 MERIDIAN_FLEET_TASK=4 SLURM_CPUS_PER_TASK=1 \
-    "$task" --results R --cli "$cli" -- --filter "$filter" --budget 0.02 2>&1)
+    "$task" --results R --cli "$cli" -- --filter "${filter%)\$}|MyStrCopy)\$" \
+    --candidate own/libmystrcopy.so:MyStrCopy --budget 0.02 2>&1)
 rc=$?
 [ $rc -eq 0 ] || fail "a normal task ended with $rc: $out"
 grep -q "77_4: .*, 1 CPUs" <<<"$out" || fail "SLURM_CPUS_PER_TASK=1 did not give one CPU: $out"
@@ -48,11 +54,12 @@ def expect(condition, text):
     if not condition:
         print("FAIL: " + text, file=sys.stderr)
         ok = False
-expect(sorted(e["name"] for e in validate["entries"]) == ["StrCopy_RTL_IA32", "StrCopy_TQZ_IA32_8_a"],
+expect(sorted(e["name"] for e in validate["entries"]) ==
+       ["MyStrCopy", "StrCopy_RTL_IA32", "StrCopy_TQZ_IA32_8_a"],
        "validate did not get the filter: %s" % [e["name"] for e in validate["entries"]])
 expect(rank["context"]["cpu_tag"] == tag, "the folder's tag is not the ranking's")
 benches = sorted({b["name"].split("/")[0] for b in rank["benchmarks"] if b["name"].endswith("/Bench_median")})
-expect(benches == ["StrCopy_RTL_IA32", "StrCopy_TQZ_IA32_8_a"], "rank did not get the filter: %s" % benches)
+expect(benches == ["MyStrCopy", "StrCopy_RTL_IA32", "StrCopy_TQZ_IA32_8_a"], "rank did not get the filter: %s" % benches)
 sys.exit(0 if ok else 1)
 PY
 grep -qx "task 77_4" "$run/fleet-task.txt" || fail "fleet-task.txt does not name the task"

@@ -46,17 +46,25 @@ chmod 700 "$work/munge"
 
 jobs_submitted=()
 pids=()
+# The slurmstepd processes of this cluster: those whose slurmd had its SLURM_CONF.
+stepds() {
+    local pid
+    for pid in $(pgrep -x slurmstepd); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "SLURM_CONF=$work/slurm.conf" &&
+            printf ' %s' "$pid"
+    done
+}
 cleanup() {
     for job in ${jobs_submitted[@]+"${jobs_submitted[@]}"}; do
         scancel "$job" 2>/dev/null
     done
-    # The steps end with their jobs: wait for their slurmstepd processes to go.
+    # The steps end with their jobs: wait for this cluster's slurmstepd processes to go.
     for _ in $(seq 100); do
-        pgrep -x slurmstepd >/dev/null || break
+        [ -z "$(stepds)" ] && break
         sleep 0.1
     done
-    if pgrep -x slurmstepd >/dev/null; then
-        echo "FAIL: slurmstepd still runs after every job was cancelled" >&2
+    if [ -n "$(stepds)" ]; then
+        echo "FAIL: slurmstepd still runs after every job was cancelled:$(stepds)" >&2
         failures=$((failures + 1))
     fi
     # Newest first: slurmd, slurmctld, then munged.
@@ -230,6 +238,8 @@ done
 # Into its work: the partial folder holds its first output.
 for _ in $(seq 100); do [ -d "$results2/.partial/${array}_1" ] && break; sleep 0.1; done
 sleep 1
+# What the last check looks for can be seen: the running task's slurmstepd.
+[ -n "$(stepds)" ] || fail "no slurmstepd of this cluster is seen while a task runs"
 scancel "${array}_1"
 wait_job "$merge" 150 || die "the merge job did not end within 150 s after the cancel"
 outside=$(grep -lx "task ${array}_1" "$results2"/*/*/fleet-task.txt 2>/dev/null)
