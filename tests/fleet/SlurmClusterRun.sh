@@ -74,6 +74,7 @@ cleanup() {
         kill -9 "${pids[$k]}" 2>/dev/null
         wait "${pids[$k]}" 2>/dev/null
     done
+    rm -f "$work/munge/munge.key"
 }
 trap 'cleanup; [ "$failures" -eq 0 ] || exit 1' EXIT
 trap 'exit 1' INT TERM HUP
