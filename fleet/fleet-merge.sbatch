@@ -10,11 +10,23 @@
 # and tasks.txt naming every task of the array with its result folder or "no result".
 set -euo pipefail
 trap '' PIPE XFSZ
+if [ $# -ne 3 ]; then
+    echo "usage: fleet-merge.sbatch RESULTS ARRAY_JOB_ID TASKS" >&2
+    exit 2
+fi
 results=$1
 job=$2
 tasks=$3
-report=${MERIDIAN_REPORT:-$(command -v meridian_report)}
+report=${MERIDIAN_REPORT:-$(command -v meridian_report || true)}
 case "$tasks" in '' | *[!0-9]*) echo "fleet-merge: TASKS is a count: $tasks" >&2; exit 2 ;; esac
+# A job id as fleet-task.sh names its folders (letters, digits, _ . -): it goes into the
+# Markdown report as it is.
+case "$job" in '' | *[!A-Za-z0-9_.-]*) echo "fleet-merge: not a job id: $job" >&2; exit 2 ;; esac
+
+if [ -z "$report" ] || [ ! -x "$report" ]; then
+    echo "fleet-merge: no meridian_report (MERIDIAN_REPORT or PATH)" >&2
+    exit 2
+fi
 
 merged="$results/merged"
 mkdir -p -- "$merged"

@@ -18,6 +18,14 @@ common=()
 array_only=()
 while [ $# -gt 0 ]; do
     case "$1" in
+    --results | --tasks | --partition | --constraint | --time | --sbatch-option)
+        if [ $# -lt 2 ]; then
+            echo "fleet-submit: $1 needs a value" >&2
+            exit 2
+        fi
+        ;;
+    esac
+    case "$1" in
     --results) results=$2; shift 2 ;;
     --tasks) tasks=$2; shift 2 ;;
     --partition) common+=("--partition=$2"); shift 2 ;;
