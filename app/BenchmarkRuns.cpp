@@ -5,8 +5,10 @@
 #include "RadioGroup.h"
 
 #include "Catalogue.h"
+#include "OwnRoutines.h"
 #include "ReportAnalysis.h"
 #include "ReportLineShapes.h"
+#include "ResultBlocks.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -29,7 +31,12 @@ bool TMainForm::Benchmark() {
     } catch (...) {
         result = {true, 0, FailedScore, FailedScore, FailedScore};
     }
-    ReportLines().Add(FormatBenchmarkLine(name, digit, result));
+    const std::string line = FormatBenchmarkLine(name, digit, result);
+    // An own routine's reason is shown on its line (a tooltip); the line stays the failed line.
+    if (result.Failed && IsOwnRoutine(FunctionSelectionRadioGroup->ItemIndex()) &&
+        !result.Message.empty())
+        ReportRichEdit->SetLineReason(line, result.Message);
+    ReportLines().Add(line);
     return !result.Failed;
 }
 
@@ -48,6 +55,9 @@ void TMainForm::BenchmarkButtonClick() {
 }
 
 void TMainForm::BenchmarkAllButtonClick() {
+    // The file the block goes to is read before any entry runs: a damaged one is named now,
+    // not after ten minutes of measurement.
+    CheckResultFileAppendable(FBenchmarkFileName, FFreshResultFiles);
     Hooks.RaiseThreadPriority();
     FLastRun = TRunTally();
     RunShowingRunning(BenchmarkAllButton, BenchmarkAllButton->text(), [this] {

@@ -3,6 +3,7 @@
 #include "BenchmarkChart.h"
 #include "ExceptionDisplay.h"
 #include "MainUnit.h"
+#include "ReportChartData.h"
 #include "ReportTables.h"
 #include "ResultFileReader.h"
 
@@ -16,6 +17,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -107,7 +109,12 @@ TChartWindow::TChartWindow(TMainForm& Form)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tools);
-    layout->addWidget(FView);
+    // A ranking of many entries is taller than the window: the view scrolls then.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(FView);
+    layout->addWidget(scroll);
     resize(1100, 620);
     // The pane's view changes its document whenever it shows new lines.
     connect(Form.ReportRichEdit->document(), &QTextDocument::contentsChanged, this,
@@ -146,23 +153,20 @@ bool TChartWindow::OpenRanking(const std::string& FileName, std::string& Error) 
         return false;
     }
     const report::TBenchmarkTable table = report::MakeBenchmarkTable(runs);
-    std::vector<std::string> entries;
-    TRelativeSeries series{table.Machines.front().Label, {}, {}, {}, {}};
-    for (const report::TBenchmarkRow& row : table.Rows) {
-        const report::TBenchmarkCell& cell = row.Cells.front();
-        entries.push_back(cell.Failed ? row.Entry + " (Failed)" : row.Entry);
-        series.Ratios.push_back(cell.Relative ? *cell.Relative : NAN);
-        series.Low.push_back(cell.RelativeLow ? *cell.RelativeLow : NAN);
-        series.High.push_back(cell.RelativeHigh ? *cell.RelativeHigh : NAN);
-        series.Failed.push_back(cell.Failed || cell.ValidationFailed);
-    }
+    const TRelativeChartData data = report::RelativeChartOfTable(table, report::coRatio);
     const std::string baseline = table.Baseline.front();
     FillRelativeChart(
-        *FChart, entries, {series},
-        ChartText("Ranking " + FileName + ": " + std::to_string(entries.size()) + " entries"),
+        *FChart, data,
+        ChartText("Ranking " + FileName + ": " + std::to_string(data.Entries.size()) +
+                  " entries, fastest first"),
         baseline.empty()
             ? QStringLiteral("Bench ratio (lower is faster)")
             : QStringLiteral("Bench relative to %1 (lower is faster)").arg(ChartText(baseline)));
+    // The chart keeps every entry's row as high as in the report's image; a long ranking is
+    // scrolled.
+    FView->setMinimumHeight(RelativeChartSize(static_cast<int>(data.Entries.size()),
+                                              static_cast<int>(data.Machines.size()))
+                                .height());
     FGroups.clear();
     FDrawnLines.clear();
     FShowsRanking = true;
@@ -178,6 +182,7 @@ bool TChartWindow::OpenRanking(const std::string& FileName, std::string& Error) 
 void TChartWindow::FollowPane() {
     FShowsRanking = false;
     FFollowPane->setEnabled(false);
+    FView->setMinimumHeight(0);
     FChart->removeAllSeries();
     Refresh();
 }

@@ -159,7 +159,10 @@ void TMainForm::AppendResultBlock(const std::string& FileName, const char* RunKi
         ProgramFileName(), FTexts.FormattedVersion(), FTexts.CompilerSettings(), FTexts.Windows(),
         FTexts.CPU(),      FTexts.CPUDetails()};
     FResultList = AppendBlockToResultFile(FileName, FormatBlockHeader(RunKind, Hooks.Now(), texts),
-                                          ReportLines().Lines());
+                                          ReportLines().Lines(), FFreshResultFiles);
+    if (FFreshResultFiles)
+        DeleteFileQuietly(FileName == FValidationFileName ? FBenchmarkFileName
+                                                          : FValidationFileName);
 }
 
 void TMainForm::RunShowingRunning(QPushButton* Button, const QString& Caption,

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,18 @@ struct TMainFormControls {
 struct TRunTally {
     int Entries = 0;
     int Failed = 0;
+    int NotJudged = 0; // entries without a verdict: their workers were ended from outside
 };
+
+// "Validate All" that could not judge every entry: the pane has its lines, the validation file
+// gets no block. The message gives the run's summary and says to run again.
+class ERunIncomplete : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "N entries: P Passed, F Failed", with ", U not judged (run incomplete)" when U is not 0.
+std::string ValidationSummary(const TRunTally& Run);
 
 class TMainForm : public QWidget, private TMainFormControls {
 public:
@@ -166,6 +178,8 @@ private:
     // found elsewhere); false when it failed.
     bool AppendValidationLine();
     bool AppendValidationLine(bool Passed);
+    // The line of an entry that was not judged: its third field says why.
+    void AppendNotJudgedLine(const std::string& Why);
     // How the window's runs reach the suite: selecting an entry through the radio group, then
     // Hooks.ValidateComplete; several entries through Hooks.ValidateInWorkers.
     TEntryValidationHooks EntryValidationHooks();
@@ -176,6 +190,8 @@ private:
                            const std::function<void()>& Run);
     // Appends the block of a full run to the file (a missing file gets the block alone) and
     // keeps the file's new content in FResultList.
+    // With FFreshResultFiles the block replaces the file's old blocks, and the other result file
+    // is deleted once the block is written.
     void AppendResultBlock(const std::string& FileName, const char* RunKind);
     void ShowResultBoxes();
     void RepaintNow();
@@ -188,4 +204,8 @@ private:
     TTextLines FResultList;
     TResultBoxes FBoxes;
     TRunTally FLastRun;
+    // Set by the switch C before an unattended run: the run's block starts the result files
+    // afresh. The old files stay until the block is written, so a run that ends before it
+    // loses none of them.
+    bool FFreshResultFiles = false;
 };

@@ -25,11 +25,6 @@ private:
     TReportView* FView;
 };
 
-std::string ValidationSummary(const TRunTally& Run) {
-    return std::to_string(Run.Entries) + " entries: " + std::to_string(Run.Entries - Run.Failed) +
-           " Passed, " + std::to_string(Run.Failed) + " Failed";
-}
-
 std::string BenchmarkSummary(const TRunTally& Run) {
     return std::to_string(Run.Entries) + " entries benchmarked, " + std::to_string(Run.Failed) +
            " failed";
@@ -37,13 +32,27 @@ std::string BenchmarkSummary(const TRunTally& Run) {
 
 } // namespace
 
+std::string ValidationSummary(const TRunTally& Run) {
+    const int passed = Run.Entries - Run.Failed - Run.NotJudged;
+    std::string text = std::to_string(Run.Entries) + " entries: " + std::to_string(passed) +
+                       " Passed, " + std::to_string(Run.Failed) + " Failed";
+    if (Run.NotJudged > 0)
+        text += ", " + std::to_string(Run.NotJudged) + " not judged (run incomplete)";
+    return text;
+}
+
 void TMainForm::WMPOSTPROCESSING() {
     const TSwitches switches = ParseSwitches(FArguments);
-    if (switches.Clean) {
+    const bool runs = switches.Benchmark || switches.Validate;
+    // Before a run, cleaning takes effect with the run's block (AppendResultBlock): a run that
+    // ends without it leaves both files as they were.
+    if (switches.Clean && runs)
+        FFreshResultFiles = true;
+    else if (switches.Clean) {
         DeleteFileQuietly(FValidationFileName);
         DeleteFileQuietly(FBenchmarkFileName);
     }
-    if (!switches.Benchmark && !switches.Validate)
+    if (!runs)
         return;
     show();
     setEnabled(false);
@@ -60,6 +69,16 @@ void TMainForm::WMPOSTPROCESSING() {
             BenchmarkAllButtonClick();
         else
             ValidateAllButtonClick();
+    } catch (const ERunIncomplete& e) {
+        // The entries it could not judge are named in the pane and on standard output; the
+        // script that started the run learns from the summary and the exit code that no block
+        // was written, also when someone sees the window (nobody has to answer a message).
+        std::fprintf(stdout, "%s\n", ValidationSummary(FLastRun).c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "meridian: %s.\n", e.what());
+        std::fflush(stderr);
+        Hooks.EndProgram(1);
+        return;
     } catch (...) {
         // With a display the window stays open with the message for the person who started
         // the run. Nobody can see a window on the offscreen platform, so a script gets the

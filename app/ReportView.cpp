@@ -2,12 +2,14 @@
 
 #include "StandardOutputEcho.h"
 
+#include <QHelpEvent>
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -54,6 +56,36 @@ void TReportView::SetTabStopsInPoints(const std::vector<double>& Points) {
 QString TReportView::ShownText() {
     Sync();
     return toPlainText();
+}
+
+void TReportView::SetLineReason(const std::string& Line, const std::string& Reason) {
+    FReasons[Line] = Reason;
+}
+
+QString TReportView::ReasonAt(const QPoint& Position) {
+    Sync();
+    const QTextBlock block = cursorForPosition(Position).block();
+    if (!block.isValid())
+        return QString();
+    // Only a point on the line's own text, not the empty space beside or below it.
+    const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+    if (!area.contains(Position))
+        return QString();
+    const auto reason = FReasons.find(block.text().toLatin1().toStdString());
+    return reason == FReasons.end() ? QString() : QString::fromLocal8Bit(reason->second.c_str());
+}
+
+bool TReportView::viewportEvent(QEvent* Event) {
+    if (Event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(Event);
+        const QString reason = ReasonAt(help->pos());
+        if (reason.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), reason, viewport());
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(Event);
 }
 
 void TReportView::Changed(const TReportLinesChange& Change) {

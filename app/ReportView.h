@@ -12,6 +12,7 @@
 
 #include <QPlainTextEdit>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ public:
     // The text the view shows once it is up to date, for checks against the model.
     QString ShownText();
 
+    // Why the line Line failed, shown as the tooltip of every line of that text; the line
+    // itself stays as it is. Reasons are kept for own routines only: a catalogue entry's failed
+    // measurement keeps its message to itself.
+    void SetLineReason(const std::string& Line, const std::string& Reason);
+    // The reason of the line at Position of the viewport, or an empty text.
+    QString ReasonAt(const QPoint& Position);
+
+protected:
+    bool viewportEvent(QEvent* Event) override;
+
 private:
     void Changed(const TReportLinesChange& Change);
 
@@ -45,4 +56,5 @@ private:
     bool FOutOfDate = false;
     bool FSyncPosted = false;
     bool FEcho = false;
+    std::map<std::string, std::string> FReasons; // line text -> why it failed
 };

@@ -40,7 +40,10 @@ std::string UsageText(const std::string& ProgramName) {
            "the window; with -V or -B it makes one run unattended and ends.\n"
            "\n"
            "Switches, one argument each: \"-\" or \"/\" and the letter in either case.\n"
-           "  -C  delete this machine's validation and benchmark files before the run\n"
+           "  -C  start this machine's validation and benchmark files afresh: with -V or\n"
+           "      -B the run's block replaces its file and the other file is deleted when\n"
+           "      the block is written (a run that ends before keeps both); alone, both\n"
+           "      files are deleted at once\n"
            "  -V  validate every candidate (\"Validate All\"), add a block to the\n"
            "      validation file, end\n"
            "  -B  benchmark every candidate (\"Benchmark All\"), add a block to the\n"
@@ -63,8 +66,10 @@ std::string UsageText(const std::string& ProgramName) {
            "\n"
            "Exit codes: 0 after a completed run, whatever its verdicts (the summary and\n"
            "the files hold them); 1 when a run without a display could not complete\n"
-           "(the message is on standard error); 2 when there is no display to open the\n"
-           "window on.\n";
+           "(the message is on standard error), and after a validation run with entries\n"
+           "not judged because their workers were ended from outside (no block is\n"
+           "written; the summary ends \"(run incomplete)\"); 2 when there is no display\n"
+           "to open the window on.\n";
 }
 
 std::string VersionText(const std::string& ProgramName, const std::string& Version,

@@ -7,6 +7,7 @@
 #include "Catalogue.h"
 #include "OwnRoutines.h"
 #include "ReportLineShapes.h"
+#include "ResultBlocks.h"
 
 #include <QPushButton>
 
@@ -15,10 +16,14 @@
 namespace {
 
 // A verdict's report line holds the verdict only; why an own routine failed (what its code did
-// to its worker) goes to standard error.
-void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict) {
-    if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty())
+// to its worker, the case it failed) goes to standard error and is the tooltip of its line.
+void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict, TReportView& View) {
+    if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty()) {
         std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(), Verdict.Message.c_str());
+        View.SetLineReason(FormatValidationLine(EntryName(Verdict.Index),
+                                                EntryAlignmentDigit(Verdict.Index), false),
+                           Verdict.Message);
+    }
 }
 
 } // namespace
@@ -39,8 +44,12 @@ TEntryValidationHooks TMainForm::EntryValidationHooks() {
 bool TMainForm::AppendValidationLine() {
     const TWorkerVerdict verdict =
         ValidateEntry(FunctionSelectionRadioGroup->ItemIndex(), EntryValidationHooks());
-    SayWhyOwnRoutineFailed(verdict);
+    SayWhyOwnRoutineFailed(verdict, *ReportRichEdit);
     return AppendValidationLine(verdict.Passed);
+}
+
+void TMainForm::AppendNotJudgedLine(const std::string& Why) {
+    ReportLines().Add(SelectedName() + '\t' + SelectedAlignmentDigit() + '\t' + Why);
 }
 
 bool TMainForm::AppendValidationLine(bool Passed) {
@@ -55,6 +64,9 @@ void TMainForm::ValidateButtonClick() {
 }
 
 void TMainForm::ValidateAllButtonClick() {
+    // The file the block goes to is read before any entry runs: a damaged one is named now,
+    // not after the run.
+    CheckResultFileAppendable(FValidationFileName, FFreshResultFiles);
     FLastRun = TRunTally();
     RunShowingRunning(ValidateAllButton, QStringLiteral("Validate All"), [&] {
         const int entries = FunctionSelectionRadioGroup->ItemCount();
@@ -70,14 +82,22 @@ void TMainForm::ValidateAllButtonClick() {
         ValidateEntries(
             indices, jobs,
             [&](const TWorkerVerdict& Verdict) {
-                SayWhyOwnRoutineFailed(Verdict);
+                SayWhyOwnRoutineFailed(Verdict, *ReportRichEdit);
                 FunctionSelectionRadioGroup->SetItemIndex(Verdict.Index);
                 ++FLastRun.Entries;
-                if (!AppendValidationLine(Verdict.Passed))
+                if (Verdict.NotJudged) {
+                    ++FLastRun.NotJudged;
+                    AppendNotJudgedLine(Verdict.Message);
+                } else if (!AppendValidationLine(Verdict.Passed)) {
                     ++FLastRun.Failed;
+                }
                 RepaintNow();
             },
             EntryValidationHooks());
     });
+    if (FLastRun.NotJudged > 0)
+        throw ERunIncomplete(ValidationSummary(FLastRun) + ": no block was written to \"" +
+                             FValidationFileName +
+                             "\" (workers were ended from outside); run the validation again");
     AppendResultBlock(FValidationFileName, "validation");
 }

@@ -28,7 +28,11 @@ const TBenchOutcome& BenchOf(const TRanking& Ranking, const TRankedEntry& Entry)
 
 std::string FailureText(const TRankedEntry& Entry) {
     std::string text = "Failed";
-    if (Entry.FailingTest > 0)
+    // The suite's messages name their test already ("Validate16: ...").
+    const std::string test = "Validate" + std::to_string(Entry.FailingTest);
+    const bool named =
+        Entry.Message.rfind(test + ":", 0) == 0 || Entry.Message.rfind(test + " ", 0) == 0;
+    if (Entry.FailingTest > 0 && !named)
         text += " test " + std::to_string(Entry.FailingTest);
     else if (!Entry.FailingCheck.empty())
         text += " " + Entry.FailingCheck;

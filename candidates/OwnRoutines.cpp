@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 const char* const DefaultOwnSymbol = "StrCopy";
 
@@ -49,11 +51,82 @@ void SplitArgument(const std::string& Argument, std::string& File, std::string& 
         throw EOwnRoutineError(Argument + ": no symbol name after ':'");
 }
 
+// Reads Count bytes at Offset of the object; false when they lie beyond its end.
+bool ReadAt(int Fd, std::uint64_t Size, std::uint64_t Offset, void* Into, std::uint64_t Count) {
+    if (Offset > Size || Count > Size - Offset)
+        return false;
+    return pread(Fd, Into, static_cast<std::size_t>(Count), static_cast<off_t>(Offset)) ==
+           static_cast<ssize_t>(Count);
+}
+
+[[noreturn]] void RaiseCannotLoad(const std::string& File, const std::string& Why) {
+    throw EOwnRoutineError(File + ": the loader cannot map it: " + Why);
+}
+
+// What the loader would meet, read from the file before it sees it: a truncated object (the
+// loader maps its segments beyond the file's end, and the first touch of them ends the process
+// with SIGBUS, with no reason given), and a symbol that is no code (calling it faults at the
+// instruction fetch). A symbol that the dynamic symbol table lacks is left to the loader.
+void CheckObjectImage(int Fd, std::uint64_t Size, const std::string& File,
+                      const std::string& Symbol) {
+    const std::string size = std::to_string(Size);
+    Elf32_Ehdr elf;
+    if (!ReadAt(Fd, Size, 0, &elf, sizeof elf))
+        RaiseCannotLoad(File, "its ELF header ends beyond the end of the file (" + size +
+                                  " bytes): the file is truncated");
+    if (elf.e_phentsize != sizeof(Elf32_Phdr) || elf.e_phnum == 0)
+        RaiseCannotLoad(File, "it has no program headers");
+    for (unsigned i = 0; i < elf.e_phnum; ++i) {
+        Elf32_Phdr segment;
+        if (!ReadAt(Fd, Size, elf.e_phoff + std::uint64_t{i} * sizeof segment, &segment,
+                    sizeof segment))
+            RaiseCannotLoad(File, "its program headers end beyond the end of the file (" + size +
+                                      " bytes): the file is truncated");
+        const std::uint64_t end = std::uint64_t{segment.p_offset} + segment.p_filesz;
+        if (segment.p_type == PT_LOAD && end > Size)
+            RaiseCannotLoad(File, "its segment " + std::to_string(i) + " ends at byte " +
+                                      std::to_string(end) + ", beyond the end of the file (" +
+                                      size + " bytes): the file is truncated");
+    }
+    // The symbol's section, from the section headers (a stripped table is not checked).
+    if (elf.e_shoff == 0 || elf.e_shnum == 0 || elf.e_shentsize != sizeof(Elf32_Shdr))
+        return;
+    std::vector<Elf32_Shdr> sections(elf.e_shnum);
+    if (!ReadAt(Fd, Size, elf.e_shoff, sections.data(),
+                std::uint64_t{elf.e_shnum} * sizeof(Elf32_Shdr)))
+        RaiseCannotLoad(File, "its section headers end beyond the end of the file (" + size +
+                                  " bytes): the file is truncated");
+    for (const Elf32_Shdr& table : sections) {
+        if (table.sh_type != SHT_DYNSYM || table.sh_link >= sections.size() ||
+            table.sh_entsize != sizeof(Elf32_Sym))
+            continue;
+        const Elf32_Shdr& names = sections[table.sh_link];
+        std::string strings(names.sh_size, '\0');
+        if (!ReadAt(Fd, Size, names.sh_offset, strings.data(), names.sh_size))
+            return;
+        for (std::uint64_t offset = 0; offset + sizeof(Elf32_Sym) <= table.sh_size;
+             offset += sizeof(Elf32_Sym)) {
+            Elf32_Sym symbol;
+            if (!ReadAt(Fd, Size, table.sh_offset + offset, &symbol, sizeof symbol))
+                return;
+            if (symbol.st_name >= strings.size() || symbol.st_shndx == SHN_UNDEF ||
+                symbol.st_shndx >= sections.size() ||
+                std::strcmp(strings.c_str() + symbol.st_name, Symbol.c_str()) != 0)
+                continue;
+            if ((sections[symbol.st_shndx].sh_flags & SHF_EXECINSTR) == 0)
+                throw EOwnRoutineError(File + ": the symbol " + Symbol +
+                                       " is not code: it lies in a section of data, which is "
+                                       "not executable");
+            return;
+        }
+    }
+}
+
 // Opens FILE without blocking (a FIFO or device cannot stall the program), refuses anything
 // but a regular file, and reads the ELF identification from the opened file before any of its
 // code can run, so that a 64-bit or foreign object gets a message of its own rather than the
 // loader's.
-void CheckObjectFile(const std::string& File) {
+void CheckObjectFile(const std::string& File, const std::string& Symbol) {
     const int fd = open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw EOwnRoutineError(File + ": " + std::strerror(errno));
@@ -64,7 +137,10 @@ void CheckObjectFile(const std::string& File) {
     }
     unsigned char header[EI_NIDENT + 4] = {};
     const ssize_t got = read(fd, header, sizeof header);
-    close(fd);
+    struct Closer {
+        int D;
+        ~Closer() { close(D); }
+    } closer{fd};
     if (got < static_cast<ssize_t>(sizeof header) || std::memcmp(header, ELFMAG, SELFMAG) != 0)
         throw EOwnRoutineError(File + ": not an ELF shared object");
     if (header[EI_CLASS] == ELFCLASS64)
@@ -75,6 +151,7 @@ void CheckObjectFile(const std::string& File) {
         throw EOwnRoutineError(File + ": not 32-bit x86 (i386) code");
     if (header[EI_NIDENT] != ET_DYN)
         throw EOwnRoutineError(File + ": not a shared object (link it with -shared)");
+    CheckObjectImage(fd, static_cast<std::uint64_t>(status.st_size), File, Symbol);
 }
 
 std::string AbsolutePath(const std::string& File) {
@@ -173,7 +250,7 @@ const TOwnRoutine& AddOwnRoutine(const std::string& Argument) {
         name = symbol;
     if (const std::string problem = OwnRoutineNameProblem(name); !problem.empty())
         throw EOwnRoutineError(Argument + ": the name " + (named ? "" : "(its symbol) ") + problem);
-    CheckObjectFile(file);
+    CheckObjectFile(file, symbol);
     if (NameTaken(name))
         throw EOwnRoutineError(file + ": an entry named " + name +
                                " is already present; give the routine a name of its own with "

@@ -1,10 +1,14 @@
 #include "BenchmarkChart.h"
 
+#include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
 #include <QChart>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QImage>
@@ -12,6 +16,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QStackedBarSeries>
 #include <QStringDecoder>
 #include <QSvgGenerator>
@@ -22,8 +27,13 @@
 
 const char* const SubBenchmarkColours[3] = {"#4e79a7", "#f28e2b", "#59a14f"};
 const char* const FailedBarColour = "#b0b0b0";
+const char* const OwnBarColour = "#e15759";
 
-QString ChartText(const std::string& Text) {
+namespace {
+
+// The text of an input as plain text (for QPainter, which takes no markup): decoded as UTF-8
+// where valid, else as Latin-1, control characters as U+FFFD.
+QString PlainChartText(const std::string& Text) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text =
         decoder(QByteArray::fromRawData(Text.data(), static_cast<qsizetype>(Text.size())));
@@ -32,12 +42,24 @@ QString ChartText(const std::string& Text) {
     for (QChar& c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QChar(QChar::ReplacementCharacter);
-    return text.toHtmlEscaped();
+    return text;
+}
+
+} // namespace
+
+QString ChartText(const std::string& Text) {
+    return PlainChartText(Text).toHtmlEscaped();
 }
 
 namespace {
 
+// The texts at the bars' ends of a chart of ratios are an item of this type.
+bool IsBarTextsItem(const QGraphicsItem* Item);
+
 void ClearChart(QChart& Chart) {
+    for (QGraphicsItem* item : Chart.childItems())
+        if (IsBarTextsItem(item))
+            delete item;
     Chart.removeAllSeries();
     for (QAbstractAxis* axis : Chart.axes()) {
         Chart.removeAxis(axis);
@@ -46,6 +68,10 @@ void ClearChart(QChart& Chart) {
 }
 
 const char* const WhiskerName = "Whisker";
+
+// Properties of a chart: its title's and legend's fonts before it showed ratios.
+const char* const TitleFontBefore = "TitleFontBefore";
+const char* const LegendFontBefore = "LegendFontBefore";
 
 // The axis shows names without the common "StrCopy_" to leave room for the bars.
 QString ShortLabel(const std::string& Name) {
@@ -84,6 +110,10 @@ QStackedBarSeries* StackedSeries(QChart& Chart) {
         if (existing->objectName() == QLatin1String(StackedSeriesName))
             return static_cast<QStackedBarSeries*>(existing);
     ClearChart(Chart);
+    if (Chart.property(TitleFontBefore).isValid()) {
+        Chart.setTitleFont(Chart.property(TitleFontBefore).value<QFont>());
+        Chart.legend()->setFont(Chart.property(LegendFontBefore).value<QFont>());
+    }
     auto* series = new QStackedBarSeries;
     series->setObjectName(QLatin1String(StackedSeriesName));
     const char* const names[3] = {"Sub1", "Sub2", "Sub3"};
@@ -182,68 +212,169 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
     }
 }
 
-void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
-                       const std::vector<TRelativeSeries>& Series, const QString& Title,
+namespace {
+
+// Every text of a chart of ratios is drawn this many pixels high, so that a chart pasted at its
+// own size stays readable.
+constexpr int RelativeChartTextPixels = 12;
+
+// The machines' bar colours, one after another; none of them is the own routines' colour.
+const char* const MachineColours[] = {"#4e79a7", "#59a14f", "#76b7b2",
+                                      "#b07aa1", "#9c755f", "#edc948"};
+
+QColor MachineColour(int Machine) {
+    return QColor(QLatin1String(
+        MachineColours[static_cast<std::size_t>(Machine) % std::size(MachineColours)]));
+}
+
+// The series that only stand in the legend.
+const char* const LegendMarkName = "LegendMark";
+
+QFont PixelFont(QFont Font) {
+    Font.setPixelSize(RelativeChartTextPixels);
+    return Font;
+}
+
+// The texts at the bars' ends. An item of the chart that places each text where its point is
+// drawn whenever it paints, so the texts follow the bars when the chart is resized.
+class TBarTextsItem : public QGraphicsItem {
+public:
+    TBarTextsItem(QChart& Chart, QAbstractSeries* Series, std::vector<TChartBarText> Texts,
+                  std::vector<QColor> Colours)
+        : QGraphicsItem(&Chart), FChart(Chart), FSeries(Series), FTexts(std::move(Texts)),
+          FColours(std::move(Colours)) {
+        FFollow = QObject::connect(&Chart, &QChart::plotAreaChanged, &Chart, [this] {
+            prepareGeometryChange();
+            update();
+        });
+    }
+    ~TBarTextsItem() override { QObject::disconnect(FFollow); }
+    TBarTextsItem(const TBarTextsItem&) = delete;
+    TBarTextsItem& operator=(const TBarTextsItem&) = delete;
+    QRectF boundingRect() const override { return FChart.rect(); }
+    void paint(QPainter* Painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        if (!FSeries)
+            return;
+        Painter->setFont(PixelFont(FChart.font()));
+        const QFontMetricsF metrics(Painter->font());
+        for (std::size_t i = 0; i < FTexts.size(); ++i) {
+            const QPointF at = FChart.mapToPosition(QPointF(FTexts[i].X, FTexts[i].Y), FSeries);
+            Painter->setPen(FColours[i]);
+            // Plain text: a name or a reason is drawn as it is, never read as markup.
+            Painter->drawText(
+                QPointF(at.x() + 8, at.y() + (metrics.ascent() - metrics.descent()) / 2),
+                FTexts[i].Text);
+        }
+    }
+    const std::vector<TChartBarText>& Texts() const { return FTexts; }
+
+private:
+    QChart& FChart;
+    QPointer<QAbstractSeries> FSeries; // gone once the chart is cleared
+    std::vector<TChartBarText> FTexts;
+    std::vector<QColor> FColours;
+    QMetaObject::Connection FFollow;
+};
+
+} // namespace
+
+void FillRelativeChart(QChart& Chart, const TRelativeChartData& Data, const QString& Title,
                        const QString& AxisTitle) {
     ClearChart(Chart);
+    // The window shows the pane's scores and rankings in one chart: its fonts before it showed
+    // ratios are kept, and given back when it shows scores again.
+    if (!Chart.property(TitleFontBefore).isValid()) {
+        Chart.setProperty(TitleFontBefore, Chart.titleFont());
+        Chart.setProperty(LegendFontBefore, Chart.legend()->font());
+    }
     Chart.setTitle(Title);
+    QFont titleFont = Chart.titleFont();
+    titleFont.setPixelSize(RelativeChartTextPixels + 2);
+    Chart.setTitleFont(titleFont);
     auto* series = new QHorizontalBarSeries;
     constexpr double BarWidth = 0.8;
     series->setBarWidth(BarWidth);
     // A horizontal bar chart draws its first category at the bottom; the entries go in from
-    // the last, so that the first stands at the top as in the tables.
-    const int n = static_cast<int>(Entries.size());
+    // the last, so that the first stands at the top.
+    const int n = static_cast<int>(Data.Entries.size());
     double highest = 1;
     struct TWhisker {
         double Low, High, Y;
     };
     std::vector<TWhisker> whiskers;
-    const int sets = static_cast<int>(Series.size());
-    for (int s = 0; s < sets; ++s) {
-        const TRelativeSeries& machine = Series[static_cast<std::size_t>(s)];
-        auto* set = new QBarSet(ChartText(machine.Machine));
-        QList<int> failed;
+    std::vector<TChartBarText> texts;
+    std::vector<QColor> textColours;
+    bool anyOwn = false;
+    const int sets = static_cast<int>(Data.Machines.size());
+    // Qt draws a category's first set at its bottom: the sets go in from the last machine, so
+    // that the first machine's bar stands at the top of each entry's group.
+    for (int s = sets - 1; s >= 0; --s) {
+        const int slot = sets - 1 - s;
+        auto* set = new QBarSet(ChartText(Data.Machines[static_cast<std::size_t>(s)]));
+        set->setColor(MachineColour(s));
+        set->setBorderColor(Qt::transparent);
+        QList<int> own;
         for (int k = 0; k < n; ++k) {
-            const std::size_t e = static_cast<std::size_t>(n - 1 - k);
-            const double ratio = e < machine.Ratios.size() ? machine.Ratios[e] : NAN;
-            const bool known = std::isfinite(ratio);
-            *set << (known ? ratio : 0);
-            if (known)
-                highest = std::max(highest, ratio);
-            if (e < machine.Failed.size() && machine.Failed[e])
-                failed << k;
-            if (e < machine.Low.size() && e < machine.High.size() &&
-                std::isfinite(machine.Low[e]) && std::isfinite(machine.High[e])) {
-                // The bar of set s within category k: the sets share BarWidth side by side.
-                const double y = k - BarWidth / 2 + (s + 0.5) * BarWidth / sets;
-                whiskers.push_back({machine.Low[e], machine.High[e], y});
-                highest = std::max(highest, machine.High[e]);
+            const TRelativeEntry& entry = Data.Entries[static_cast<std::size_t>(n - 1 - k)];
+            const TRelativeCell cell = static_cast<std::size_t>(s) < entry.Cells.size()
+                                           ? entry.Cells[static_cast<std::size_t>(s)]
+                                           : TRelativeCell{};
+            const bool known = !cell.Failed && std::isfinite(cell.Ratio);
+            *set << (known ? cell.Ratio : 0);
+            // The bar of the set within category k: the sets share BarWidth side by side.
+            const double y = k - BarWidth / 2 + (slot + 0.5) * BarWidth / sets;
+            double end = 0;
+            if (known) {
+                highest = std::max(highest, cell.Ratio);
+                end = cell.Ratio;
+                if (entry.Own) {
+                    own << k;
+                    anyOwn = true;
+                }
+                if (std::isfinite(cell.Low) && std::isfinite(cell.High)) {
+                    whiskers.push_back({cell.Low, cell.High, y});
+                    highest = std::max(highest, cell.High);
+                    end = std::max(end, cell.High);
+                }
+            }
+            if (!cell.Text.empty()) {
+                texts.push_back({PlainChartText(cell.Text), end, y});
+                textColours.push_back(cell.Failed ? QColor(0x99, 0x00, 0x00)
+                                                  : QColor(0x20, 0x20, 0x20));
             }
         }
-        set->setSelectedColor(QColor(QLatin1String(FailedBarColour)));
-        set->selectBars(failed);
+        // Own routines in their own colour, a darker one on each further machine.
+        set->setSelectedColor(QColor(QLatin1String(OwnBarColour)).darker(100 + 20 * s));
+        set->selectBars(own);
         series->append(set);
     }
     Chart.addSeries(series);
     QStringList categories;
-    for (auto entry = Entries.rbegin(); entry != Entries.rend(); ++entry)
-        categories << ShortLabel(*entry);
+    for (auto entry = Data.Entries.rbegin(); entry != Data.Entries.rend(); ++entry) {
+        const bool failed = std::any_of(entry->Cells.begin(), entry->Cells.end(),
+                                        [](const TRelativeCell& c) { return c.Failed; });
+        categories << ShortLabel(entry->Name) + (failed ? QStringLiteral(" (Failed)") : QString());
+    }
     QBarCategoryAxis* axisY = NameAxis();
+    axisY->setLabelsFont(PixelFont(axisY->labelsFont()));
     axisY->append(categories);
     Chart.addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
     auto* axisX = new QValueAxis;
-    axisX->setRange(0, highest * 1.05);
+    // Room to the right of the longest bar for its text.
+    axisX->setRange(0, highest * 1.3);
     axisX->applyNiceNumbers();
     axisX->setLabelFormat(QStringLiteral("%.2f"));
     axisX->setTitleText(AxisTitle);
+    axisX->setLabelsFont(PixelFont(axisX->labelsFont()));
+    axisX->setTitleFont(PixelFont(axisX->titleFont()));
     Chart.addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
     // The whiskers, each an H on its side: a cap at either end of the interval and the line
     // between them; a cap is a third of the bar's height.
     const double cap = BarWidth / std::max(sets, 1) / 3;
-    const auto addLine = [&](QLineSeries* line) {
+    const auto addLine = [&](QXYSeries* line) {
         Chart.addSeries(line);
         line->attachAxis(axisX);
         line->attachAxis(axisY);
@@ -265,9 +396,51 @@ void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
     one->setPen(dashed);
     *one << QPointF(1.0, -0.5) << QPointF(1.0, n - 0.5);
     addLine(one);
+    // The legend: the machines in their order, then own routines, each an empty area in its
+    // colour (the bar sets' own markers would list the machines backwards).
+    for (QLegendMarker* marker : Chart.legend()->markers(series))
+        marker->setVisible(false);
+    const auto addMark = [&](const QString& Name, const QColor& Colour) {
+        auto* mark = new QAreaSeries(new QLineSeries);
+        mark->setObjectName(QLatin1String(LegendMarkName));
+        mark->setName(Name);
+        mark->setColor(Colour);
+        mark->setBorderColor(Colour);
+        Chart.addSeries(mark);
+        mark->attachAxis(axisX);
+        mark->attachAxis(axisY);
+    };
+    for (int s = 0; s < sets; ++s)
+        addMark(ChartText(Data.Machines[static_cast<std::size_t>(s)]), MachineColour(s));
+    if (anyOwn)
+        addMark(QStringLiteral("own routine"), QColor(QLatin1String(OwnBarColour)));
 
     Chart.legend()->setVisible(true);
     Chart.legend()->setAlignment(Qt::AlignTop);
+    Chart.legend()->setFont(PixelFont(Chart.legend()->font()));
+    new TBarTextsItem(Chart, series, std::move(texts), std::move(textColours));
+}
+
+QSize RelativeChartSize(int Entries, int Machines) {
+    // A row per entry: the machines' bars of 18 pixels each and a gap; title, legend and the
+    // ratio axis take the same room in every chart.
+    const int row = 10 + 18 * std::max(Machines, 1);
+    return QSize(1100, 160 + row * std::max(Entries, 1));
+}
+
+namespace {
+
+bool IsBarTextsItem(const QGraphicsItem* Item) {
+    return dynamic_cast<const TBarTextsItem*>(Item) != nullptr;
+}
+
+} // namespace
+
+std::vector<TChartBarText> ChartBarTexts(const QChart& Chart) {
+    for (QGraphicsItem* item : Chart.childItems())
+        if (auto* texts = dynamic_cast<TBarTextsItem*>(item))
+            return texts->Texts();
+    return {};
 }
 
 int ChartWhiskerCount(const QChart& Chart) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ChartBars.h"
+#include "RelativeChartData.h"
 
 #include <QSize>
 #include <QString>
@@ -24,22 +25,29 @@ void FillStackedChart(QChart& Chart, const std::vector<TChartGroup>& Groups, con
 // The colour of bars of entries that failed.
 extern const char* const FailedBarColour;
 
-// One machine's Bench of every entry relative to its baseline on that machine; NaN where the
-// machine has no value for the entry, NaN bounds where the ratio has no interval.
-struct TRelativeSeries {
-    std::string Machine;
-    std::vector<double> Ratios;    // one per entry, in the order of the entries
-    std::vector<double> Low, High; // the 95 % interval per entry (empty: none at all)
-    std::vector<bool> Failed;      // per entry: failed on this machine (empty: none failed)
-};
+// The colour of own routines' bars (entries that are not of the catalogue).
+extern const char* const OwnBarColour;
 
-// Replaces what Chart shows by one horizontal bar per entry and machine, the machines' bars of
-// an entry side by side, with a legend of the machines; each interval as a whisker across its
-// bar, a dashed line at 1.0, failed entries' bars grey. AxisTitle names what the ratio is
-// relative to.
-void FillRelativeChart(QChart& Chart, const std::vector<std::string>& Entries,
-                       const std::vector<TRelativeSeries>& Series, const QString& Title,
+// Replaces what Chart shows by one horizontal bar per entry and machine, Data's first entry at
+// the top, the machines' bars of an entry side by side in colours of their own, with a legend of
+// the machines (and of own routines, when there are any). Each interval is a whisker across its
+// bar and each cell's text stands at the end of its bar (or of its whisker); a failed cell has
+// no bar, only its text, and its entry's name says "(Failed)". A dashed line stands at 1.0.
+// AxisTitle names what the ratio is relative to. Names and texts are 12 pixels high.
+void FillRelativeChart(QChart& Chart, const TRelativeChartData& Data, const QString& Title,
                        const QString& AxisTitle);
+
+// The size a chart of Entries entries on Machines machines is drawn at: a fixed width and a
+// height that grows with the entries, every entry's row as high as in any other such chart.
+QSize RelativeChartSize(int Entries, int Machines);
+
+// The texts written at the bars' ends, each with the point (ratio, category) it starts from; the
+// top entry's category is the highest.
+struct TChartBarText {
+    QString Text;
+    double X, Y;
+};
+std::vector<TChartBarText> ChartBarTexts(const QChart& Chart);
 
 // The number of whiskers (interval lines) Chart shows.
 int ChartWhiskerCount(const QChart& Chart);

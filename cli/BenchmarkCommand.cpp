@@ -9,13 +9,16 @@
 #include "EntrySelection.h"
 #include "FastestRepeats.h"
 #include "OptionValues.h"
+#include "OwnRoutineGate.h"
 #include "OwnRoutines.h"
+#include "Progress.h"
 #include "ReportLineShapes.h"
 #include "ResultTexts.h"
 #include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,6 +27,11 @@ namespace cli {
 namespace {
 
 unsigned Repetitions = 1;
+bool NoValidate = false;
+
+// What the records and lines say of an own routine's validation; catalogue entries are not
+// validated by benchmark and say nothing.
+constexpr const char* NotValidatedText = "not validated";
 
 // One measurement of the three sub-benchmarks: the scores and the fastest repeat of each in
 // nanoseconds per candidate call (real and CPU time are the same wall-clock figure, since the
@@ -125,9 +133,11 @@ std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
     return Sub == 1 ? Result.Sub1 : Sub == 2 ? Result.Sub2 : Result.Sub3;
 }
 
-void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs) {
+void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs,
+                const std::string& Validation) {
     const std::string alignment(1, EntryAlignmentDigit(Index));
     const TBenchmarkResult& last = Runs.back().Result;
+    const std::size_t first = Report.Records.size();
     for (int sub = 1; sub <= 3; ++sub) {
         if (last.Failed) {
             TJson run = RunRecord(Index, Family, sub, "iteration");
@@ -180,6 +190,9 @@ void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepet
             Report.Records.push_back(run);
         }
     }
+    if (!Validation.empty())
+        for (std::size_t r = first; r < Report.Records.size(); ++r)
+            Report.Records[r]["validation"] = Validation;
 }
 
 // The entry's line: the scores (with repetitions their medians, Bench the median of the sums)
@@ -233,26 +246,49 @@ bool ExecuteBenchmark(TRun& Run) {
                              "score",
                              "alignment",
                              "error_occurred",
-                             "error_message"};
+                             "error_message",
+                             "validation"};
+    Run.Report.Context = TJson{{"validated", !NoValidate}};
+    // Own routines are validated before anything is measured; one that fails is listed Failed
+    // with its reason and is not measured.
+    std::map<int, TGateVerdict> gate;
+    if (!NoValidate) {
+        gate = GateOwnRoutines(Run, Run.Entries);
+        Run.Progress.Start(static_cast<int>(Run.Entries.size()));
+    }
     TBenchmarkDataScope data;
     TRepeatRecorder recorder;
     return ForEachEntry(Run, [&](int Index, int Number) {
         // Every repetition of this entry before the next entry, so its line comes at once. An
         // own routine's code runs only in a worker.
         std::vector<TRepetition> runs;
+        std::string validation;
         if (IsOwnRoutine(Index)) {
-            runs = MeasureOwnRoutine(Index);
+            const auto verdict = gate.find(Index);
+            if (NoValidate) {
+                validation = NotValidatedText;
+                runs = MeasureOwnRoutine(Index);
+            } else if (verdict != gate.end() && !verdict->second.Passed) {
+                validation = FailedText;
+                runs.push_back(TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore,
+                                                            FailedScore, verdict->second.Reason}});
+            } else {
+                validation = PassedText;
+                runs = MeasureOwnRoutine(Index);
+            }
         } else {
             SelectEntry(Index);
             runs = MeasureRepetitions(recorder);
         }
         Run.Report.TextLines.push_back(TextLine(Index, runs));
+        if (validation == NotValidatedText)
+            Run.Report.TextLines.back() += std::string("\t") + NotValidatedText;
         if (runs.back().Result.Failed)
             Run.Report.ResultFileLines.push_back(FormatBenchmarkLine(
                 EntryName(Index), EntryAlignmentDigit(Index), runs.back().Result));
         else
             Run.Report.ResultFileLines.push_back(Run.Report.TextLines.back());
-        AddRecords(Run.Report, Index, Number - 1, runs);
+        AddRecords(Run.Report, Index, Number - 1, runs, validation);
         return !runs.back().Result.Failed;
     });
 }
@@ -292,6 +328,10 @@ void AddBenchmarkOptions(CLI::App& Subcommand) {
                     "_stddev and _cv aggregates; not with --result-files")
         ->option_text("N")
         ->check(WholeNumber(1, 10000));
+    Subcommand.add_flag("--no-validate", NoValidate,
+                        "Measure own routines without validating them first; their lines then "
+                        "end in \"not validated\", json and csv say so in validation, and json's "
+                        "context has validated false");
 }
 
 } // namespace
@@ -300,7 +340,9 @@ const TSubcommand BenchmarkSubcommand = {
     .Name = "benchmark",
     .Description =
         "The three sub-benchmarks per entry (scores Sub1, Sub2, Sub3 and their sum Bench; lower is "
-        "better); json is Google Benchmark's format",
+        "better); json is Google Benchmark's format. Own routines are validated first (the "
+        "suite and the contract check, in workers, as rank does): one that fails is listed "
+        "Failed with its reason and not measured",
     .ResultFilePattern = &BenchmarkFilePattern,
     .RunKind = "benchmark",
     .AddOptions = AddBenchmarkOptions,

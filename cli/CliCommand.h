@@ -48,6 +48,9 @@ struct TRun {
     // Called by a subcommand whose entries finish one after another (Streams) when an entry's
     // lines and records are complete: they are written out at once.
     std::function<void()> EntryDone = [] {};
+    // Set when the run could not reach a verdict on every entry: its summary. Such a run
+    // appends no block to a result file and ends with ecIncomplete.
+    std::string Incomplete;
 };
 
 struct TSubcommand {

@@ -89,7 +89,8 @@ std::string CommonOptionsFooter() {
             "the finished lines stay, JSON gets the finished entries and \"interrupted\": true, "
             "compare writes nothing, and the program ends by that signal.\n"
             "\nExit codes: 0 every entry passed, 1 an entry failed (validation, contract or "
-            "measurement), 2 wrong usage, 3 the run could not complete.\n"
+            "measurement), 2 wrong usage, 3 the run could not complete (also when an entry "
+            "was not judged because its worker was ended from outside).\n"
             "meridian_cli help SUBCOMMAND shows a subcommand's options.\n";
     return text;
 }
@@ -128,7 +129,7 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     if (Command.Check != nullptr)
         Command.Check(Options);
     TProgress progress(Options.Progress || isatty(STDERR_FILENO), isatty(STDERR_FILENO));
-    TRun run{Options, SelectEntries(Options.Filter), progress, {}};
+    TRun run{Options, SelectEntries(Options.Filter), progress, {}, [] {}, {}};
 
     TRunOutput output(Options.Out, Command.Streams, Command.Name);
     std::string resultFile;
@@ -139,6 +140,8 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     TReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
     if (Command.Streams) {
         run.EntryDone = [&] {
+            // A result line never runs on from the progress line on a terminal.
+            progress.Finish();
             output.Stream(stream.NewBytes(run.Report));
             output.SetInterruptedEnding(stream.InterruptedEnding(run.Report));
         };
@@ -155,6 +158,11 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     else
         output.Commit(ReportBytes(
             FormatReport(run.Report, format, [&] { return CommandContext(Command); }), format));
+    if (!run.Incomplete.empty()) {
+        std::fprintf(stderr, "%s: %s; run it again%s\n", ProgramName, run.Incomplete.c_str(),
+                     resultFile.empty() ? "" : " (no block was appended to the result file)");
+        return ecIncomplete;
+    }
     if (!resultFile.empty())
         AppendResultBlock(resultFile, Command.RunKind, ResultFileLines(run.Report), started);
     return allPassed ? ecPassed : ecEntryFailed;

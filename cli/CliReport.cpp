@@ -103,6 +103,10 @@ std::string CsvLine(const TJson& Record, const std::vector<std::string>& Columns
 std::string TReportStream::Document(const TReport& Report, bool Interrupted) const {
     TJson document;
     document["context"] = FContext;
+    // What the subcommand adds to the context as it learns it (benchmark: "validated").
+    if (Report.Context.is_object())
+        for (const auto& field : Report.Context.items())
+            document["context"][field.key()] = field.value();
     document["interrupted"] = Interrupted;
     document[Report.ArrayName] = Report.Records;
     return document.dump(2) + "\n";

@@ -56,14 +56,15 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
     const int jobs = MeasuringJobs(Options.Jobs, Options.DefaultJobs);
     const int count = static_cast<int>(indices.size());
-    std::fprintf(stderr,
-                 "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
-                 "budget / %d jobs)%s\n",
-                 Options.Command, count,
-                 FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
-                 Options.BudgetSeconds, jobs,
-                 Options.ValidationSuite ? ", after the validation of every entry" : "");
-    std::fflush(stderr);
+    char plan[300];
+    std::snprintf(plan, sizeof plan,
+                  "meridian_cli: %s: %d entries, about %s of measuring (3 x %d entries x %g s "
+                  "budget / %d jobs)%s",
+                  Options.Command, count,
+                  FormatDuration(PlannedSeconds(count, Options.BudgetSeconds, jobs)).c_str(), count,
+                  Options.BudgetSeconds, jobs,
+                  Options.ValidationSuite ? ", after the validation of every entry" : "");
+    Run.Progress.Note(plan);
 
     TRanking ranking;
     ranking.Validated = Options.ValidationSuite;
@@ -84,14 +85,23 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
         for (int k = 0; k < count; ++k)
             position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
+        std::string notJudged;
         ValidateInOwnWorkers(indices, std::max(validators, 1u), [&](const TWorkerVerdict& Verdict) {
             Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
-            if (!Verdict.Passed)
-                Fail(ranking.Entries[static_cast<std::size_t>(
-                         position[static_cast<std::size_t>(Verdict.Index)])],
-                     Verdict.FailedTest, "validation", Verdict.Message);
+            const int k = position[static_cast<std::size_t>(Verdict.Index)];
+            if (Verdict.NotJudged)
+                notJudged += (notJudged.empty() ? "" : ", ") + EntryName(Verdict.Index) +
+                             (k == 0 ? " (the baseline)" : "");
+            else if (!Verdict.Passed)
+                Fail(ranking.Entries[static_cast<std::size_t>(k)], Verdict.FailedTest, "validation",
+                     Verdict.Message);
         });
         Run.Progress.Finish();
+        // An entry without a verdict can be neither ranked nor left out as Failed.
+        if (!notJudged.empty())
+            throw std::runtime_error("not judged: " + notJudged +
+                                     " (their validation workers were ended by a signal from "
+                                     "outside, twice): the run is incomplete; run it again");
     }
 
     // 2. The contract check's first violation and the pre-measurement pass with its copies

@@ -50,4 +50,12 @@ void TProgress::Finish() {
     }
 }
 
+void TProgress::Note(const std::string& Text) {
+    if (!Enabled)
+        return;
+    Finish();
+    std::fprintf(To, "%s\n", Text.c_str());
+    std::fflush(To);
+}
+
 } // namespace cli

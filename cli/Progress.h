@@ -1,6 +1,7 @@
 // Progress of a run on standard error: entry k of n, its name, elapsed and estimated remaining
-// time. On a terminal the line is rewritten in place; otherwise (with --progress) one line per
-// entry. Disabled, it writes nothing.
+// time. On a terminal the line is rewritten in place and cleared (Finish) before a result line
+// is written, so a result never runs on from it; otherwise (with --progress) one line per entry.
+// Disabled, it writes nothing.
 #pragma once
 
 #include <chrono>
@@ -16,7 +17,10 @@ public:
     void Start(int Count);
     // Entry Number (from 1) of the count given to Start begins.
     void Entry(int Number, const std::string& Name);
+    // Clears an open progress line.
     void Finish();
+    // A line about the run as a whole (what it will take), on its own line, when enabled.
+    void Note(const std::string& Text);
 
 private:
     bool Enabled;

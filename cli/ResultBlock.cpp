@@ -8,10 +8,6 @@
 #include "SystemInfoUnit.h"
 #include "TarnwickCPUID.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
 namespace cli {
 
 std::string MachineResultFileName(const char* Pattern) {
@@ -27,23 +23,7 @@ void AppendResultBlock(const std::string& FileName, const char* RunKind, const T
 }
 
 void CheckResultFileWritable(const std::string& FileName) {
-    const auto inFolder = [&](const std::string& Message) {
-        return EFileError(Message + " (in the folder \"" + AbsoluteFolderOf(FileName) + "\")");
-    };
-    try {
-        const TReplaceTarget target = ResolveReplaceTarget(FileName);
-        if (target.Exists)
-            LoadTargetLines(target);
-        TReplaceLock lock(target.Path);
-        // A file created and removed beside the target, as the append's temporary file will be.
-        TPreparedFile probe;
-        if (!probe.Create(target, true)) {
-            const int error = errno;
-            throw EFileError("Cannot create file \"" + FileName + "\". " + std::strerror(error));
-        }
-    } catch (const EFileError& e) {
-        throw inFolder(e.what());
-    }
+    CheckResultFileAppendable(FileName);
 }
 
 } // namespace cli

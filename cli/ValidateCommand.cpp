@@ -36,16 +36,31 @@ bool ExecuteValidate(TRun& Run) {
     const unsigned jobs = ValidationJobs(static_cast<unsigned>(Run.Entries.size()), RequestedJobs);
     TEntryValidationHooks hooks;
     hooks.Progress = [&](int Number, int Index) { Run.Progress.Entry(Number, EntryName(Index)); };
-    bool all = true;
+    int failed = 0, notJudged = 0;
     ValidateEntries(
         Run.Entries, jobs,
         [&](const TWorkerVerdict& Verdict) {
-            AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest, Verdict.Message);
-            all &= Verdict.Passed;
+            if (Verdict.NotJudged) {
+                ++notJudged;
+                AddVerdict(Run.Report, Verdict.Index, false, LineField(Verdict.Message),
+                           "not judged", "failing_test", TJson(), Verdict.Message);
+            } else {
+                failed += Verdict.Passed ? 0 : 1;
+                AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,
+                             Verdict.Message);
+            }
             Run.EntryDone();
         },
         hooks);
-    return all;
+    if (notJudged > 0) {
+        const std::size_t entries = Run.Entries.size();
+        Run.Incomplete =
+            std::to_string(entries) +
+            " entries: " + std::to_string(entries - static_cast<std::size_t>(failed + notJudged)) +
+            " Passed, " + std::to_string(failed) + " Failed, " + std::to_string(notJudged) +
+            " not judged (run incomplete)";
+    }
+    return failed == 0 && notJudged == 0;
 }
 
 void AddValidateOptions(CLI::App& Subcommand) {

@@ -1,6 +1,7 @@
 # The man pages, made at build time by packaging/make-man-page.sh from each program's own --help
-# (help2man), so a changed option shows in its page with the next build. The guarded programs'
-# pages are links to their plain program's page: their help is the same.
+# (help2man), so a changed option shows in its page with the next build; packaging/man/ holds
+# the sections no help holds (ENVIRONMENT, FILES, EXAMPLES). The guarded programs' pages are
+# links to their plain program's page: their help is the same.
 # Sets MERIDIAN_MAN_PAGES, the files to install into man1/.
 find_program(MERIDIAN_HELP2MAN help2man REQUIRED)
 
@@ -12,10 +13,11 @@ set(MERIDIAN_MAN_PAGES)
 # meridian_man_page(<program> <summary> [extra arguments of make-man-page.sh...])
 function(meridian_man_page program summary)
   set(page ${man_dir}/${program}.1.gz)
+  set(sections ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m)
   add_custom_command(OUTPUT ${page}
     COMMAND bash ${man_script} $<TARGET_FILE:${program}> ${program} ${PROJECT_VERSION}
-            ${summary} ${page} ${ARGN}
-    DEPENDS ${program} ${man_script}
+            ${summary} ${page} --sections ${sections} ${ARGN}
+    DEPENDS ${program} ${man_script} ${sections}
     COMMENT "Man page ${program}.1 from ${program} --help"
     VERBATIM)
   set(MERIDIAN_MAN_PAGES ${MERIDIAN_MAN_PAGES} ${page} PARENT_SCOPE)

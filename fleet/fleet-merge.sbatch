@@ -6,7 +6,7 @@
 #SBATCH --ntasks=1
 #
 # Arguments: RESULTS ARRAY_JOB_ID TASKS. MERIDIAN_REPORT names meridian_report (else the one on
-# PATH). Writes RESULTS/merged/: report.html with chart.svg beside it, report.md, report.json,
+# PATH). Writes RESULTS/merged/: report.html (carrying the chart), chart.svg, report.md, report.json,
 # and tasks.txt naming every task of the array with its result folder or "no result".
 set -euo pipefail
 trap '' PIPE XFSZ

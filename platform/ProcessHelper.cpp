@@ -255,33 +255,49 @@ void TChild::CloseAll() {
     CloseFd(FErrors);
 }
 
-TChildEnd TChild::Reaped(int Status) {
-    // The leader is gone; whatever it left in its group goes too (the group's id cannot be
-    // taken by a new process while any member is left).
-    ::kill(-FPid, SIGKILL);
-    RemoveChildGroup(FPid);
-    FPid = -1;
-    TChildEnd end;
-    if (WIFSIGNALED(Status)) {
-        end.Kind = TChildEnd::Signalled;
-        end.Code = WTERMSIG(Status);
-    } else {
-        end.Kind = TChildEnd::Exited;
-        end.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : Status;
+TLeaderWait WaitForLeader(pid_t Leader, bool Block) {
+    siginfo_t info{};
+    const int options = WEXITED | WNOWAIT | (Block ? 0 : WNOHANG);
+    int got;
+    while ((got = ::waitid(P_PID, static_cast<id_t>(Leader), &info, options)) < 0 &&
+           errno == EINTR) {
     }
-    return end;
+    if (got < 0)
+        return TLeaderWait{TLeaderWait::NotAChild, {}};
+    if (info.si_pid != Leader) // WNOHANG and still running
+        return TLeaderWait{};
+    TLeaderWait wait{TLeaderWait::Ended, {}};
+    if (info.si_code == CLD_EXITED) {
+        wait.End = TChildEnd{TChildEnd::Exited, info.si_status};
+    } else {
+        wait.End = TChildEnd{TChildEnd::Signalled, info.si_status};
+    }
+    return wait;
+}
+
+void KillGroupThenReap(pid_t Leader) {
+    ::kill(-Leader, SIGKILL);
+    int status;
+    while (::waitpid(Leader, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+TChildEnd TChild::Reaped(const TChildEnd& End) {
+    // Out of the signal chain's table before the id can be free, so that its handler never
+    // kills a group of that id after this.
+    RemoveChildGroup(FPid);
+    KillGroupThenReap(FPid);
+    FPid = -1;
+    return End;
 }
 
 std::optional<TChildEnd> TChild::Poll() {
     if (!Running())
         return std::nullopt;
-    int status = 0;
-    pid_t got;
-    while ((got = ::waitpid(FPid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (got == FPid)
-        return Reaped(status);
-    if (got < 0) { // not our child any longer (reaped elsewhere): treat as gone
+    const TLeaderWait wait = WaitForLeader(FPid, false);
+    if (wait.State == TLeaderWait::Ended)
+        return Reaped(wait.End);
+    if (wait.State == TLeaderWait::NotAChild) { // reaped elsewhere: its group is not ours to kill
         RemoveChildGroup(FPid);
         FPid = -1;
         return TChildEnd{TChildEnd::Exited, 0};
@@ -310,17 +326,16 @@ TChildEnd TChild::Wait(TDeadline Deadline) {
 TChildEnd TChild::Kill() {
     if (!Running())
         return TChildEnd{};
+    // The leader is not reaped yet, so the group's id is still its own.
     ::kill(-FPid, SIGKILL);
     ::kill(FPid, SIGKILL); // in case it left its group
-    int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            RemoveChildGroup(FPid);
-            FPid = -1;
-            return TChildEnd{TChildEnd::Signalled, SIGKILL};
-        }
+    const TLeaderWait wait = WaitForLeader(FPid, true);
+    if (wait.State != TLeaderWait::Ended) {
+        RemoveChildGroup(FPid);
+        FPid = -1;
+        return TChildEnd{TChildEnd::Signalled, SIGKILL};
     }
-    return Reaped(status);
+    return Reaped(wait.End);
 }
 
 TChild StartChild(const TChildCommand& Command, const TChildOptions& Options) {

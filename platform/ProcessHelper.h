@@ -84,7 +84,8 @@ public:
 
 private:
     friend struct TChildStarter;
-    TChildEnd Reaped(int Status);
+    // Kills what is left of the ended leader's group, then reaps it.
+    TChildEnd Reaped(const TChildEnd& End);
     void CloseAll();
 
     pid_t FPid = -1;
@@ -94,6 +95,22 @@ private:
 struct TChildOptions {
     bool CaptureErrors = true; // standard error on a pipe (Errors()) rather than the parent's
 };
+
+// The end of Leader, a child of this process that leads a process group of its own, seen without
+// reaping it: until it is reaped its zombie keeps its pid, and with it the group's id, from
+// being given to a new process, so its group can still be killed without hitting a stranger.
+// Block: waits for the end; else looks once.
+struct TLeaderWait {
+    enum TState { Running, Ended, NotAChild } State = Running; // NotAChild: reaped elsewhere
+    TChildEnd End{};                                           // when Ended
+};
+TLeaderWait WaitForLeader(pid_t Leader, bool Block);
+
+// For a Leader whose end WaitForLeader has seen and that nobody has reaped since: kills
+// whatever is left in its group, then reaps it. In that order only: once the leader is reaped
+// and nothing of its group is left, the id is free, and the next group to get it, another
+// program's, would be killed.
+void KillGroupThenReap(pid_t Leader);
 
 // Starts Command. Raises std::system_error when the child cannot be created or the program
 // cannot be executed (with the reason of execve).

@@ -136,7 +136,11 @@ void LeaveSignalChain() {
 void RunSignalChainCleanup() {
     if (CleanedUp.exchange(true))
         return;
-    // Children first: they stop writing into files that the actions may remove.
+    // Children first: they stop writing into files that the actions may remove. A group leaves
+    // the table before its leader is reaped (ProcessHelper), so an id found here is still held
+    // by its leader or the leader's zombie and names no other program's group. The one gap: the
+    // handler running on one thread while another reaps that very leader between this load and
+    // the kill.
     for (std::atomic<pid_t>& g : Groups)
         if (const pid_t group = g.load(std::memory_order_relaxed); group > 0)
             ::kill(-group, SIGKILL);

@@ -1,10 +1,14 @@
 #include "ReportChart.h"
 
 #include "BenchmarkChart.h"
+#include "ReportChartData.h"
 
 #include <QChart>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <cmath>
+#include <set>
 
 namespace report {
 
@@ -28,7 +32,7 @@ QString RatioAxisTitle(const TBenchmarkTable& Table) {
 } // namespace
 
 std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& FileName,
-                              std::string& Error) {
+                              TChartOrder Order, std::string& Error) {
     if (Table.Machines.empty()) {
         Error = "no benchmark results to draw";
         return {};
@@ -59,41 +63,20 @@ std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& F
                          ChartText(machine.Label + ": " + MachineDescription(machine)));
         size = QSize(1600, 800);
     } else {
-        std::vector<std::string> entries;
-        for (const TBenchmarkRow& row : Table.Rows)
-            entries.push_back(row.Entry);
-        std::vector<TRelativeSeries> series;
-        for (std::size_t m = 0; m < Table.Machines.size(); ++m) {
-            TRelativeSeries machine{Table.Machines[m].Label, {}, {}, {}, {}};
-            for (const TBenchmarkRow& row : Table.Rows) {
-                const TBenchmarkCell& cell = row.Cells[m];
-                machine.Ratios.push_back(cell.Relative ? *cell.Relative : NAN);
-                machine.Low.push_back(cell.RelativeLow ? *cell.RelativeLow : NAN);
-                machine.High.push_back(cell.RelativeHigh ? *cell.RelativeHigh : NAN);
-                machine.Failed.push_back(cell.Present && (cell.Failed || cell.ValidationFailed));
-            }
-            series.push_back(std::move(machine));
-        }
-        // Failed entries keep their place: named as failed on the axis.
-        std::vector<std::string> labels = entries;
-        for (std::size_t r = 0; r < Table.Rows.size(); ++r) {
-            bool failed = false;
-            for (const TBenchmarkCell& cell : Table.Rows[r].Cells)
-                failed = failed || (cell.Present && (cell.Failed || cell.ValidationFailed));
-            if (failed)
-                labels[r] += " (Failed)";
-        }
+        const TRelativeChartData data = RelativeChartOfTable(Table, Order);
         bool intervals = false;
         for (bool machine : Table.Intervals)
             intervals = intervals || machine;
-        FillRelativeChart(chart, labels, series,
-                          intervals ? QStringLiteral("Bench ratio per entry and machine, with 95 % "
-                                                     "intervals where measured")
-                                    : QStringLiteral("Bench ratio per entry and machine (single "
-                                                     "runs, no intervals)"),
-                          RatioAxisTitle(Table));
-        const int perEntry = 6 + 7 * static_cast<int>(Table.Machines.size());
-        size = QSize(1100, 160 + perEntry * static_cast<int>(entries.size()));
+        const QString title =
+            (intervals ? QStringLiteral("Bench ratio per entry and machine, with 95 % intervals "
+                                        "where measured")
+                       : QStringLiteral("Bench ratio per entry and machine (single runs, no "
+                                        "intervals)")) +
+            (Order == coRatio ? QStringLiteral(", fastest first")
+                              : QStringLiteral(", in the catalogue's order"));
+        FillRelativeChart(chart, data, title, RatioAxisTitle(Table));
+        size = RelativeChartSize(static_cast<int>(data.Entries.size()),
+                                 static_cast<int>(data.Machines.size()));
     }
     QString error;
     const QByteArray bytes =
@@ -103,6 +86,84 @@ std::string RenderReportChart(const TBenchmarkTable& Table, const std::string& F
         return {};
     }
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+namespace {
+
+// The elements a chart is drawn with.
+bool DrawingElement(QStringView Name) {
+    static const std::set<QString> names = {
+        "svg",    "title",    "desc", "defs",           "g",
+        "path",   "polyline", "rect", "polygon",        "line",
+        "circle", "ellipse",  "text", "tspan",          "stop",
+        "image",  "clipPath", "use",  "linearGradient", "radialGradient"};
+    return names.count(Name.toString()) > 0;
+}
+
+// Event handlers and links that lead out of the image are left out.
+bool SafeAttribute(const QXmlStreamAttribute& Attribute) {
+    const QString name = Attribute.name().toString().toLower();
+    if (name.startsWith(QLatin1String("on")))
+        return false;
+    if (name == QLatin1String("href")) {
+        const QString value = Attribute.value().toString().trimmed();
+        return value.startsWith(QLatin1Char('#')) ||
+               value.startsWith(QLatin1String("data:image/png;"));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string InlineSvgElement(const std::string& Svg) {
+    QXmlStreamReader reader(QByteArray::fromStdString(Svg));
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    int skipping = 0; // depth inside an element that is left out
+    bool root = true;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (skipping || !DrawingElement(reader.name()) ||
+                (root && reader.name() != QLatin1String("svg"))) {
+                ++skipping;
+                break;
+            }
+            writer.writeStartElement(reader.name().toString());
+            if (root) {
+                writer.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
+                writer.writeNamespace(QStringLiteral("http://www.w3.org/1999/xlink"),
+                                      QStringLiteral("xlink"));
+            }
+            root = false;
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                if (SafeAttribute(attribute)) {
+                    if (attribute.namespaceUri().isEmpty())
+                        writer.writeAttribute(attribute.name().toString(),
+                                              attribute.value().toString());
+                    else
+                        writer.writeAttribute(attribute.namespaceUri().toString(),
+                                              attribute.name().toString(),
+                                              attribute.value().toString());
+                }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (skipping)
+                --skipping;
+            else
+                writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!skipping && !root)
+                writer.writeCharacters(reader.text().toString());
+            break;
+        default: // the declaration, a document type, comments, processing instructions
+            break;
+        }
+    }
+    if (reader.hasError() || root)
+        return {};
+    return std::string(out.constData(), static_cast<std::size_t>(out.size()));
 }
 
 } // namespace report

@@ -81,13 +81,21 @@ std::string OutsideList(const TBenchmarkCell& Cell) {
     return text;
 }
 
+// The best entries' names; those that passed no validation are marked, all of them at once
+// where none did.
 std::string BestText(const TBenchmarkTable& Table, std::size_t M) {
-    std::string text;
+    bool anyPassed = false;
     for (int r : Table.Best[M])
+        anyPassed |= Table.Rows[r].Cells[M].ValidationPassed;
+    std::string text;
+    for (int r : Table.Best[M]) {
         text += (text.empty() ? "" : ", ") + Table.Rows[r].Entry;
+        if (anyPassed && !Table.Rows[r].Cells[M].ValidationPassed)
+            text += " (not validated)";
+    }
     if (text.empty())
-        text = "none";
-    if (Table.Validation[M] == vsNotValidated)
+        return "none";
+    if (!anyPassed)
         text += " (not validated)";
     return text;
 }
@@ -172,6 +180,8 @@ TGrid BenchmarkGrid(const TReport& Report) {
             cells.push_back(
                 {cell.Message.empty() ? "Failed validation" : "Failed validation: " + cell.Message,
                  true});
+        else if (cell.OwnNotValidated)
+            cells.push_back({RankText(cell.RankLow, cell.RankHigh) + " (not validated)", false});
         else
             cells.push_back({RankText(cell.RankLow, cell.RankHigh), false, true});
         std::string ratio = "n/a";
@@ -349,7 +359,10 @@ std::string BenchmarkIntroduction(const TBenchmarkTable& Table) {
     text += common.empty() ? "the machine's baseline (see the list of machines)" : common;
     text += " on the same machine, with its 95 % interval in brackets where measured. Entries "
             "that failed validation on a machine are marked Failed there and are never its best "
-            "entry.";
+            "entry. Only an entry that passed validation on a machine is its best; where a "
+            "machine has no validation result at all, its fastest catalogue entry is, marked "
+            "(not validated). An own routine that was not validated is marked so and is never "
+            "best.";
     if (AnyPooled(Table))
         text += " A column that pools several runs of one processor shows per entry the ratio "
                 "and 95 % interval pooled from the runs' log ratios by a random-effects model "
@@ -682,13 +695,16 @@ std::string HtmlPage(const TReport& Report) {
         "th,td{border:1px solid #bbb;padding:2px 6px}td{text-align:right}"
         "tbody th{text-align:left;font-weight:normal;font-family:monospace}"
         ".failed{background:#f8d0d0;color:#900;font-weight:bold}"
-        ".summary th,.summary td{border-top:2px solid #444;font-weight:bold}\n"
+        ".summary th,.summary td{border-top:2px solid #444;font-weight:bold}"
+        ".chart{margin:1em 0}.chart svg{max-width:100%;height:auto}\n"
         "</style></head><body>\n<h1>Meridian report</h1>\n";
     const TBenchmarkTable& bench = Report.Benchmark;
     if (!bench.Machines.empty()) {
         out += "<h2>Benchmark</h2>\n<p>" + MarkupText(BenchmarkIntroduction(bench)) + "</p>\n";
         HtmlMachines(out, bench.Machines, &bench);
         HtmlGrid(out, BenchmarkGrid(Report), "benchmark");
+        if (!Report.ChartSvg.empty())
+            out += "<figure class=\"chart\">\n" + Report.ChartSvg + "\n</figure>\n";
     }
     if (!Report.Summary.Groups.empty()) {
         out += "<h2>Across machines</h2>\n<p>Geometric mean of each entry's Bench relative to " +

@@ -137,6 +137,9 @@ private:
         char Alignment = '?';
         bool Has[3] = {false, false, false};
         std::uint32_t Score[3] = {0, 0, 0};
+        bool Failed = false;    // a sub-benchmark row with error_occurred
+        std::string Validation; // the row's "validation": "Passed", "Failed", "not validated"
+        std::string Message;
     };
     // Benchmark JSON: "<entry>/Sub1" ... "/Sub3" with a score.
     std::vector<std::string> FOrder;
@@ -233,6 +236,13 @@ void TJsonRows::BenchmarkRow(std::size_t Index, const TFlatObject* Row) {
     scores.Alignment = AlignmentOf(*Row);
     scores.Has[sub] = true;
     scores.Score[sub] = static_cast<std::uint32_t>(*score);
+    if (const TScalar* error = Find(*Row, "error_occurred");
+        error && error->Kind == TScalar::skBool && error->Bool) {
+        scores.Failed = true;
+        scores.Message = TextOf(*Row, {"error_message"});
+    }
+    if (const std::string validation = TextOf(*Row, {"validation"}); !validation.empty())
+        scores.Validation = validation;
 }
 
 void TJsonRows::VerdictRow(std::size_t Index, const TFlatObject* Row) {
@@ -278,7 +288,17 @@ void TJsonRows::Finish(TMachineResults& Machine, bool HasBenchmarks, bool HasEnt
             // scores in 64 bits themselves.
             const std::uint64_t bench = std::uint64_t(line.Sub1) + line.Sub2 + line.Sub3;
             line.Bench = bench > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bench);
+            line.Failed = s.Failed;
             Machine.Benchmarks.push_back(line);
+            // The verdicts of the run's validation gate, which validated its own routines.
+            if (s.Validation == "Passed" || s.Validation == "Failed") {
+                TValidationLine verdict;
+                verdict.Name = entry;
+                verdict.Alignment = s.Alignment;
+                verdict.Passed = s.Validation == "Passed";
+                verdict.Message = s.Message;
+                Machine.Validations.push_back(verdict);
+            }
         }
         FBenchmarkLeftOut.Flush(Warnings);
         return;

@@ -42,9 +42,10 @@ struct TMachineResults {
     std::string ProgramVersion;    // JSON context.version, else ""
     int FormatVersion = 0;         // JSON context.format_version, 0 where not given
     std::optional<bool> Validated; // a ranking's validation gate: false with --no-validate
-    std::vector<TBenchmarkLine> Benchmarks;   // as read, in the pane's order
-    std::vector<TValidationLine> Validations; // as read
-    std::vector<TRankedEntry> Ranked;         // rank and compare: per entry Bench or failure
+    std::vector<TBenchmarkLine> Benchmarks; // as read, in the pane's order
+    // As read; for benchmark JSON the verdicts of its validation gate (own routines).
+    std::vector<TValidationLine> Validations;
+    std::vector<TRankedEntry> Ranked; // rank and compare: per entry Bench or failure
 };
 
 // The deepest nesting of arrays and objects a JSON input may have; deeper files are left out

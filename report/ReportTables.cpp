@@ -67,8 +67,11 @@ bool RankingValidated(const TMachineResults& Run) {
     return Run.Command == "rank" && Run.Validated.value_or(true);
 }
 
+// The failing test or check, then the message, which may name the test itself ("Validate16:
+// ..."): then it is not named twice.
 std::string FailureText(const TRankedEntry& Entry) {
-    if (Entry.FailingTest.empty())
+    if (Entry.FailingTest.empty() || Entry.Message.rfind(Entry.FailingTest + ":", 0) == 0 ||
+        Entry.Message.rfind(Entry.FailingTest + " ", 0) == 0)
         return Entry.Message;
     return Entry.Message.empty() ? Entry.FailingTest : Entry.FailingTest + ": " + Entry.Message;
 }
@@ -129,15 +132,24 @@ void ApplyValidation(const TMachineResults& Run, const std::vector<const TMachin
                      const std::unordered_map<std::string, std::size_t>& RowOf, std::size_t M,
                      TValidationState& State) {
     State = RankingValidated(Run) ? vsValidated : vsNotValidated;
-    for (const TMachineResults* input : Inputs) {
-        if (!SameMachine(Run, *input))
-            continue;
-        State = vsValidated;
+    // A benchmark run's own verdicts (its gate, which validates its own routines only) come
+    // first; they mark those entries but do not make the machine validated.
+    std::vector<const TMachineResults*> inputs;
+    if (!Run.Validations.empty())
+        inputs.push_back(&Run);
+    for (const TMachineResults* input : Inputs)
+        if (SameMachine(Run, *input))
+            inputs.push_back(input);
+    for (const TMachineResults* input : inputs) {
+        if (input != &Run)
+            State = vsValidated;
         for (const TValidationLine& line : input->Validations) {
             const auto row = RowOf.find(line.Name);
             if (row == RowOf.end())
                 continue;
             TBenchmarkCell& cell = Rows[row->second].Cells[M];
+            if (cell.Present && cell.Failed && !line.Passed && cell.Message.empty())
+                cell.Message = line.Message;
             if (!cell.Present || cell.Failed)
                 continue;
             if (line.Passed) {
@@ -153,9 +165,43 @@ void ApplyValidation(const TMachineResults& Run, const std::vector<const TMachin
     }
 }
 
+bool InCatalogue(const std::string& Entry) {
+    for (int i = 0; i < CatalogueCount; ++i)
+        if (Entry == CatalogueEntry(i).Name)
+            return true;
+    return false;
+}
+
+// The machine's best entries among the ranked rows Ranked: only an entry that passed the
+// machine's validation may be best; where the machine has no validation input, a catalogue
+// entry or an own routine that its benchmark's gate passed (an own routine that nobody
+// validated is never best). Of those, the ones no other candidate beats: with intervals none
+// lies wholly below theirs, else the smallest Bench.
+void ChooseBest(const std::vector<TBenchmarkRow>& Rows, std::size_t M,
+                const std::vector<std::size_t>& Ranked, TValidationState State, bool Intervals,
+                std::vector<int>& Best) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t r : Ranked) {
+        const TBenchmarkCell& cell = Rows[r].Cells[M];
+        if (cell.ValidationPassed || (State == vsNotValidated && InCatalogue(Rows[r].Entry)))
+            candidates.push_back(r);
+    }
+    for (std::size_t r : candidates) {
+        const TBenchmarkCell& cell = Rows[r].Cells[M];
+        bool beaten = false;
+        for (std::size_t o : candidates) {
+            const TBenchmarkCell& other = Rows[o].Cells[M];
+            beaten |=
+                Intervals ? *other.RelativeHigh < *cell.RelativeLow : *other.Bench < *cell.Bench;
+        }
+        if (!beaten)
+            Best.push_back(static_cast<int>(r));
+    }
+}
+
 // Ranks of the cells that are ranked, and the best entries of the machine.
 void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals,
-                 const std::string& Baseline, std::vector<int>& Best) {
+                 const std::string& Baseline, TValidationState State, std::vector<int>& Best) {
     std::vector<std::size_t> ranked;
     bool excluded = false, givenRanges = true;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
@@ -190,9 +236,7 @@ void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals
                                     ratios.begin());
             }
         }
-        for (std::size_t r : ranked)
-            if (cellOf(r).RankLow == 1)
-                Best.push_back(static_cast<int>(r));
+        ChooseBest(Rows, M, ranked, State, true, Best);
         return;
     }
     std::optional<double> reference;
@@ -209,9 +253,8 @@ void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals
             1 + static_cast<int>(std::lower_bound(benches.begin(), benches.end(), *cell.Bench) -
                                  benches.begin());
         cell.RankLow = cell.RankHigh = cell.Rank;
-        if (cell.Rank == 1)
-            Best.push_back(static_cast<int>(r));
     }
+    ChooseBest(Rows, M, ranked, State, false, Best);
     // Ratios also for the entries that failed validation: their numbers stay visible, marked.
     if (reference)
         for (TBenchmarkRow& row : Rows) {
@@ -470,8 +513,13 @@ TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs, boo
                 table.Rows[reference->second].Cells[m].Bench)
                 baseline = ReferenceEntryName;
         }
+        for (TBenchmarkRow& row : table.Rows) {
+            TBenchmarkCell& cell = row.Cells[m];
+            cell.OwnNotValidated =
+                cell.Ranked() && !cell.ValidationPassed && !InCatalogue(row.Entry);
+        }
         std::vector<int> best;
-        RankMachine(table.Rows, m, intervals, baseline, best);
+        RankMachine(table.Rows, m, intervals, baseline, state, best);
         table.Best.push_back(std::move(best));
         table.Validation.push_back(state);
         table.Baseline.push_back(baseline);

@@ -27,6 +27,7 @@ struct TBenchmarkCell {
     bool Failed = false;           // no result: failed measurement, validation gate or contract
     bool ValidationFailed = false; // measured, but failed the machine's validation input
     bool ValidationPassed = false; // Passed in the machine's validation input
+    bool OwnNotValidated = false;  // an own routine measured that no validation input passed
     std::string Message;           // why Failed or ValidationFailed, where the input says
     bool HasScores = false;        // Sub1..Sub3 known (result files, benchmark JSON)
     std::uint64_t Sub1 = 0, Sub2 = 0, Sub3 = 0;
@@ -85,7 +86,9 @@ struct TValidationTable {
 // in the order they first occur. A machine that measured an entry more than once (the pane keeps
 // earlier runs' lines) counts its best measurement; ranks are shared on equal Bench. Entries that
 // failed in a validation input of the same machine (same CPU tag; same host where both name
-// one) are marked ValidationFailed, get no rank and are never best.
+// one) are marked ValidationFailed, get no rank and are never best. Only an entry that passed
+// the machine's validation is best; a machine with no validation result at all has the fastest
+// catalogue entry as its best, and an own routine that was not validated is never best.
 //
 // Unless PerRun, the rankings and comparisons of one CPU tag (same program version, JSON format
 // and command) form one column: per entry its ratio and 95 % interval pooled from the runs by

@@ -15,6 +15,13 @@ namespace {
     throw EFileError(std::string(What) + " file \"" + Name + "\". " + Reason);
 }
 
+[[noreturn]] void RaiseLineTooLong(const std::string& Name, std::size_t Line) {
+    RaiseReadError("Cannot read", Name,
+                   ("Line " + std::to_string(Line) + " is longer than " +
+                    std::to_string(MaxResultLineLength) + " characters: the file is damaged.")
+                       .c_str());
+}
+
 } // namespace
 
 TTextLines SplitFileLines(const std::string& Bytes) {
@@ -48,7 +55,10 @@ TTextLines LoadRegularFileLines(const std::string& Path, const std::string& Name
     if (!S_ISREG(status.st_mode))
         RaiseReadError("Cannot open", Name, "It is not a regular file.");
 
-    std::string text;
+    // Read as a stream and split as it comes, so a damaged file (a line with no end that runs
+    // to gigabytes) is named after MaxResultLineLength bytes instead of filling the memory.
+    TTextLines lines;
+    std::string line;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
@@ -58,9 +68,32 @@ TTextLines LoadRegularFileLines(const std::string& Path, const std::string& Name
             RaiseReadError("Cannot read", Name, std::strerror(errno));
         if (n == 0)
             break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        const char* next = buffer;
+        const char* const end = buffer + n;
+        while (next < end) {
+            const char* const feed = static_cast<const char*>(
+                std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+            const char* const stop = feed != nullptr ? feed : end;
+            line.append(next, static_cast<std::size_t>(stop - next));
+            // A CR still in the line may be the first half of its CR LF end.
+            const std::size_t length =
+                line.size() - (feed != nullptr && !line.empty() && line.back() == '\r' ? 1 : 0);
+            if (length > MaxResultLineLength ||
+                (feed == nullptr && line.size() > MaxResultLineLength + 1))
+                RaiseLineTooLong(Name, lines.size() + 1);
+            if (feed == nullptr)
+                break;
+            line.resize(length);
+            lines.push_back(std::move(line));
+            line.clear();
+            next = feed + 1;
+        }
     }
-    return SplitFileLines(text);
+    if (line.size() > MaxResultLineLength)
+        RaiseLineTooLong(Name, lines.size() + 1);
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
 }
 
 TTextLines LoadLinesFromFile(const std::string& FileName) {

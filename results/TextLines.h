@@ -4,6 +4,7 @@
 // every line, the last one included, with CR LF.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The longest line a result file may hold; a longer one means the file is damaged. The longest
+// line the programs write is a header line of a few hundred characters.
+constexpr std::size_t MaxResultLineLength = 1 << 20;
+
+// The lines of FileName, read as a stream; a line longer than MaxResultLineLength raises
+// EFileError "Cannot read file "<name>". Line <n> is longer than ..." before the rest is read.
 TTextLines LoadLinesFromFile(const std::string& FileName);
 
 // Splits text into lines ended by CR LF or LF; a last line without an end is kept, and a CR

@@ -132,6 +132,10 @@ private:
 
 } // namespace
 
+std::string NotJudgedMessage(int Signal) {
+    return "not judged: its worker was ended by signal " + std::to_string(Signal) + " from outside";
+}
+
 TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments) {
     ExtraArguments.insert(ExtraArguments.begin(), ValidationWorkerSwitch);
     return SelfChildCommand(std::move(ExtraArguments));
@@ -172,6 +176,7 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
     for (std::size_t i = 0; i < Indices.size(); ++i)
         pending.push_back(i);
     std::size_t delivered = 0;
+    std::vector<bool> triedAgain(Indices.size(), false);
     std::vector<TWorker> workers;
     const auto limitSeconds = std::chrono::duration_cast<std::chrono::seconds>(EntryLimit);
 
@@ -235,10 +240,23 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
             Worker.Held.reset();
         }
         if (Worker.Assigned) {
-            const int index = Indices[*Worker.Assigned];
-            fail(*Worker.Assigned, !Why.empty()   ? Why
-                                   : Worker.Alone ? EndedItsProcess(index, end.Text())
-                                                  : "worker ended: " + end.Text());
+            const std::size_t position = *Worker.Assigned;
+            const int index = Indices[position];
+            if (Why.empty() && !Worker.Alone && !IsOwnRoutine(index) &&
+                end.Kind == TChildEnd::Signalled) {
+                // Ended from outside: the fresh worker started below takes the entry first.
+                if (!triedAgain[position]) {
+                    triedAgain[position] = true;
+                    pending.push_front(position);
+                } else {
+                    verdicts[position] =
+                        TWorkerVerdict{index, false, 0, NotJudgedMessage(end.Code), true};
+                }
+            } else {
+                fail(position, !Why.empty()   ? Why
+                               : Worker.Alone ? EndedItsProcess(index, end.Text())
+                                              : "worker ended: " + end.Text());
+            }
         }
         Worker.Assigned.reset();
         if (!pending.empty()) {

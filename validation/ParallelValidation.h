@@ -7,7 +7,10 @@
 // answers each with one line on ChildAnswerFd. Verdicts arrive in any order; the caller receives
 // them in the order it asked for, each as soon as every verdict before it is known.
 //
-// A worker that dies costs only the entry it was validating, which fails; a worker that does not
+// A catalogue entry's code cannot end its worker (its faults are caught there), so a worker that
+// dies by a signal while it validates one was ended from outside: the entry is validated again
+// once in a fresh worker, and when that worker is ended too the entry is not judged. Any other
+// end of a worker costs only the entry it was validating, which fails; a worker that does not
 // answer within the entry limit (wall-clock time) is killed and its entry fails; after the last
 // answer, a worker that does not end within the limit is killed. Either way a new worker takes
 // over the remaining entries. What a worker writes on standard error is passed on whole, one
@@ -30,7 +33,14 @@ struct TWorkerVerdict {
     bool Passed = false;
     int FailedTest = 0;  // 1 .. 17 where the worker says which test failed, else 0
     std::string Message; // why it failed (one line), empty when it passed
+    // No verdict was reached: the entry's workers were ended from outside (Message says how).
+    // Passed is false, and the entry did not fail either.
+    bool NotJudged = false;
 };
+
+// The reason given for an entry that was not judged: "not judged: its worker was ended by signal
+// <Signal> from outside".
+std::string NotJudgedMessage(int Signal);
 
 // How a worker is started: the program and its arguments (ValidationWorkerSwitch first, then
 // whatever the worker needs to build the same list of entries, such as loaded own routines).

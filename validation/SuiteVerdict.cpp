@@ -31,6 +31,36 @@ const char* const FailureTexts[] = {
 };
 static_assert(std::size(FailureTexts) == ValidationTests.size());
 
+// The case of each test, as a fault inside it is reported: the lengths and where Source and Dest
+// lie. Tests 11 to 14 turn a fault into false and give their failure text; test 16 names the
+// case it met itself.
+const char* const CaseTexts[] = {
+    "length 0, Source at a 16-byte boundary, Dest 2 bytes after it",
+    "length 0, Source at a 16-byte boundary, Dest 2 bytes after it",
+    "length 1, Source a constant in read-only memory, Dest at a 16-byte boundary",
+    "length 1, Source a constant in read-only memory, Dest at a 16-byte boundary",
+    "length 10000, Source at a 16-byte boundary, Dest 10001 bytes after it",
+    "lengths 1 to 4000, Source at a 16-byte boundary, Dest 4001 bytes after it",
+    "length 3, Source 5 bytes past a 16-byte boundary, Dest 11 bytes after it",
+    "length 3, Source 5 bytes past a 16-byte boundary, Dest 11 bytes after it",
+    "lengths 0 to 351, Source 25 bytes past a 16-byte boundary, Dest 401 bytes after it",
+    "lengths 0 to 3501, Source 250 bytes past a 16-byte boundary, Dest 4001 bytes after it",
+    "length 0 in a 1-byte buffer",
+    "length 1 in a 2-byte buffer",
+    "length 2 in a 3-byte buffer",
+    "length 3 in a 4-byte buffer",
+    "lengths 6 to 9, Source = Dest + 1 in heap blocks the string fills",
+    nullptr,
+    "length 30, Source = Dest + 1, Dest at an odd address",
+};
+static_assert(std::size(CaseTexts) == ValidationTests.size());
+
+std::string FaultText(std::size_t Test, const char* What) {
+    const std::string name = "Validate" + std::to_string(Test + 1);
+    return CaseTexts[Test] == nullptr ? name + ": " + What
+                                      : name + ": " + CaseTexts[Test] + ": " + What;
+}
+
 // Test 1 fails for one of three reasons, which the contract check tells apart too. Its case,
 // run once more, says which; a routine that behaves differently the second time keeps the
 // text that names all three.
@@ -70,9 +100,9 @@ TSuiteVerdict ValidateWithReason() {
                 return {false, number,
                         name + " failed: " + (number == 1 ? Validate1Cause() : FailureTexts[i])};
         } catch (const std::exception& e) {
-            return {false, number, name + ": " + e.what()};
+            return {false, number, FaultText(i, e.what())};
         } catch (...) {
-            return {false, number, name + ": unknown exception"};
+            return {false, number, FaultText(i, "unknown exception")};
         }
     }
     return {true, 0, std::string()};

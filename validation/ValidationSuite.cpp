@@ -7,6 +7,7 @@
 #include "StrUtils.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -266,6 +267,23 @@ bool Validate15() {
     return true;
 }
 
+namespace {
+
+// Validate16's case: the string of StrSize - K characters starts StrSize + 1 bytes before the
+// no-access page behind it, its terminator K + 1 bytes before it; Dest is Source itself or the
+// first byte of the page (ToPage).
+std::string Validate16Case(unsigned StrSize, unsigned K, bool ToPage) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "length %u, terminator %u bytes before a no-access page, Source %u bytes "
+                  "before it, %s",
+                  StrSize - K, K + 1, StrSize + 1,
+                  ToPage ? "Dest at the first byte of a page" : "Dest = Source");
+    return text;
+}
+
+} // namespace
+
 bool Validate16() {
     constexpr std::uintptr_t PageSize = 4096;
     char* Pages = static_cast<char*>(MeridianGetMem(16384));
@@ -281,8 +299,11 @@ bool Validate16() {
         mprotect(BasePage + 12288, PageSize, PROT_READ | PROT_WRITE);
         MeridianFreeMem(Pages);
     };
+    // The case in progress, so that a fault names it as the contract check names its cases.
+    unsigned CaseSize = 0, CaseK = 0;
+    bool CaseToPage = false;
     try {
-        GuardProcessorFaults([Page] {
+        GuardProcessorFaults([&] {
             char* PageBorderAdr = Page + 4095;
             for (unsigned StrSize = 1; StrSize <= MAXSTRSIZE; ++StrSize) {
                 char* StrStartAdr = PageBorderAdr - StrSize;
@@ -292,11 +313,19 @@ bool Validate16() {
                 for (unsigned K = 1; K <= StrSize; ++K) {
                     --TerminatorAdr;
                     *TerminatorAdr = 0;
+                    CaseSize = StrSize;
+                    CaseK = K;
+                    CaseToPage = false;
                     CheckedStrCopy(StrStartAdr, StrStartAdr);
+                    CaseToPage = true;
                     CheckedStrCopy(Page, StrStartAdr);
                 }
             }
         });
+    } catch (const EProcessorFault& Fault) {
+        restore();
+        throw EProcessorFault(Fault.Signal, Fault.Address,
+                              Validate16Case(CaseSize, CaseK, CaseToPage) + ": " + Fault.what());
     } catch (...) {
         // The exception is the test's failure; it leaves once the pages are given back.
         restore();

@@ -12,4 +12,7 @@ so=${2:-./libmystrcopy.so}
 shift $(($# < 2 ? $# : 2))
 
 "$cli" validate --candidate "$so:MyStrCopy" --filter '^MyStrCopy$'
-"$cli" benchmark --candidate "$so:MyStrCopy" "$@" | sort -t $'\t' -k6,6n
+# benchmark validates the own routine first and exits 1 when it fails; only a run whose
+# entries all passed is sorted (a pipe would lose that exit code).
+lines=$("$cli" benchmark --candidate "$so:MyStrCopy" "$@")
+sort -t $'\t' -k6,6n <<<"$lines"

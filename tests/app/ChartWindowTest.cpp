@@ -12,6 +12,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPushButton>
@@ -154,20 +155,40 @@ private slots:
         QVERIFY(!error.empty());
         QVERIFY(!window->ShowsRanking());
 
+        const QFont paneTitle = window->Chart()->titleFont();
+        const QFont paneLegend = window->Chart()->legend()->font();
         QVERIFY2(window->OpenRanking(MERIDIAN_REPORT_TEST_DATA "/rank/rank_alpha.json", error),
                  error.c_str());
+        QCOMPARE(window->Chart()->titleFont().pixelSize(), 14);
         QVERIFY(window->ShowsRanking());
         // Five ranked entries, each with its interval; the failed one drawn without a whisker.
         QCOMPARE(ChartWhiskerCount(*window->Chart()), 5);
         auto* names = qobject_cast<QBarCategoryAxis*>(window->Chart()->axes(Qt::Vertical).value(0));
         QVERIFY(names);
         QVERIFY(names->categories().join(",").contains("Nux_IA32_1_b (Failed)"));
+        // Fastest first from the top (the axis lists its categories from the bottom up), by the
+        // fixture's ratios TQZ 0.620, KY 0.645, Wep 0.710, RTL 1.000, RVM 1.400; the failed
+        // entry last, with its reason at its place; each row as high as in the report's image,
+        // the view scrolling when the window is lower.
+        QCOMPARE(names->categories(),
+                 QStringList({"Nux_IA32_1_b (Failed)", "RVM_IA32_1_a", "RTL_IA32", "Wep_Pas_1_d",
+                              "KY_IA32_5_c", "TQZ_IA32_8_a"}));
+        bool reason = false;
+        for (const TChartBarText& text : ChartBarTexts(*window->Chart()))
+            reason = reason || text.Text == QStringLiteral("Failed: Validate16: reads past the "
+                                                           "terminator at a page end");
+        QVERIFY(reason);
+        QCOMPARE(window->View()->minimumHeight(), RelativeChartSize(6, 1).height());
         // Pane changes do not replace the ranking; following the pane again does.
         form->ReportLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
         window->Refresh();
         QCOMPARE(ChartWhiskerCount(*window->Chart()), 5);
         window->FollowPane();
         QVERIFY(!window->ShowsRanking());
+        QCOMPARE(window->View()->minimumHeight(), 0);
+        // The pane's chart keeps its own fonts.
+        QCOMPARE(window->Chart()->titleFont(), paneTitle);
+        QCOMPARE(window->Chart()->legend()->font(), paneLegend);
         QCOMPARE(ChartWhiskerCount(*window->Chart()), 0);
         QCOMPARE(ChartBarCount(*window->Chart()), 2);
     }

@@ -236,6 +236,143 @@ private slots:
         }
     }
 
+    // -C takes effect with the run's block: during the run both old files stay, a run that
+    // ends without its block leaves them byte for byte, and a completed run leaves its fresh
+    // file alone (the other one deleted).
+    void cleanTakesEffectWithTheBlockOfTheRun() {
+        // No CR before the first LF and no end after the last line: a file that was loaded and
+        // saved again would not come back the same.
+        const std::string oldValidation = "old validation\nblock\r\nlast";
+        const std::string oldBenchmark = "old benchmark\r\n\r\n";
+        for (const char* run : {"-V", "-B"}) {
+            for (const bool completes : {true, false}) {
+                const std::string what = std::string(run) + (completes ? " completed" : " failed");
+                TWorkingDirectory cwd;
+                THookLog log;
+                auto form = MakeQuickForm(log, {"-C", run});
+                WriteFileBytes(form->ValidationFileName(), oldValidation);
+                WriteFileBytes(form->BenchmarkFileName(), oldBenchmark);
+                int entries = 0;
+                bool keptDuringRun = true;
+                const auto atEntry = [&] {
+                    keptDuringRun &= FileBytes(form->ValidationFileName()) == oldValidation &&
+                                     FileBytes(form->BenchmarkFileName()) == oldBenchmark;
+                    if (++entries == 5 && !completes)
+                        throw std::runtime_error("out of memory");
+                };
+                auto validate = form->Hooks.ValidateComplete;
+                form->Hooks.ValidateComplete = [=] {
+                    atEntry();
+                    return validate();
+                };
+                form->Hooks.Sleep = [=](unsigned) { atEntry(); };
+                {
+                    TStandardOutputCapture errors(2);
+                    TStandardOutputCapture output;
+                    QCoreApplication::sendPostedEvents(form.get());
+                }
+                QVERIFY2(keptDuringRun, what.c_str());
+                QCOMPARE(log.ProgramEnds, 1);
+                QCOMPARE(log.LastExitCode, completes ? 0 : 1);
+                const bool validation = std::string(run) == "-V";
+                const std::string& ran =
+                    validation ? form->ValidationFileName() : form->BenchmarkFileName();
+                const std::string& other =
+                    validation ? form->BenchmarkFileName() : form->ValidationFileName();
+                if (!completes) {
+                    QCOMPARE(entries, 5);
+                    QCOMPARE(FileBytes(form->ValidationFileName()), oldValidation);
+                    QCOMPARE(FileBytes(form->BenchmarkFileName()), oldBenchmark);
+                    continue;
+                }
+                QVERIFY2(!FileExists(other), what.c_str());
+                // The block alone: two header lines, 75 report lines, one empty line.
+                const std::string bytes = FileBytes(ran);
+                QVERIFY2(bytes.rfind("[", 0) == 0, bytes.substr(0, 40).c_str());
+                QCOMPARE(SplitLines(bytes).size(), std::size_t(2 + 75 + 1));
+                QVERIFY(bytes.find("old ") == std::string::npos);
+            }
+        }
+    }
+
+    // Entries whose workers were ended from outside are not judged: their lines say so, the run
+    // is incomplete, the validation file gets no block and the program ends with exit code 1.
+    void aRunWithEntriesNotJudgedWritesNoBlockAndEndsWithCode1() {
+        const std::string why = "not judged: its worker was ended by signal 9 from outside";
+        for (const bool clean : {false, true}) {
+            TWorkingDirectory cwd;
+            THookLog log;
+            auto form = MakeQuickForm(log, clean ? std::vector<std::string>{"-C", "-V"}
+                                                 : std::vector<std::string>{"-V"});
+            WriteFileBytes(form->ValidationFileName(), OldContent);
+            WriteFileBytes(form->BenchmarkFileName(), OldContent);
+            form->Hooks.ValidationJobs = [](unsigned) { return 4u; };
+            form->Hooks.ValidateInWorkers = [&](const std::vector<int>& Indices, unsigned,
+                                                const TVerdictHandler& InOrder) {
+                for (const int index : Indices) {
+                    TWorkerVerdict verdict{index, index != 4, index == 4 ? 3 : 0, "", false};
+                    if (index == 2 || index == 70)
+                        verdict = TWorkerVerdict{index, false, 0, why, true};
+                    InOrder(verdict);
+                }
+            };
+            std::string out, err;
+            {
+                TStandardOutputCapture errors(2);
+                TStandardOutputCapture output;
+                QCoreApplication::sendPostedEvents(form.get());
+                out = output.Text();
+                err = errors.Text();
+            }
+            QCOMPARE(log.ProgramEnds, 1);
+            QCOMPARE(log.LastExitCode, 1);
+            const std::vector<std::string> lines = SplitLines(out);
+            QCOMPARE(lines.size(), std::size_t(76));
+            QCOMPARE(lines.back(),
+                     std::string("75 entries: 72 Passed, 1 Failed, 2 not judged (run incomplete)"));
+            const TFixedEntry& second = FixedEntries()[2];
+            QCOMPARE(lines[2], std::string(second.Name) + '\t' +
+                                   "0123456789ABCDEF"[second.EntryOffset] + '\t' + why);
+            int failedLines = 0;
+            for (const std::string& line : lines)
+                failedLines += line.size() > 7 && line.compare(line.size() - 7, 7, "\tFailed") == 0;
+            QCOMPARE(failedLines, 1);
+            QVERIFY2(err.find(form->ValidationFileName()) != std::string::npos, err.c_str());
+            QVERIFY2(err.find("run the validation again") != std::string::npos, err.c_str());
+            QCOMPARE(FileBytes(form->ValidationFileName()), std::string(OldContent));
+            QCOMPARE(FileBytes(form->BenchmarkFileName()), std::string(OldContent));
+        }
+    }
+
+    // A damaged file the run would append to is named before any entry runs.
+    void aDamagedResultFileIsNamedBeforeAnyEntryRuns() {
+        for (const char* run : {"-V", "-B"}) {
+            TWorkingDirectory cwd;
+            THookLog log;
+            auto form = MakeQuickForm(log, {run});
+            const bool validation = std::string(run) == "-V";
+            const std::string& file =
+                validation ? form->ValidationFileName() : form->BenchmarkFileName();
+            const std::string damaged = "a good line\r\n" + std::string(2 << 20, 'x');
+            WriteFileBytes(file, damaged);
+            std::string out, err;
+            {
+                TStandardOutputCapture errors(2);
+                TStandardOutputCapture output;
+                QCoreApplication::sendPostedEvents(form.get());
+                out = output.Text();
+                err = errors.Text();
+            }
+            QCOMPARE(log.Validations + log.Measurements, 0);
+            QCOMPARE(log.ProgramEnds, 1);
+            QCOMPARE(log.LastExitCode, 1);
+            QVERIFY2(err.find("\"" + file + "\". Line 2 is longer than") != std::string::npos,
+                     err.c_str());
+            QCOMPARE(out, std::string());
+            QVERIFY(FileBytes(file) == damaged);
+        }
+    }
+
     // The run's message is handled before the layouts that showing the window requested.
     void anUnattendedRunDrawsTheCandidateListsScrollBarBeforeItsFirstEntry() {
         TWorkingDirectory cwd;

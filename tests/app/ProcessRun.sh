@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The program as a process, for the cases that end quickly:
-#   ProcessRun.sh PROGRAM CHECKER      (CHECKER names the result files, see e2e/)
+#   ProcessRun.sh PROGRAM CHECKER TRUNCATED DATA
+# (CHECKER names the result files, see e2e/; TRUNCATED is a shared object cut short, DATA one
+# whose symbol StrCopyTable is data)
 # 1. Without a display and without a run to make, it says it needs a display and exits non-zero,
 #    touching no file (also for -CV and C, which are no switches).
 # 2. A display or platform that cannot be opened (a DISPLAY with no X server, -platform bogus)
@@ -9,8 +11,10 @@
 #    or without a display, touching no file.
 # 4. With -c alone on a given platform it deletes the validation and benchmark files, keeps the
 #    results file, and stays open for interactive use.
+# 5. --candidate with an object the loader cannot map, or with a symbol that is data: one line
+#    naming the file and the reason, exit code 2, before any run.
 set -u
-program=$1 checker=$2
+program=$1 checker=$2 truncated=$3 data=$4
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -92,4 +96,17 @@ done
 sleep 1
 kill -0 "$pid" 2> /dev/null || fail "the window did not stay open after -c"
 echo "-c alone: validation and benchmark files deleted, results file kept, window open"
+
+for candidate in "$truncated|the loader cannot map it: its segment" \
+                 "$data:StrCopyTable|the symbol StrCopyTable is not code"; do
+  object=${candidate%%|*} reason=${candidate#*|}
+  QT_QPA_PLATFORM=offscreen timeout 60 "$program" -V --candidate "$object" > out.txt 2> err.txt
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "exit code $rc, not 2, for --candidate $object"
+  [ "$(wc -l < err.txt)" -eq 1 ] || fail "not one line on standard error for $object"
+  grep -qF -- "--candidate ${object%:*}: $reason" err.txt ||
+    fail "no reason for $object: $(cat err.txt)"
+  [ ! -s out.txt ] || fail "a run was made with $object"
+done
+echo "--candidate that cannot be loaded: the file and the reason, exit code 2"
 finish

@@ -43,7 +43,16 @@ done <<'CASES'
 75 entries: 0 Passed, 75 Failed|0|1|-C -V -B
 |0|1|-C -V -B
 75 entries: 75 Passed, 0 Failed|1|1|-C -V
+75 entries: 70 Passed, 1 Failed, 4 not judged (run incomplete)|1|1|-C -V
 CASES
+
+# An incomplete validation run: the script ends with its exit code and says to run it again.
+VALIDATION_SUMMARY="75 entries: 74 Passed, 0 Failed, 1 not judged (run incomplete)" \
+  BENCHMARK_SUMMARY="75 entries benchmarked, 0 failed" RUN_EXIT=1 \
+  bash "$script" "$work/program" "$work/incomplete" > "$work/stdout" 2> "$work/stderr"
+rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc, not 1, after an incomplete run"
+grep -q "incomplete.*run it again" "$work/stderr" || fail "no word that the run is incomplete"
 
 # The lines and the summaries reach the terminal, and the failure says how many entries.
 VALIDATION_SUMMARY="75 entries: 73 Passed, 2 Failed" BENCHMARK_SUMMARY="75 entries benchmarked, 0 failed" \

@@ -179,6 +179,27 @@ TEST_F(TBenchTest, AWorkerEndedByItsRoutineNamesTheRoutine) {
     ::unsetenv("MERIDIAN_WALL_LIMIT");
 }
 
+// The wall-clock limit is for a routine that stops returning, not for a worker's whole share:
+// with a limit of 2 seconds, workers whose turns of sound routines take about 2.7 seconds each
+// (3 sub-benchmarks x 2 entries x 0.9 s over 2 workers) keep making steps and complete.
+TEST_F(TBenchTest, AWorkerStillTakingStepsOutlivesTheWallLimit) {
+    ::setenv("MERIDIAN_WALL_LIMIT", "2", 1);
+    TComparisonRequest request;
+    request.Entries = {Entry("a", &StrCopy), Entry("b", &StrCopy)};
+    request.BudgetSeconds = 0.9;
+    request.Workers = 2;
+    request.Jobs = 2;
+    request.Resamples = 20;
+    try {
+        const TComparisonResult result = RunComparison(request);
+        ASSERT_EQ(result.Spans.size(), 2u);
+        EXPECT_GT(result.Outcome(1, 3).Times.size(), 0u);
+    } catch (const EComparisonFailure& Failure) {
+        ADD_FAILURE() << Failure.what();
+    }
+    ::unsetenv("MERIDIAN_WALL_LIMIT");
+}
+
 TEST_F(TBenchTest, ComparisonRefusesRequestsItCannotRun) {
     const TComparisonEntry good = Entry("good", &StrCopy);
     const std::vector<std::pair<const char*, void (*)(TComparisonRequest&)>> cases = {

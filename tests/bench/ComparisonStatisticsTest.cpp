@@ -168,6 +168,27 @@ TEST(Bootstrap, SameSeedSameIntervalAndTheEstimateLiesInside) {
     EXPECT_THROW(BootstrapRatio({}, TRatioEstimator::PairedMedian, 10, 1), std::invalid_argument);
 }
 
+// A skewed sample: one worker of nine rounds near the baseline's time, another cut short after
+// one round far off it. The pooled median of the ten per-round ratios is (100 + 101) / 2 / 100 =
+// 1.005 in both cases, but resampling the workers rarely gives the pool's own mix, so the
+// percentiles of few resamples can lie wholly on one side of it. The reported interval still
+// holds the reported ratio: a verdict is never surer than its estimate.
+TEST(Bootstrap, TheEstimateStaysInsideItsIntervalOnASkewedSample) {
+    const std::vector<std::vector<double>> cases = {
+        {103, 97, 102, 97, 101, 104, 98, 100, 100, 329}, // the odd worker slow
+        {96, 278, 100, 246, 99, 97, 101, 102, 186, 98},  // the odd worker at the pool's low end
+    };
+    for (const std::vector<double>& entry : cases) {
+        std::vector<TPairedRepeat> pairs;
+        for (std::size_t r = 0; r < entry.size(); ++r)
+            pairs.push_back({r + 1 < entry.size() ? 0 : 1, entry[r], 100});
+        const TRatioInterval i = BootstrapRatio(pairs, TRatioEstimator::PairedMedian, 23, 1);
+        EXPECT_DOUBLE_EQ(i.Ratio, 1.005);
+        EXPECT_LE(i.Low, i.Ratio) << "odd worker " << entry.back();
+        EXPECT_GE(i.High, i.Ratio) << "odd worker " << entry.back();
+    }
+}
+
 // The share of synthetic data sets whose 95 % interval holds the true ratio. Each set has
 // Workers processes of Rounds rounds; each process carries its own bias of the entry (log-normal
 // with spread WorkerBias, median 1), every repeat log-normal noise around a drifting machine.
@@ -200,6 +221,43 @@ TEST(Bootstrap, CoversTheTrueRatioAboutAsOftenAsItClaims) {
     const double coverage = Coverage(1, 120, 0, true);
     EXPECT_GE(coverage, 0.90);
     EXPECT_LE(coverage, 0.99);
+}
+
+// The same for Bench: the share of synthetic data sets whose 95 % interval of the weighted ratio
+// holds the true one. Three parts with ratios 0.9, 1.0 and 1.1 weighed 2500 : 530 : 6000 (true
+// ratio (2250 + 530 + 6600) / 9030), one worker of Rounds rounds each, log-normal noise on
+// every repeat around a drifting machine.
+double BenchCoverage(int Sets, int Rounds) {
+    const double ratios[] = {0.9, 1.0, 1.1};
+    const std::vector<double> weights = {2500, 530, 6000};
+    const double trueRatio = (2500 * 0.9 + 530 * 1.0 + 6000 * 1.1) / 9030;
+    std::mt19937_64 random(77);
+    std::lognormal_distribution<double> noise(0, 0.04);
+    std::normal_distribution<double> step(0, 0.02);
+    int covered = 0;
+    for (int s = 0; s < Sets; ++s) {
+        std::vector<std::vector<TPairedRepeat>> parts(3);
+        for (int k = 0; k < 3; ++k) {
+            double drift = 1;
+            for (int r = 0; r < Rounds; ++r) {
+                drift = std::max(0.5, drift + step(random));
+                parts[k].push_back({0, ratios[k] * drift * noise(random), drift * noise(random)});
+            }
+        }
+        const TRatioInterval i = BootstrapWeightedRatio(
+            parts, weights, TRatioEstimator::PairedMedian, 300, static_cast<std::uint64_t>(s));
+        covered += i.Low <= trueRatio && trueRatio <= i.High;
+    }
+    return double(covered) / Sets;
+}
+
+TEST(Bootstrap, BenchIntervalCoversTheTrueRatioAboutAsOftenAsItClaims) {
+    // 600 sets: a share of sets covered is binomial, with a standard deviation of
+    // sqrt(0.95 x 0.05 / 600) = 0.0089 at a true 95 %; three of them either side allow 0.923 to
+    // 0.977. An interval cut at 5 % in both tails (90 %) lies about six below.
+    const double coverage = BenchCoverage(600, 60);
+    EXPECT_GE(coverage, 0.923);
+    EXPECT_LE(coverage, 0.977);
 }
 
 TEST(Bootstrap, ResamplingWorkersKeepsCoverageWhenProcessesDiffer) {

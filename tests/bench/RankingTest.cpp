@@ -1,6 +1,7 @@
 // What a ranking rests on: rank ranges from overlapping intervals, the Bench ratio and its
 // interval, rounds of the baseline and a small group, and workers side by side on CPUs of their
 // own.
+#include "Ranking.h"
 #include "BenchTestSupport.h"
 #include "Comparison.h"
 #include "ComparisonTestSupport.h"
@@ -124,6 +125,86 @@ TEST_F(TBenchTest, BenchIsTheSumOfTheScoresWithItsOwnRatio) {
     EXPECT_EQ(r.Bench[1].Verdict, TVerdict::Slower);
 }
 
+// Bench weighs each sub-benchmark's ratio by the baseline's score there, and a score is the
+// sub-benchmark's scale (2500, 530, 6000) times its seconds. The baseline takes the same time in
+// all three, the other entry half of it in Sub1 only: Bench = (2500 x 0.5 + 530 + 6000) / 9030.
+// Weighed by the seconds alone it would be (0.5 + 1 + 1) / 3.
+TEST_F(TBenchTest, BenchWeighsTheRatiosByTheBaselinesScores) {
+    TComparisonResult r = FixedTurns(std::vector<std::vector<std::int64_t>>(8, {100000, 100000}));
+    for (TComparisonTurn& t : r.Turns[0])
+        if (t.Entry == 1)
+            t.Ticks = 50000;
+    EvaluateComparison(r, 200, 1);
+    ASSERT_EQ(r.Bench.size(), 2u);
+    const double expected = (2500 * 0.5 + 530 + 6000) / 9030.0;
+    EXPECT_NEAR(r.Bench[1].Ratio.Ratio, expected, 1e-9);
+    EXPECT_NEAR(r.Bench[1].Ratio.Low, expected, 1e-9);
+    EXPECT_NEAR(r.Bench[1].Ratio.High, expected, 1e-9);
+    EXPECT_EQ(r.Bench[1].Verdict, TVerdict::Faster);
+}
+
+// Turns of Count entries, entry 0 the baseline, over Rounds rounds of one worker; Ticks(round,
+// entry) gives each turn's ticks, the same in every sub-benchmark.
+template <typename TTicks> TComparisonResult RoundsOf(int Count, int Rounds, TTicks Ticks) {
+    TComparisonResult r = FixedTurns({});
+    r.Entries.clear();
+    for (int e = 0; e < Count; ++e)
+        r.Entries.push_back(Entry(e == 0 ? "base" : "other", &StrCopy));
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+        for (int round = 0; round < Rounds; ++round)
+            for (int e = 0; e < Count; ++e)
+                r.Turns[sub - 1].push_back({0, round, e, e, Ticks(round, e)});
+    return r;
+}
+
+// A disturbed turn of the baseline leaves out its whole round: no entry pairs with it, however
+// clean the entry's own turn was. In round 3 the baseline's turn was switched out (and ran fast,
+// as a turn measured across a switch may seem to), every other entry took three times as long.
+TEST_F(TBenchTest, ADisturbedBaselineTurnTakesItsRoundFromEveryEntry) {
+    TComparisonResult r = RoundsOf(4, 9, [](int Round, int Entry) -> std::int64_t {
+        if (Round == 3)
+            return Entry == 0 ? 500 : 3000;
+        return 1000 + 100 * Entry;
+    });
+    for (TComparisonTurn& t : r.Turns[0])
+        t.Disturbed = t.Round == 3 && t.Entry == 0;
+    EvaluateComparison(r, 100, 1);
+    for (int e = 0; e < 4; ++e) {
+        EXPECT_EQ(r.Outcome(e, 1).Times.size(), 8u) << "entry " << e;
+        EXPECT_EQ(r.Outcome(e, 1).Disturbed, 1u) << "entry " << e;
+        EXPECT_EQ(r.Outcome(e, 1).Summary.StdDev, 0) << "entry " << e;
+    }
+    for (int e = 1; e < 4; ++e) {
+        const double ratio = (1000 + 100 * e) / 1000.0;
+        EXPECT_DOUBLE_EQ(r.Outcome(e, 1).Ratio.Ratio, ratio) << "entry " << e;
+        EXPECT_DOUBLE_EQ(r.Outcome(e, 1).Ratio.High, ratio) << "entry " << e;
+        EXPECT_EQ(r.Outcome(e, 2).Times.size(), 9u) << "Sub2 keeps its rounds";
+    }
+}
+
+struct TCycleCase {
+    int Count, GroupSize, Rounds;
+};
+
+// The rounds of one cycle of the deal: the other entries over the group, rounded up, since a
+// last round that is not full still deals what the deck has left.
+TEST(RoundPlan, ACycleHoldsEveryOtherEntryRoundedUpToWholeRounds) {
+    const TCycleCase cases[] = {
+        {10, 3, 3}, {8, 3, 3}, {20, 3, 7}, {5, 3, 2}, {4, 2, 2}, {76, 3, 25}, {3, 2, 1}, {6, 0, 1},
+    };
+    for (const TCycleCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Count) + " entries in groups of " +
+                     std::to_string(c.GroupSize));
+        TRoundPlan plan(c.Count, 0, c.GroupSize, 5);
+        EXPECT_EQ(plan.RoundsPerCycle(), c.Rounds);
+        std::set<int> dealt;
+        for (int r = 0; r < plan.RoundsPerCycle(); ++r)
+            for (int e : plan.NextRound())
+                dealt.insert(e);
+        EXPECT_EQ(static_cast<int>(dealt.size()), c.Count);
+    }
+}
+
 TEST(RoundPlan, ABaselineAndASmallGroupDealtEvenly) {
     const int count = 10, baseline = 4, group = 3;
     TRoundPlan plan(count, baseline, group, 11);
@@ -186,6 +267,29 @@ TEST_F(TBenchTest, GroupedRunStoresOneTurnPerEntryAndRound) {
     }
 }
 
+// However short the budget, a worker takes at least one whole cycle of the deal: 19 entries
+// beside the baseline in groups of 3 need 7 rounds (5 rounds, the floor, would deal only 15 of
+// them), so every entry has turns in every sub-benchmark.
+TEST_F(TBenchTest, AShortBudgetStillDealsEveryEntryInEverySubBenchmark) {
+    TComparisonRequest request;
+    for (int e = 0; e < 20; ++e)
+        request.Entries.push_back(Entry("entry", &StrCopy));
+    request.GroupSize = 3;
+    request.BudgetSeconds = 1e-6;
+    request.RepeatMilliseconds = 0.05;
+    request.Workers = 1;
+    request.Resamples = 20;
+    const TComparisonResult result = RunComparison(request);
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        std::map<int, int> turns;
+        for (const TComparisonTurn& t : result.Turns[sub - 1])
+            ++turns[t.Entry];
+        for (int e = 0; e < 20; ++e)
+            EXPECT_GE(turns[e], 1) << "entry " << e << " in Sub" << sub;
+        EXPECT_EQ(turns[0], 7) << "Sub" << sub << ": one round a turn of the baseline";
+    }
+}
+
 // Workers that ran at the same time ran on different CPUs, each on the one it was pinned to.
 TEST_F(TBenchTest, ConcurrentWorkersEachOnACpuOfTheirOwn) {
     const int cpus = static_cast<int>(AffinityCpus().size());
@@ -237,3 +341,37 @@ TEST(MeasuringJobs, RequestThenEnvironmentThenDefaultWithinTheCpus) {
 }
 
 } // namespace
+
+TEST(RankingText, AFailedEntryNamesItsTestOnce) {
+    // The suite's messages begin with their test's name; the contract's do not.
+    struct TCase {
+        int Test;
+        const char* Check;
+        const char* Message;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {16, "", "Validate16: Access violation: read of address 0x5757D000",
+         "-  Mine  0  Failed: Validate16: Access violation: read of address 0x5757D000"},
+        {1, "", "Validate1 failed: empty source: Dest not returned",
+         "-  Mine  0  Failed: Validate1 failed: empty source: Dest not returned"},
+        {16, "", "EBX not preserved", "-  Mine  0  Failed test 16: EBX not preserved"},
+        {1, "", "Validate10: a message of another test",
+         "-  Mine  0  Failed test 1: Validate10: a message of another test"},
+        {0, "copies", "length 0, source offset 0, dest offset 0: byte 1 of Dest is 51",
+         "-  Mine  0  Failed copies: length 0, source offset 0, dest offset 0: byte 1 of Dest is "
+         "51"},
+    };
+    for (const TCase& c : cases) {
+        TRanking ranking;
+        TRankedEntry e;
+        e.Name = "Mine";
+        e.Failed = true;
+        e.FailingTest = c.Test;
+        e.FailingCheck = c.Check;
+        e.Message = c.Message;
+        ranking.Entries.push_back(e);
+        const std::string text = RankingText(ranking);
+        EXPECT_NE(text.find(std::string(c.Line) + "\n"), std::string::npos) << text;
+    }
+}

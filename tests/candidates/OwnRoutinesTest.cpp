@@ -139,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadError{"EmptySymbol", std::string(FAULTY_OWN_ROUTINE) + ":", "no symbol name"},
         TLoadError{"SixtyFourBit", X86_64_OWN_ROUTINE, "a 64-bit object"},
         TLoadError{"NotElf", NOT_AN_OBJECT, "not an ELF shared object"},
+        // The first 600 bytes of a 32-bit object: its code segment lies beyond the file's end.
+        TLoadError{"Truncated", TRUNCATED_OWN_ROUTINE,
+                   std::string(TRUNCATED_OWN_ROUTINE) +
+                       ": the loader cannot map it: its segment 0 ends at byte "},
+        TLoadError{"DataSymbol", std::string(EXITING_OWN_ROUTINE) + ":StrCopyTable",
+                   std::string(EXITING_OWN_ROUTINE) +
+                       ": the symbol StrCopyTable is not code: it lies in a section of data"},
         TLoadError{"CatalogueSymbol", std::string(FAULTY_OWN_ROUTINE) + ":StrCopy_RTL_IA32",
                    "the name (its symbol) is the name of a catalogue entry"},
         TLoadError{"CatalogueName", std::string(FAULTY_OWN_ROUTINE) + "=StrCopy_TQZ_IA32_9_d",

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -271,16 +272,19 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, JsonContext,
 
 TEST_F(CliManners, AFailedMeasurementGivesItsReasonInTextAndJson) {
     const std::string faults = std::string(FAULTY_OWN_ROUTINE) + ":StrCopyFaults";
-    const std::vector<std::string> arguments{"benchmark",       "--candidate", faults, "--filter",
-                                             "^StrCopyFaults$", "--runs",      "100"};
+    // Measured without the validation first, which would fail it before any measurement.
+    const std::vector<std::string> arguments{"benchmark", "--candidate",     faults,
+                                             "--filter",  "^StrCopyFaults$", "--runs",
+                                             "100",       "--no-validate"};
     const TRunResult text = Cli(arguments);
     EXPECT_EQ(text.ExitCode, 1) << text.Err;
     const auto f = Fields(Lines(text.Out).at(0));
-    ASSERT_EQ(f.size(), 7u) << text.Out;
+    ASSERT_EQ(f.size(), 8u) << text.Out;
     EXPECT_EQ(f[0], "StrCopyFaults");
     EXPECT_EQ(f[2], "Failed");
     EXPECT_EQ(f[3] + f[4] + f[5], "999999999999999");
     EXPECT_GT(f[6].size(), 10u) << f[6];
+    EXPECT_EQ(f[7], "not validated");
 
     std::vector<std::string> json = arguments;
     json.insert(json.end(), {"--format", "json"});
@@ -375,6 +379,84 @@ TEST_F(CliManners, RepetitionsKeepTheSixFieldsWithMediansAndAddTheSpread) {
             EXPECT_TRUE(std::regex_match(f[i], std::regex("\\d+"))) << line;
         EXPECT_TRUE(std::regex_match(f[6], std::regex("spread \\d+\\.\\d%"))) << line;
     }
+}
+
+// A name of an own routine reaches terminals, result files and CSV: every control byte is
+// refused in it, DEL (7F) included, as wrong usage.
+TEST_F(CliManners, AnOwnRoutinesNameWithAControlByteIsRefused) {
+    std::vector<int> bytes;
+    for (int c = 0x01; c < 0x20; ++c)
+        bytes.push_back(c);
+    bytes.push_back(0x7F);
+    for (int c : bytes) {
+        const std::string name = std::string("My") + static_cast<char>(c) + "Copy";
+        const TRunResult r = Cli({"list", "--filter", "^My", "--candidate",
+                                  std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy=" + name});
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(c));
+        EXPECT_EQ(r.ExitCode, 2) << "byte " << hex << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << "byte " << hex;
+        EXPECT_NE(r.Err.find(std::string("control character ") + hex), std::string::npos)
+            << "byte " << hex << ": " << r.Err;
+    }
+    // The bytes beside them are a name's like any other.
+    for (const char* name : {"My Copy", "My~Copy"}) {
+        const TRunResult r = Cli({"list", "--filter", "^My", "--candidate",
+                                  std::string(EXAMPLE_OWN_ROUTINE) + ":MyStrCopy=" + name});
+        EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+        EXPECT_NE(r.Out.find(name), std::string::npos) << r.Out;
+    }
+}
+
+// --out is never this machine's result file nor a --candidate object, whatever path names it:
+// the same file through "./", through its absolute path, through a folder and "..", or through a
+// symbolic link is refused as wrong usage before anything is written, and the file keeps every
+// byte.
+TEST_F(CliManners, OutIsRefusedForAProtectedFileUnderAnyOfItsNames) {
+    const std::string tag = CpuTag();
+    const std::string validation = "StrCopy_3.8.0_Validation_" + tag + ".txt";
+    const std::string benchmark = "StrCopy_3.8.0_Benchmark_" + tag + ".txt";
+    const std::string results = "earlier block\r\nStrCopy_RTL_IA32\t0\tPassed\r\n";
+    for (const std::string& file : {validation, benchmark})
+        std::ofstream(Dir / file, std::ios::binary) << results;
+    fs::copy_file(EXAMPLE_OWN_ROUTINE, Dir / "own.so");
+    const std::string object = ReadFile(Dir / "own.so");
+    fs::create_directory(Dir / "sub");
+    fs::create_symlink(validation, Dir / "validation-link");
+    fs::create_symlink(Dir / benchmark, Dir / "benchmark-link");
+    fs::create_symlink("own.so", Dir / "own-link.so");
+
+    struct {
+        std::string Out, File;
+        bool Candidate;
+    } const cases[] = {
+        {"./" + validation, validation, false},
+        {(Dir / validation).string(), validation, false},
+        {"sub/../" + benchmark, benchmark, false},
+        {"validation-link", validation, false},
+        {"benchmark-link", benchmark, false},
+        {"./own.so", "own.so", true},
+        {(Dir / "own.so").string(), "own.so", true},
+        {"own-link.so", "own.so", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"list", "--filter", "^StrCopy_RTL_IA32$"};
+        if (c.Candidate)
+            arguments.insert(arguments.end(), {"--candidate", "own.so:MyStrCopy"});
+        arguments.insert(arguments.end(), {"--out", c.Out});
+        const TRunResult r = Cli(arguments);
+        EXPECT_EQ(r.ExitCode, 2) << c.Out << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << c.Out;
+        EXPECT_NE(r.Err.find("--out " + c.Out), std::string::npos) << c.Out << ": " << r.Err;
+        EXPECT_EQ(ReadFile(Dir / c.File), c.Candidate ? object : results) << c.Out;
+    }
+    // The links are still links, to the same files, and nothing else has appeared.
+    EXPECT_EQ(fs::read_symlink(Dir / "validation-link"), validation);
+    EXPECT_EQ(fs::read_symlink(Dir / "own-link.so"), "own.so");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 7u) << "left behind beside the seven files the test made";
 }
 
 // Wrong usage, in this program's words, exit code 2.
@@ -528,5 +610,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "out.json",
                        "nothing"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Started with SIGHUP ignored (nohup), the program keeps it ignored: the hang-up of a terminal
+// that has closed does not end the run, which finishes with every entry and exit code 0.
+TEST_F(CliManners, StartedWithHangupIgnoredItFinishesAfterAHangup) {
+    TProgramRun run({"/usr/bin/nohup", MERIDIAN_CLI, "validate", "--jobs", "1", "--filter",
+                     "^StrCopy_RVM_IA32_1_[ab]$", "--progress"},
+                    {.Folder = Dir});
+    ASSERT_TRUE(run.WaitFor([](const TRunOutput& O) {
+        return O.Err.find("[2/") != std::string::npos;
+    })) << run.Output().Err;
+    run.Signal(SIGHUP);
+    const TRunResult& r = run.Finish();
+    EXPECT_TRUE(r.ExitedWith(0)) << r.Ending() << "\n" << r.Err;
+    const auto lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("StrCopy_RVM_IA32_1_a\t[0-9A-F]\tPassed")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("StrCopy_RVM_IA32_1_b\t[0-9A-F]\tPassed")))
+        << lines[1];
+}
 
 } // namespace

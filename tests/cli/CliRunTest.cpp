@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"contract", "--candidate", std::string(FAULTY_OWN_ROUTINE) + ":Nope"},
                    "no symbol Nope"},
         TUsageCase{"SixtyFourBit", {"validate", "--candidate", X86_64_OWN_ROUTINE}, "64-bit"},
+        TUsageCase{"TruncatedObject",
+                   {"validate", "--candidate", TRUNCATED_OWN_ROUTINE},
+                   std::string(TRUNCATED_OWN_ROUTINE) + ": the loader cannot map it"},
+        TUsageCase{"DataSymbol",
+                   {"benchmark", "--candidate", std::string(EXITING_OWN_ROUTINE) + ":StrCopyTable"},
+                   "the symbol StrCopyTable is not code"},
         TUsageCase{"ZeroRuns", {"benchmark", "--runs", "0"}, "--runs"},
         TUsageCase{
             "ShortRunsIntoTheFile", {"benchmark", "--runs", "10", "--result-files"}, "--runs"},
@@ -323,6 +329,78 @@ TEST_F(CliRun, BenchmarkTextIsTheBenchmarkFileLine) {
     EXPECT_EQ(f[0], "StrCopy_RVM_IA32_1_b");
     EXPECT_EQ(f[1], "0");
     EXPECT_EQ(std::stoul(f[2]) + std::stoul(f[3]) + std::stoul(f[4]), std::stoul(f[5]));
+}
+
+// An own routine that copies right but reads past the terminator (Word4Copy) is validated
+// before it is measured: Failed with the suite's reason, naming the case, and no score; the
+// catalogue entry beside it is measured as ever. --no-validate measures it and says so.
+TEST_F(CliRun, BenchmarkValidatesOwnRoutinesBeforeMeasuringThem) {
+    const std::vector<std::string> arguments{"benchmark",
+                                             "--candidate",
+                                             std::string(FAULTY_OWN_ROUTINE) + ":Word4Copy",
+                                             "--filter",
+                                             "^(StrCopy_RTL_IA32|Word4Copy)$",
+                                             "--runs",
+                                             "100"};
+    // Its first faulting call: Validate16's string of length 0 whose terminator is the byte
+    // two before the no-access page, copied onto itself; the word read reaches that page.
+    const std::string reason = "Validate16: length 0, terminator 2 bytes before a no-access "
+                               "page, Source 2 bytes before it, Dest = Source: Access violation: "
+                               "read of address 0x[0-9A-F]{8}";
+    const TRunResult text = Cli(arguments);
+    EXPECT_EQ(text.ExitCode, 1) << text.Err;
+    const auto lines = Lines(text.Out);
+    ASSERT_EQ(lines.size(), 2u) << text.Out;
+    EXPECT_EQ(Fields(lines[0]).size(), 6u) << lines[0]; // the reference, measured
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("Word4Copy\t[0-9A-F]\tFailed\t99999\t"
+                                                      "99999\t99999\t" +
+                                                      reason)))
+        << lines[1];
+
+    std::vector<std::string> json = arguments;
+    json.insert(json.end(), {"--format", "json"});
+    const TRunResult j = Cli(json);
+    EXPECT_EQ(j.ExitCode, 1) << j.Err;
+    const TJson parsed = TJson::parse(j.Out);
+    EXPECT_EQ(parsed["context"]["validated"], true);
+    int failedRows = 0;
+    for (const TJson& row : parsed["benchmarks"]) {
+        if (row["name"].get<std::string>().rfind("Word4Copy/", 0) != 0) {
+            EXPECT_FALSE(row.contains("validation")) << row.dump(); // not validated by benchmark
+            continue;
+        }
+        ++failedRows;
+        EXPECT_EQ(row["error_occurred"], true);
+        EXPECT_EQ(row["validation"], "Failed");
+        EXPECT_TRUE(std::regex_match(row["error_message"].get<std::string>(), std::regex(reason)))
+            << row.dump();
+    }
+    EXPECT_EQ(failedRows, 3);
+
+    // Without the gate it is measured like any entry, and every output says it was not
+    // validated.
+    std::vector<std::string> unchecked = arguments;
+    unchecked.push_back("--no-validate");
+    const TRunResult u = Cli(unchecked);
+    EXPECT_EQ(u.ExitCode, 0) << u.Err;
+    const auto ulines = Lines(u.Out);
+    ASSERT_EQ(ulines.size(), 2u) << u.Out;
+    const auto f = Fields(ulines[1]);
+    ASSERT_EQ(f.size(), 7u) << ulines[1];
+    EXPECT_EQ(f[0], "Word4Copy");
+    EXPECT_EQ(std::stoul(f[2]) + std::stoul(f[3]) + std::stoul(f[4]), std::stoul(f[5]));
+    EXPECT_EQ(f[6], "not validated");
+    EXPECT_EQ(Fields(ulines[0]).size(), 6u) << ulines[0];
+    unchecked.insert(unchecked.end(), {"--format", "csv"});
+    const TRunResult c = Cli(unchecked);
+    EXPECT_EQ(c.ExitCode, 0) << c.Err;
+    const auto rows = Lines(c.Out, "\r\n");
+    ASSERT_EQ(rows.size(), 7u) << c.Out; // the header, three rows per entry
+    EXPECT_EQ(rows[0].substr(rows[0].rfind(',')), ",validation");
+    for (std::size_t r = 4; r < 7; ++r)
+        EXPECT_EQ(rows[r].substr(rows[r].rfind(',')), ",not validated") << rows[r];
+    unchecked.back() = "json";
+    EXPECT_EQ(TJson::parse(Cli(unchecked).Out)["context"]["validated"], false);
 }
 
 // The block's lines in the file, CR LF ended: the two header lines, the run's lines, an empty

@@ -4,9 +4,10 @@
  * kills its process group, signals its parent, unmasks every SSE exception, changes the x87
  * control word, resets SIGSEGV to its default action, installs a SIGSEGV handler that returns
  * (so that the next fault would be retried for ever) or takes every access away from the top of
- * the heap after its copy; or it exits only at its 200,000th call in a process (after the
- * checks that come before a comparison's measurement, which call it fewer times, and within
- * the measurement, which calls it millions of times); its destructor blocks. */
+ * the heap after its copy; or it exits, or kills its own process with SIGKILL, only at its
+ * 200,000th call in a process (after the checks that come before a comparison's measurement,
+ * which call it fewer times, and within the measurement, which calls it millions of times), or
+ * exits on the suite's one string of 10,000 characters only; its destructor blocks. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdint.h>
@@ -51,6 +52,18 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
 #elif defined(ROUTINE_EXITS_LATER)
     static long calls;
     if (++calls == 200000)
+        exit(0);
+#elif defined(ROUTINE_KILLED_LATER)
+    static long calls;
+    if (++calls == 200000)
+        kill(getpid(), SIGKILL);
+#elif defined(ROUTINE_EXITS_ON_A_LONG_SOURCE)
+    /* Only the suite's string of 10,000 characters (test 5) is this long: the contract check's
+     * longest has 4,097 characters, the benchmark data's 100. */
+    const char* end = Source;
+    while (*end != 0)
+        ++end;
+    if (end - Source >= 5000)
         exit(0);
 #elif defined(ROUTINE_ABORTS)
     abort();

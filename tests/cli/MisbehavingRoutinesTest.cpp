@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -44,45 +45,72 @@ std::string ReadFile(const fs::path& Path) {
     return text.str();
 }
 
-// The children of Parent whose command line holds Text.
-std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
-    std::vector<pid_t> found;
+// A process as /proc/PID/stat gives it: its parent is the fourth field and its group the fifth,
+// after the name in parentheses.
+struct TProcessEntry {
+    pid_t Pid, Parent, Group;
+};
+
+std::vector<TProcessEntry> Processes() {
+    std::vector<TProcessEntry> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
         return found;
     while (const dirent* e = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0 || pid == ::getpid())
+        if (*end != '\0' || pid <= 0)
             continue;
-        // The parent is the fourth field of stat, after the name in parentheses.
         const std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
         const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos ||
-            std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) != Parent)
+        if (close == std::string::npos)
             continue;
-        std::string cmdline = ReadFile(fs::path("/proc") / e->d_name / "cmdline");
-        for (char& c : cmdline)
-            if (c == '\0')
-                c = ' ';
-        if (cmdline.find(Text) != std::string::npos)
-            found.push_back(static_cast<pid_t>(pid));
+        int parent = 0, group = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) == 3)
+            found.push_back(TProcessEntry{static_cast<pid_t>(pid), parent, group});
     }
     ::closedir(proc);
     return found;
 }
 
-// True once no process of the run is left within Limit: its process group is gone and this
-// process, the subreaper of every process the run started, has no child left (each reaped).
+// The children of Parent whose command line holds Text.
+std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
+    std::vector<pid_t> found;
+    for (const TProcessEntry& p : Processes()) {
+        if (p.Parent != Parent || p.Pid == ::getpid())
+            continue;
+        std::string cmdline = ReadFile(fs::path("/proc") / std::to_string(p.Pid) / "cmdline");
+        for (char& c : cmdline)
+            if (c == '\0')
+                c = ' ';
+        if (cmdline.find(Text) != std::string::npos)
+            found.push_back(p.Pid);
+    }
+    return found;
+}
+
+// True once no process of the run is left within Limit: nothing in its process group but its
+// leader, and no child of this process, the subreaper of every process the run started, but the
+// leader (the others are reaped here). The leader, ended, is the runner's to reap: its zombie
+// keeps the group's id its own until the runner has killed what the group still holds.
 bool NoneLeftWithin(pid_t Group, std::chrono::milliseconds Limit) {
     const auto deadline = std::chrono::steady_clock::now() + Limit;
     for (;;) {
-        int status;
-        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        bool left = false;
+        for (const TProcessEntry& p : Processes()) {
+            if (p.Pid == Group)
+                continue;
+            if (p.Parent == ::getpid()) {
+                int status;
+                if (::waitpid(p.Pid, &status, WNOHANG) == p.Pid)
+                    continue; // it had ended; reaped now
+                left = true;
+            } else if (p.Group == Group) {
+                left = true;
+            }
         }
-        const bool noChild = ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
-        const bool noGroup = ::kill(-Group, 0) < 0 && errno == ESRCH;
-        if (noChild && noGroup)
+        if (!left)
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -118,7 +146,7 @@ public:
         std::vector<std::string> command{MERIDIAN_CLI};
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         FRun.reset();
-        FRun = std::make_unique<TProgramRun>(command, TRunOptions{.Folder = Dir});
+        FRun = std::make_unique<TProgramRun>(command, TRunOptions{.Folder = Dir, .Limit = Limit});
         LastGroup = FRun->Pid(); // the run's own group, which must be gone after it
         return *FRun;
     }
@@ -128,6 +156,7 @@ public:
     TTemporaryFolder Folder{"meridian_misbehaving"};
     const fs::path Dir = Folder.Path();
     pid_t LastGroup = 0;
+    std::chrono::seconds Limit{600}; // the bound of each run
 
 private:
     std::unique_ptr<TProgramRun> FRun;
@@ -150,6 +179,9 @@ constexpr const char* Ended0 = "MyCopy ended its process (exit code 0)";
 // measured again without it.
 constexpr const char* Ended0InMeasurement = "measurement: MyCopy ended its process (exit code 0)";
 constexpr const char* Aborted = "MyCopy ended its process (signal 6 (Aborted))";
+// Killed by its own SIGKILL within the measurement: what it did, not a time limit.
+constexpr const char* KilledInMeasurement =
+    "measurement: MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
 constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
@@ -174,10 +206,17 @@ const TCase Cases[] = {
     // Fatal for its own entry only.
     {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
     {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
-    // At its 200,000th call: past the contract check, a short benchmark and the checks before a
-    // comparison, within the suite and the comparison's measurement.
-    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, nullptr,
+    // At its 200,000th call: past the contract check and the checks before a comparison,
+    // within the suite (so also within benchmark's validation before it measures) and the
+    // comparison's measurement.
+    {"RoutineExitsLater", MISBEHAVING_ROUTINE_EXITS_LATER, Ended0, nullptr, Ended0,
      Ended0InMeasurement, Ended0},
+    {"RoutineKilledLater", MISBEHAVING_ROUTINE_KILLED_LATER, Killed, nullptr, Killed,
+     KilledInMeasurement, Killed},
+    // On one input of the suite only (test 5's 10,000 characters): Failed wherever the suite runs,
+    // rank's and benchmark's gates included, though nothing else it is given would show it.
+    {"RoutineExitsOnOneSuiteInput", MISBEHAVING_ROUTINE_EXITS_ON_A_LONG_SOURCE, Ended0, nullptr,
+     Ended0, nullptr, Ended0},
     {"RoutineAborts", MISBEHAVING_ROUTINE_ABORTS, Aborted, Aborted, Aborted, Aborted, Aborted},
     {"RoutineBlocks", MISBEHAVING_ROUTINE_BLOCKS, Blocked, Blocked, Blocked, Blocked, Blocked},
     {"RoutineKillsItsGroup", MISBEHAVING_ROUTINE_KILLS_GROUP, Killed, Killed, Killed, Killed,
@@ -324,15 +363,17 @@ TEST(MisbehavingRoutineRun, EndedBySigtermLeavesNoWorkerBehind) {
     const std::string object = MISBEHAVING_ROUTINE_BLOCKS;
     struct TPath {
         std::vector<std::string> Arguments; // after the filter and the candidate
-        // What the command line of the worker that runs MyCopy holds: validate and rank's
-        // validation start this program again as a validation worker, contract and benchmark as
-        // an entry worker of their job, compare and rank's measurement fork themselves.
+        // What the command line of the worker that runs MyCopy holds: validate, rank's and
+        // benchmark's validation start this program again as a validation worker, contract and
+        // benchmark's measurement as an entry worker of their job, compare and rank's
+        // measurement fork themselves.
         const char* Marker;
     };
     const TPath paths[] = {
         {{"validate", "--jobs", "2"}, "--validation-worker"},
         {{"contract"}, "--entry-worker contract"},
-        {{"benchmark", "--runs", "20"}, "--entry-worker benchmark"},
+        {{"benchmark", "--runs", "20"}, "--validation-worker"},
+        {{"benchmark", "--runs", "20", "--no-validate"}, "--entry-worker benchmark"},
         {{"compare", "--jobs", "2", "--workers", "2"}, "compare"},
         {{"rank", "--jobs", "2", "--workers", "2"}, "--validation-worker"},
         {{"rank", "--no-validate", "--jobs", "2", "--workers", "2"}, "rank"},
@@ -395,6 +436,35 @@ TEST(MisbehavingRoutineRun, OwnBaselineThatPrintsIsMeasured) {
     EXPECT_EQ(r.Out.find("MyStrCopy v1.2 loaded"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("MyCopy"), std::string::npos) << r.Out;
     EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s));
+}
+
+// A rank whose measurement loses an entry after the gate has already failed another: the entry
+// that ended its worker is Failed at measurement, the one that failed the gate keeps its own
+// reason, and the good routine is measured again and ranked. The gate's failure sits between
+// the baseline and the culprit, so the culprit's place among the measured entries (2) is not its
+// place among all (3).
+TEST(MisbehavingRoutineRun, RankFailsTheEntryThatEndedItsMeasurementAndNoOther) {
+    TMisbehaving run;
+    run.Limit = std::chrono::seconds(60); // a run that measures the culprit again for ever
+    const std::string ranking = RANKING_ROUTINES;
+    const TRunResult r = run.Cli(
+        {"rank", "--filter", "^(StrCopy_RTL_IA32|CopiesNothing|TwinCopyA|MyCopy)$", "--candidate",
+         ranking + ":CopiesNothing", "--candidate", ranking + ":TwinCopyA", "--candidate",
+         std::string(MISBEHAVING_ROUTINE_EXITS_LATER) + ":MyCopy", "--no-validate", "--budget",
+         "0.01", "--jobs", "2", "--workers", "2", "--format", "json"});
+    EXPECT_EQ(r.ExitCode, 1) << r.Ending() << "\n" << r.Err;
+    const auto records = Records(r.Out);
+    ASSERT_TRUE(records.count("MyCopy/Bench")) << r.Out << r.Err;
+    EXPECT_EQ(records.at("MyCopy/Bench")["failing_check"], "measurement");
+    EXPECT_EQ(records.at("MyCopy/Bench")["error_message"], Ended0);
+    ASSERT_TRUE(records.count("CopiesNothing/Bench")) << r.Out;
+    EXPECT_NE(records.at("CopiesNothing/Bench")["failing_check"], "measurement");
+    for (const char* ranked : {Reference, "TwinCopyA"}) {
+        EXPECT_TRUE(records.count(std::string(ranked) + "/Bench_median")) << ranked << "\n"
+                                                                          << r.Out;
+        EXPECT_FALSE(records.count(std::string(ranked) + "/Bench")) << ranked << "\n" << r.Out;
+    }
+    EXPECT_TRUE(NoneLeftWithin(run.LastGroup, 3s)) << "a process of the run is still there";
 }
 
 } // namespace

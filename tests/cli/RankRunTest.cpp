@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -94,14 +96,33 @@ TEST_F(RankRun, RanksWhatPassesAndListsWhatFailsWithItsReason) {
         const TJson& row = rows.at(name + "/Bench_median");
         EXPECT_EQ(row["placement"], where) << name;
         EXPECT_EQ(row["baseline"], "StrCopy_RTL_IA32");
-        EXPECT_LE(row["rank_low"].get<int>(), row["rank"].get<int>()) << row.dump();
-        EXPECT_LE(row["rank"].get<int>(), row["rank_high"].get<int>()) << row.dump();
         EXPECT_LE(row["ratio_low"].get<double>(), row["ratio"].get<double>());
         EXPECT_LE(row["ratio"].get<double>(), row["ratio_high"].get<double>());
-        EXPECT_LE(row["rank_high"].get<int>(), 5) << "five entries are ranked";
         ++ranked;
     }
     EXPECT_EQ(ranked, 5);
+    // Each rank range exactly as the documented rule gives it from the intervals reported:
+    // rank_low = 1 + the entries whose interval lies wholly below, rank_high = 5 - those wholly
+    // above; the ranks 1 to 5 in the order of the ratios.
+    std::vector<std::pair<double, std::string>> byRatio;
+    for (const auto& [name, where] : placement) {
+        const TJson& me = rows.at(name + "/Bench_median");
+        int below = 0, above = 0;
+        for (const auto& [other, unused] : placement) {
+            const TJson& them = rows.at(other + "/Bench_median");
+            below +=
+                other != name && them["ratio_high"].get<double>() < me["ratio_low"].get<double>();
+            above +=
+                other != name && them["ratio_low"].get<double>() > me["ratio_high"].get<double>();
+        }
+        EXPECT_EQ(me["rank_low"], 1 + below) << me.dump();
+        EXPECT_EQ(me["rank_high"], 5 - above) << me.dump();
+        byRatio.emplace_back(me["ratio"].get<double>(), name);
+    }
+    std::sort(byRatio.begin(), byRatio.end());
+    for (std::size_t place = 0; place < byRatio.size(); ++place)
+        EXPECT_EQ(rows.at(byRatio[place].second + "/Bench_median")["rank"], place + 1)
+            << byRatio[place].second;
     std::map<std::string, int> inPlace;
     for (const TJson& w : context["warnings"])
         if (w["code"] == "in_place")
@@ -130,8 +151,14 @@ TEST_F(RankRun, WithoutValidationThePassStillCatchesARoutineThatCopiesNothing) {
     EXPECT_NE(text.Out.find("Not validated"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("CopiesNothing"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("Failed"), std::string::npos) << text.Out;
-    EXPECT_NE(text.Out.find("Fastest (no other entry beats them decisively): StrCopy_RTL_IA32"),
-              std::string::npos)
+    // The baseline is the one entry ranked: the closing line names it and nothing after it.
+    std::vector<std::string> fastest;
+    std::istringstream lines(text.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Fastest", 0) == 0)
+            fastest.push_back(line);
+    EXPECT_EQ(fastest, (std::vector<std::string>{
+                           "Fastest (no other entry beats them decisively): StrCopy_RTL_IA32"}))
         << text.Out;
 }
 

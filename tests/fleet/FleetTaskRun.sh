@@ -23,15 +23,16 @@ only_partial() {
 }
 
 # 1. A normal end, one CPU given by the scheduler, the job's name from the environment, an own
-# routine named relative to the folder the task is started in.
+# routine named relative to the folder the task is started in; rank's --progress (passed on
+# like every rank option) shows the jobs it was given.
 own="$build/examples/libmystrcopy.so"
 [ -f "$own" ] || die "no $own (the examples are part of the default build)"
 mkdir "$work/own"
 cp "$own" "$work/own/"
 out=$(cd "$work" && MERIDIAN_FLEET_JOB=77 MERIDIAN_FLEET_TASK=4 SLURM_CPUS_PER_TASK=1 \
     "$task" --results R --cli "$cli" -- --filter "${filter%)\$}|MyStrCopy)\$" \
-    --candidate own/libmystrcopy.so:MyStrCopy --budget 0.02 2>&1)
-rc=$?
+    --candidate own/libmystrcopy.so:MyStrCopy --budget 0.02 --progress 2>&1 | tr '\r' '\n')
+rc=$? # the task's, through pipefail
 [ $rc -eq 0 ] || fail "a normal task ended with $rc: $out"
 grep -q "77_4: .*, 1 CPUs" <<<"$out" || fail "SLURM_CPUS_PER_TASK=1 did not give one CPU: $out"
 grep -q "budget / 1 jobs" <<<"$out" || fail "rank was not given one job: $out"

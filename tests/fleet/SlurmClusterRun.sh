@@ -4,7 +4,8 @@
 # build tree, on free ports. Then
 #   1. the fleet's template submitted as a job array of three tasks (three entries, a short
 #      budget) and its merge job: three runs pooled into one processor's column group, every
-#      entry validated, intervals present, the HTML report and its chart open in Chromium;
+#      entry validated, intervals present, the HTML report with its chart and the chart file
+#      open in Chromium;
 #   2. the same with the second task cancelled while it runs: nothing of it outside .partial/,
 #      the merge pools the two that finished and names the cancelled one.
 # At the end every job is cancelled, no slurmstepd is left and every daemon is stopped by its
@@ -220,8 +221,11 @@ for t in 0 1 2; do
 done
 grep -q "3 runs pooled" "$results1/merged/report.md" || fail "the Markdown does not say 3 runs pooled"
 dom=$(chrome --dump-dom "file://$results1/merged/report.html")
-grep -q '<td class="failed">\|<th>Runs</th>' <<<"$dom" && grep -q 'StrCopy_TQZ_IA32_8_a' <<<"$dom" ||
+grep -q '<th>Runs</th>' <<<"$dom" && grep -q 'StrCopy_TQZ_IA32_8_a' <<<"$dom" ||
     fail "Chromium did not show the report's table"
+# The page carries its chart as an SVG element.
+grep -q '<svg' <<<"$dom" && grep -q 'Bench ratio per entry' <<<"$dom" ||
+    fail "Chromium did not show the chart in the HTML report"
 svg=$(chrome --dump-dom "file://$results1/merged/chart.svg")
 grep -q '<svg' <<<"$svg" && grep -q 'Bench ratio per entry' <<<"$svg" ||
     fail "Chromium did not show the chart"

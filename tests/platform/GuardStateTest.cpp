@@ -131,6 +131,13 @@ TEST_P(GuardSignalState, IsPutBackAndNamedAndTheNextFaultIsCaught) {
     stack_t stack;
     sigaltstack(nullptr, &stack);
     EXPECT_EQ(stack.ss_flags & SS_DISABLE, 0);
+    // A fault with a ruined stack pointer has only the alternate stack to be handled on: it too
+    // arrives as an exception (without that stack the process would end by SIGSEGV here).
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::string ruined =
+        RegionEnd([&] { Faulty_FaultsWithEspZero(static_cast<char*>(page), "x"); });
+    munmap(page, 4096);
+    EXPECT_EQ(ruined.rfind("Access violation: write of address 0x", 0), 0u) << ruined;
 }
 
 INSTANTIATE_TEST_SUITE_P(

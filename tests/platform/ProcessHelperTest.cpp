@@ -5,11 +5,13 @@
 // This program is its own child: started with "--child MODE" it does what MODE says.
 #include "ProcessHelper.h"
 #include "Descriptors.h"
+#include "PidNamespace.h"
 #include "SignalChain.h"
 #include "WallLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,8 +19,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -28,6 +33,39 @@ namespace {
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
+
+// Set by a test: the pid whose reaping gives its id at once to a stranger (PidNamespace.h),
+// which is then in Stranger.
+std::atomic<pid_t> IdOnReap{0};
+std::atomic<pid_t> Stranger{0};
+
+void TakeTheIdOf(pid_t Reaped) {
+    if (Reaped > 0 && Reaped == IdOnReap.load()) {
+        const int saved = errno;
+        Stranger.store(StartProcessWithPid(Reaped));
+        errno = saved;
+    }
+}
+
+} // namespace
+
+// This program's own waitpid and waitid, which everything linked into it (the process helper
+// too) calls in place of the C library's: the system's calls, and then, when the call has reaped
+// the pid a test named in IdOnReap, that id goes to a new process at once.
+extern "C" pid_t waitpid(pid_t Pid, int* Status, int Options) {
+    const auto got = static_cast<pid_t>(::syscall(SYS_wait4, Pid, Status, Options, nullptr));
+    TakeTheIdOf(got);
+    return got;
+}
+
+extern "C" int waitid(idtype_t Type, id_t Id, siginfo_t* Info, int Options) {
+    const auto got = static_cast<int>(::syscall(SYS_waitid, Type, Id, Info, Options, nullptr));
+    if (got == 0 && (Options & WNOWAIT) == 0 && Info != nullptr)
+        TakeTheIdOf(Info->si_pid);
+    return got;
+}
+
+namespace {
 
 TChild StartSelf(const std::vector<std::string>& Arguments, bool Capture = true) {
     std::vector<std::string> arguments{"--child"};
@@ -61,6 +99,32 @@ bool GoneWithin(pid_t Pid, std::chrono::milliseconds Limit) {
         std::this_thread::sleep_for(10ms);
     }
     return !Alive(Pid);
+}
+
+// For a test that made this process a subreaper (PR_SET_CHILD_SUBREAPER) and orphaned Pid, a
+// descendant, by reaping its parent: the end Pid came to within Limit, seen exactly since Pid is
+// this process's child by then. One still running after Limit is killed; either way it is reaped,
+// and nothing is left for later tests.
+std::optional<TChildEnd> EndOfOrphan(pid_t Pid, std::chrono::milliseconds Limit) {
+    if (Pid <= 0)
+        return std::nullopt;
+    const auto until = TClock::now() + Limit;
+    std::optional<TChildEnd> end;
+    while (!end && TClock::now() < until) {
+        const TLeaderWait wait = WaitForLeader(Pid, false);
+        if (wait.State == TLeaderWait::Ended)
+            end = wait.End;
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    // Unreaped and ours, so the pid (and a group it leads) is still its own.
+    if (!end && WaitForLeader(Pid, false).State == TLeaderWait::Running) {
+        ::kill(-Pid, SIGKILL);
+        ::kill(Pid, SIGKILL);
+        WaitForLeader(Pid, true);
+    }
+    KillGroupThenReap(Pid);
+    return end;
 }
 
 TEST(ProcessHelper, AChildStartsWithItsOwnGroupNullInputAndOutputOnItsErrors) {
@@ -134,9 +198,32 @@ TEST(ProcessHelper, AWaitEndsAtItsDeadlineAndTakesTheWholeGroupWithIt) {
     EXPECT_TRUE(GoneWithin(grandchild, 5s)) << "the grandchild outlived its group's kill";
 }
 
+// Whatever a child left in its group goes with it, also when the child ended by itself with
+// exit code 0: a routine's fork does not outlive its worker.
+TEST(ProcessHelper, AFinishedChildsGroupIsKilledWhenItIsReaped) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); // the orphaned grandchild comes to us
+    TChild child = StartSelf({"grandchild-then-exit"});
+    std::string line;
+    const TDeadline deadline = DeadlineIn(30s);
+    char c;
+    while (ReadAllBefore(child.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
+        line += c;
+    const pid_t grandchild = static_cast<pid_t>(std::atoi(line.c_str()));
+    const TChildEnd end = child.Wait(DeadlineIn(30s));
+    const std::optional<TChildEnd> left = EndOfOrphan(grandchild, 5s);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(grandchild, 0) << line;
+    EXPECT_EQ(end.Text(), "exit code 0");
+    ASSERT_TRUE(left.has_value()) << "the grandchild outlived the group of the child it left";
+    EXPECT_EQ(left->Text(), "signal 9 (Killed)");
+}
+
 TEST(ProcessHelper, AChildDiesWithItsParent) {
     // A forked middle process starts a worker and reports its pid, then waits; killing the
-    // middle process (SIGKILL: no handler of its own runs) must end the worker too.
+    // middle process (SIGKILL: no handler of its own runs) must end the worker too. This process
+    // is the worker's subreaper meanwhile: orphaned, the worker becomes its child, so that its
+    // end is seen exactly and a worker that outlived its parent is ended here, within seconds.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     TChild middle = ForkChild(
         [] {
             TChild worker = StartSelf({"block"}, false);
@@ -153,11 +240,54 @@ TEST(ProcessHelper, AChildDiesWithItsParent) {
     while (ReadAllBefore(middle.Answers(), &c, 1, deadline) == TReadStatus::Done && c != '\n')
         line += c;
     const pid_t worker = static_cast<pid_t>(std::atoi(line.c_str()));
-    ASSERT_GT(worker, 0) << line;
-    ASSERT_TRUE(Alive(worker));
     ::kill(middle.Pid(), SIGKILL);
     EXPECT_EQ(middle.Wait(DeadlineIn(10s)).Code, SIGKILL);
-    EXPECT_TRUE(GoneWithin(worker, 5s)) << "the worker outlived its parent";
+    const std::optional<TChildEnd> end = EndOfOrphan(worker, 5s);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(worker, 0) << line;
+    ASSERT_TRUE(end.has_value()) << "the worker outlived its parent";
+    EXPECT_EQ(end->Text(), "signal 9 (Killed)");
+}
+
+// Many short-lived children, each leading a group of its own, and beside each a long-lived
+// stranger that takes the child's id and makes it a group of its own the very moment the id is
+// free: this program's waitpid and waitid (below) hand the id on as soon as the system's call
+// has reaped the child, before the caller goes on, which is where a busy machine may give it to
+// another program. Reaping a child kills what is left of its group; a kill after the reap would
+// hit the stranger every time.
+TEST(ProcessHelper, ReapingAChildKillsItsGroupBeforeItsIdCanGoToAnother) {
+    const int found = RunInOwnPidNamespace([] {
+        int strangers = 0;
+        for (int i = 0; i < 40; ++i) {
+            // Half of them end by themselves, half are killed (as when their time is up).
+            const bool kill = i % 2 == 1;
+            TChild child = ForkChild(
+                [kill] {
+                    while (kill)
+                        ::pause();
+                    return 0;
+                },
+                TChildOptions{false});
+            IdOnReap.store(child.Pid());
+            const TChildEnd end = kill ? child.Kill() : child.Wait(DeadlineIn(10s));
+            IdOnReap.store(0);
+            if (end.Text() != (kill ? "signal 9 (Killed)" : "exit code 0"))
+                return 2;
+            const pid_t stranger = Stranger.exchange(0);
+            if (stranger <= 0)
+                return 3;
+            ++strangers;
+            if (EndProcessWithPid(stranger) == SIGKILL)
+                return 1;
+        }
+        return strangers == 40 ? 0 : 3;
+    });
+    if (found < 0)
+        GTEST_SKIP() << "this machine does not let an ordinary user create a PID namespace";
+    EXPECT_NE(found, 1) << "a group that took a reaped child's id was killed";
+    EXPECT_NE(found, 2) << "a child did not end by its exit code 0 or by the kill";
+    EXPECT_NE(found, 3) << "no process could take a child's id at its reaping";
+    EXPECT_EQ(found, 0);
 }
 
 TEST(ProcessHelper, AForkedChildRunsItsBodyAndEndsWithItsValue) {
@@ -287,6 +417,17 @@ int Describe() {
     return 0;
 }
 
+// A grandchild in the child's group that would wait a minute, its pid told; then exit code 0.
+int GrandchildThenExit() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::sleep(60);
+        ::_exit(0);
+    }
+    WriteAll(ChildAnswerFd, std::to_string(pid) + "\n");
+    return 0;
+}
+
 int GrandchildThenBlock() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -338,6 +479,8 @@ int RunChildMode(int argc, char** argv) {
     if (mode == "block")
         for (;;)
             ::pause();
+    if (mode == "grandchild-then-exit")
+        return GrandchildThenExit();
     if (mode == "grandchild-then-block")
         return GrandchildThenBlock();
     if (mode == "chain" && argc > 3)

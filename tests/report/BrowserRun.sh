@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The HTML report and the SVG chart as a browser shows them (headless Chromium): the tables'
-# rows with their intervals and rank ranges are on the page, nothing of the input ran (every
-# text field of the inputs carries a script or an element with a handler), and the SVG comes out
-# at its stated size.
+# rows with their intervals and rank ranges are on the page, and so is the chart, as an SVG
+# element whose texts are the input's texts; nothing of the input ran (every text field of the
+# inputs carries a script or an element with a handler), and the SVG comes out at its stated
+# size.
 #   BrowserRun.sh <meridian_report> <data folder>
 set -uo pipefail
 report=$1
@@ -36,7 +37,7 @@ for i, path in enumerate(paths):
              cpu_tag=c["cpu_tag"] + tag)
     for row in doc["benchmarks"]:
         if row["name"].startswith("StrCopy_RVM_IA32_1_a/"):
-            row["name"] = row["name"].replace("StrCopy_RVM_IA32_1_a", "Own" + name)
+            row["name"] = row["name"].replace("StrCopy_RVM_IA32_1_a", "Own&\"'" + name)
         if "verdict" in row:
             row["verdict"] = row["verdict"] + verdict
         if "error_message" in row:
@@ -84,7 +85,39 @@ best = rows["Best entry"]
 assert any("StrCopy_KY_IA32_5_c, StrCopy_TQZ_IA32_8_a" == c for c in best), best
 PY
 
-# 2. The SVG opened by itself: nothing ran, and it is drawn at its stated size (96 dpi).
+# 2. The chart inside the page: one SVG element in the figure below the benchmark table, with no
+# script, foreign element or handler in it; the own routine's name (with &, quotes and markup) and
+# the failed entry's reason stand in it as texts, character for character.
+/usr/bin/python3 - dom.html "Own&\"'$(mark name)" <<'PY' || fail "the page's chart is missing or not what it should be"
+import html.parser, sys
+class Chart(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(); self.figure = 0; self.svg = 0; self.svgs = 0; self.bad = []
+        self.texts = []; self.text = None
+    def handle_starttag(self, tag, attrs):
+        if tag == "figure" and ("class", "chart") in attrs: self.figure += 1
+        if tag == "svg":
+            assert self.figure, "an SVG element outside the chart's figure"
+            self.svg += 1; self.svgs += 1
+        if self.svg:
+            if tag in ("script", "foreignobject", "iframe", "img", "a"): self.bad.append(tag)
+            self.bad += [name for name, _ in attrs if name.startswith("on")]
+            if tag == "text": self.text = ""
+    def handle_endtag(self, tag):
+        if tag == "svg": self.svg -= 1
+        if tag == "figure" and self.figure: self.figure -= 1
+        if tag == "text" and self.text is not None: self.texts.append(self.text); self.text = None
+    def handle_data(self, data):
+        if self.text is not None: self.text += data
+p = Chart(); p.feed(open(sys.argv[1], encoding="utf-8").read())
+assert p.svgs == 1, ("SVG elements in the page", p.svgs)
+assert not p.bad, ("in the chart", p.bad)
+assert sys.argv[2] in p.texts, ("no text of the own routine's name", sys.argv[2], p.texts)
+assert any(t.startswith("Failed: Validate16: ") for t in p.texts), ("no failure reason", p.texts)
+assert "0.620 (0.600\u20130.640)" in p.texts, ("no ratio with its interval", p.texts)
+PY
+
+# 3. The SVG opened by itself: nothing ran, and it is drawn at its stated size (96 dpi).
 chrome --dump-dom "file://$work/chart.svg" > dom.svg
 [ -s dom.svg ] || fail "Chromium showed no SVG"
 grep -Eq 'data-(ran|img)-[a-z]+="1"' dom.svg && fail "text of the input ran in the SVG"

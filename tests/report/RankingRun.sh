@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # meridian_report of rankings and comparisons: two machines' `rank` JSON show every entry's
-# interval and rank range in all four formats and whiskers in the SVG and PNG chart; a benchmark
+# interval and rank range in all four formats and whiskers in the SVG and PNG chart, its bars
+# fastest first or in the catalogue's order; a benchmark
 # file with a validation file whose fastest entry failed never names that entry best; the
 # JSON of a real `meridian_cli compare` gives at most one warning line.
 #   RankingRun.sh <meridian_report> <meridian_cli> <data folder>
@@ -75,7 +76,31 @@ print(sum(1 for p in sys.argv[1:] for r in json.load(open(p))["benchmarks"] if r
   fail "the SVG has $(whiskers chart.svg) whisker strokes for $intervals intervals"
 [ "$(whiskers single.svg)" = 0 ] || fail "a chart of single runs has whiskers"
 
-# 3. The fastest entry of a benchmark file failed validation in the validation file beside it:
+# 3. The chart's order, read from its entry names (the SVG holds them from the bottom bar up).
+# From the first machine's ratios: TQZ 0.620, KY 0.645, Wep 0.710, RTL 1.000, RVM 1.400, and Nux
+# failed, last; --order catalogue keeps the catalogue's order. Both machines together: the
+# geometric means TQZ 0.755, KY 0.762, Wep 0.819, RTL 1.000, RVM 1.183.
+names() {
+  /usr/bin/python3 -c 'import sys, xml.dom.minidom
+d = xml.dom.minidom.parse(sys.argv[1])
+texts = [n.firstChild.data for n in d.getElementsByTagName("text") if n.firstChild]
+print(" ".join(reversed([t for t in texts if t.split("_")[0] in ("RTL", "RVM", "Nux", "Wep", "KY", "TQZ")])))' "$1"
+}
+run "$alpha" --chart ratio.svg --out - > /dev/null || fail "SVG chart of one ranking"
+run "$alpha" --chart catalogue.svg --order catalogue --out - > /dev/null ||
+  fail "SVG chart of one ranking in the catalogue's order"
+run "$alpha" "$beta" --chart both.svg --order ratio --out - > /dev/null || fail "SVG of two rankings"
+while IFS='|' read -r file order; do
+  [ "$(names "$file")" = "$order" ] || fail "$file shows its entries as $(names "$file"), not $order"
+done <<'TABLE'
+ratio.svg|TQZ_IA32_8_a KY_IA32_5_c Wep_Pas_1_d RTL_IA32 RVM_IA32_1_a Nux_IA32_1_b (Failed)
+catalogue.svg|RTL_IA32 RVM_IA32_1_a Nux_IA32_1_b (Failed) Wep_Pas_1_d KY_IA32_5_c TQZ_IA32_8_a
+both.svg|TQZ_IA32_8_a KY_IA32_5_c Wep_Pas_1_d RTL_IA32 RVM_IA32_1_a Nux_IA32_1_b (Failed)
+TABLE
+run "$alpha" --chart bad.svg --order speed --out - > /dev/null 2>&1; rc=$?
+[ $rc = 2 ] || fail "--order speed exited $rc, not 2"
+
+# 4. The fastest entry of a benchmark file failed validation in the validation file beside it:
 # it is marked and the best entry is the next fastest.
 b=$data/StrCopy_3.8.0_Benchmark_Blended_SSE2_Intel_F6_M15.txt
 v=StrCopy_3.8.0_Validation_Blended_SSE2_Intel_F6_M15.txt
@@ -91,7 +116,7 @@ case "$best" in *"| $second | 1 |"*) ;; *) fail "the best entry is not $second: 
 grep -q "^| $fastest | \*\*[0-9]*\*\* | \*\*Failed validation\*\* |" failed.md ||
   fail "$fastest is not marked in the benchmark table"
 
-# 4. A real comparison's JSON (as compare writes it today): at most one warning line.
+# 5. A real comparison's JSON (as compare writes it today): at most one warning line.
 "$cli" compare --filter '^StrCopy_(RTL_IA32|TQZ_IA32_8_a)$' --budget 0.02 --format json \
   --out compare.json > /dev/null 2>&1 || fail "meridian_cli compare"
 run compare.json "$b" > compare.md 2> err.txt

@@ -97,7 +97,9 @@ doc = json.load(open(sys.argv[1]))
 rows = {r["entry"]: r["machines"][0] for r in doc["benchmark"]["rows"]}
 assert rows["Wrap"]["bench"] == 4294967297, rows["Wrap"]
 assert rows["Wrap"]["rank"] == 3, rows["Wrap"]
-assert doc["benchmark"]["best"][0] == ["Line\nFeed"], doc["benchmark"]["best"]
+assert rows["Line\nFeed"]["rank"] == 1, rows["Line\nFeed"]
+# Nothing is validated: the own routines are never best, the one catalogue entry is.
+assert doc["benchmark"]["best"][0] == ["StrCopy_RTL_IA32"], doc["benchmark"]["best"]
 PY
 # The SVG of the one machine's chart: well-formed XML, no element or script from the input.
 run "$hostile" --chart hostile.svg > /dev/null 2> err.txt || fail "SVG of hostile input: $(cat err.txt)"

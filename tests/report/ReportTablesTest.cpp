@@ -199,15 +199,16 @@ TEST(ReportTables, HtmlEscapesEntryNamesAndMessages) {
     const std::string name = "My<b>\"Copy\"&Co";
     const std::string escaped = "My&lt;b&gt;&quot;Copy&quot;&amp;Co";
     TReport report;
-    report.Benchmark = MakeBenchmarkTable(
-        {Machine("A", {Line("StrCopy_RTL_IA32", 5, 5, 5), Line(name, 1, 2, 3)})});
+    // The benchmark machine's validation passed the own routine, so it is the best entry.
+    report.Benchmark =
+        MakeBenchmarkTable({Machine("A", {Line("StrCopy_RTL_IA32", 5, 5, 5), Line(name, 1, 2, 3)}),
+                            Verdicts("A", {{name, true}})});
     TMachineResults verdicts = Verdicts("A", {{name, false}});
     verdicts.Validations[0].Message = "Validate3 failed: <script>alert(1)</script>";
     report.Validation = MakeValidationTable({verdicts});
     const std::string html = FormatReport(report, rfHtml);
     EXPECT_NE(html.find("<th>" + escaped + "</th><td>6</td>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<td>" + escaped + " (not validated)</td>"), std::string::npos)
-        << html; // best entry
+    EXPECT_NE(html.find("<td>" + escaped + "</td>"), std::string::npos) << html; // best entry
     EXPECT_NE(html.find("<th>" + escaped +
                         "</th><td class=\"failed\">Failed: Validate3 failed: "
                         "&lt;script&gt;alert(1)&lt;/script&gt;</td>"),
@@ -494,9 +495,13 @@ TEST(ReportTables, AnEntryThatFailedValidationIsMarkedAndNeverBest) {
     EXPECT_EQ(table.Rows[table.Best[0][0]].Entry, "StrCopy_KY_IA32_5_a");
     EXPECT_EQ(table.Validation[0], vsValidated);
     EXPECT_EQ(table.Validation[1], vsNotValidated);
-    // On the machine without validation input the fastest is best, with a word.
+    // On the machine without validation input the own routine "Fast" is not best although it
+    // is fastest: the fastest catalogue entry is, with a word.
+    ASSERT_EQ(table.Best[1].size(), 1u);
+    EXPECT_EQ(table.Rows[table.Best[1][0]].Entry, "StrCopy_RTL_IA32");
     const std::string markdown = FormatReport(report, rfMarkdown);
-    EXPECT_NE(markdown.find("Fast (not validated)"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("StrCopy_RTL_IA32 (not validated)"), std::string::npos) << markdown;
+    EXPECT_EQ(markdown.find("Fast (not validated)"), std::string::npos) << markdown;
     EXPECT_NE(markdown.find("**Failed validation: Validate16: access violation**"),
               std::string::npos)
         << markdown;
@@ -561,4 +566,181 @@ TEST(ReportTables, AcrossMachinesGeometricMeansAndTheRecommendation) {
     // Y has no validation input: nothing is recommended there, nor over all machines.
     EXPECT_TRUE(s.Groups[1].Recommended.empty());
     EXPECT_TRUE(s.Groups[2].Recommended.empty());
+}
+
+// The documented tie band is 1 %: geometric means 1.000 (the reference itself), 1.009, 1.011 and
+// 1.04 recommend the first and name the second as its tie; 1.011 lies just beyond the band.
+TEST(ReportTables, TheRecommendationNamesTiesWithinOnePercent) {
+    auto machine = [](const std::string& Tag) {
+        TMachineResults m =
+            Machine(Tag, {Line("StrCopy_RTL_IA32", 1000, 0, 0), Line("Q", 1009, 0, 0),
+                          Line("R", 1011, 0, 0), Line("S", 1040, 0, 0)});
+        m.CodeTarget = "X";
+        return m;
+    };
+    auto passed = [](const std::string& Tag) {
+        return Verdicts(Tag, {{"StrCopy_RTL_IA32", true}, {"Q", true}, {"R", true}, {"S", true}});
+    };
+    TReport report;
+    MakeReportTables(report, {machine("X_1"), machine("X_2"), passed("X_1"), passed("X_2")});
+    const TSummaryTable& s = report.Summary;
+    ASSERT_FALSE(s.Groups.empty());
+    EXPECT_EQ(s.Groups[0].Name, "X");
+    std::vector<std::string> recommended;
+    for (int r : s.Groups[0].Recommended)
+        recommended.push_back(s.Rows[static_cast<std::size_t>(r)].Entry);
+    EXPECT_EQ(recommended, (std::vector<std::string>{"StrCopy_RTL_IA32", "Q"}));
+}
+
+namespace {
+
+TRankedEntry Ranked(const std::string& Name, double Ratio, double Low, double High) {
+    TRankedEntry entry;
+    entry.Name = Name;
+    entry.Ratio = Ratio;
+    entry.Low = Low;
+    entry.High = High;
+    entry.Score = 100;
+    entry.Verdict = "same";
+    entry.Baseline = "StrCopy_RTL_IA32";
+    return entry;
+}
+
+TMachineResults Ranking(const std::string& Tag, bool Validated, std::vector<TRankedEntry> Entries) {
+    TMachineResults machine = Machine(Tag, {});
+    machine.Command = "rank";
+    machine.Validated = Validated;
+    machine.Ranked = std::move(Entries);
+    return machine;
+}
+
+} // namespace
+
+TEST(ReportTables, OnlyAnEntryThatPassedValidationIsCrowned) {
+    // One machine "T" per case. Bench: RTL 100, Nux 90, KY 80, the own routine "Mine" 30 (the
+    // fastest), so the best entry below is worked out from which entries may be best.
+    const TMachineResults bench = Machine(
+        "T", {Line("StrCopy_RTL_IA32", 50, 30, 20), Line("StrCopy_Nux_IA32_1_a", 30, 30, 30),
+              Line("StrCopy_KY_IA32_5_a", 20, 30, 30), Line("Mine", 10, 10, 10)});
+    const std::string rtl = "StrCopy_RTL_IA32", nux = "StrCopy_Nux_IA32_1_a",
+                      ky = "StrCopy_KY_IA32_5_a";
+    TMachineResults gated = bench, gateFailed = bench;
+    gated.Validations = Verdicts("T", {{"Mine", true}}).Validations;
+    gateFailed.Validations = Verdicts("T", {{"Mine", false}}).Validations;
+    struct TCase {
+        const char* What;
+        std::vector<TMachineResults> Runs;
+        std::string Best;     // the one best entry
+        std::string BestText; // the Markdown summary's cell
+        bool MineMarked;      // "Mine"'s rank says "(not validated)"
+    };
+    const std::vector<TCase> cases = {
+        {"everything validated",
+         {bench, Verdicts("T", {{rtl, true}, {nux, true}, {ky, true}, {"Mine", true}})},
+         "Mine",
+         "Mine",
+         false},
+        {"the fastest catalogue entry failed, the own routine too",
+         {bench, Verdicts("T", {{rtl, true}, {nux, true}, {ky, false}, {"Mine", false}})},
+         nux,
+         nux,
+         false},
+        {"the own routine and KY missing from the validation file",
+         {bench, Verdicts("T", {{rtl, true}, {nux, true}})},
+         nux,
+         nux,
+         true},
+        {"validation of another machine only",
+         {bench, Verdicts("U", {{rtl, true}, {nux, true}, {ky, true}, {"Mine", true}})},
+         ky,
+         ky + " (not validated)",
+         true},
+        {"no validation at all", {bench}, ky, ky + " (not validated)", true},
+        // A benchmark's gate validates its own routines only: the machine stays without
+        // validation input for the catalogue entries.
+        {"benchmark JSON whose gate passed the own routine", {gated}, "Mine", "Mine", false},
+        {"benchmark JSON whose gate failed the own routine",
+         {gateFailed},
+         ky,
+         ky + " (not validated)",
+         false},
+        {"the gate passed the own routine, a validation file failed it",
+         {gated, Verdicts("T", {{rtl, true}, {nux, true}, {ky, true}, {"Mine", false}})},
+         ky,
+         ky,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TReport report;
+        MakeReportTables(report, c.Runs);
+        const TBenchmarkTable& table = report.Benchmark;
+        ASSERT_EQ(table.Best.size(), 1u);
+        ASSERT_EQ(table.Best[0].size(), 1u);
+        EXPECT_EQ(table.Rows[table.Best[0][0]].Entry, c.Best);
+        const std::string markdown = FormatReport(report, rfMarkdown);
+        EXPECT_NE(markdown.find("| **Best entry** | " + c.BestText + " |"), std::string::npos)
+            << markdown;
+        // Mine is fastest: rank 1 on every machine where it was not failed.
+        EXPECT_EQ(markdown.find("| Mine | 30 | 1 (not validated) |") != std::string::npos,
+                  c.MineMarked)
+            << markdown;
+        const nlohmann::json json = nlohmann::json::parse(FormatReport(report, rfJson));
+        EXPECT_EQ(json["benchmark"]["best"][0], nlohmann::json::array({c.Best}));
+        const std::string csv = FormatReport(report, rfCsv);
+        const std::size_t mine = csv.find("\nbenchmark,Mine,");
+        ASSERT_NE(mine, std::string::npos) << csv;
+        const std::string mineLine = csv.substr(mine, csv.find('\r', mine) - mine);
+        EXPECT_EQ(mineLine.find("not validated") != std::string::npos, c.MineMarked) << mineLine;
+    }
+}
+
+TEST(ReportTables, ARankingWithoutValidationCrownsOnlyACatalogueEntry) {
+    // rank --no-validate: Mine's interval lies wholly below every other; of the catalogue
+    // entries KY [0.78, 0.82] and Nux [0.80, 0.90] overlap, so both are best.
+    const TMachineResults run =
+        Ranking("T", false,
+                {Ranked("StrCopy_RTL_IA32", 1, 1, 1), Ranked("Mine", 0.3, 0.28, 0.32),
+                 Ranked("StrCopy_KY_IA32_5_a", 0.8, 0.78, 0.82),
+                 Ranked("StrCopy_Nux_IA32_1_a", 0.85, 0.80, 0.90)});
+    const TBenchmarkTable table = MakeBenchmarkTable({run});
+    ASSERT_EQ(table.Best[0].size(), 2u);
+    EXPECT_EQ(table.Rows[table.Best[0][0]].Entry, "StrCopy_Nux_IA32_1_a");
+    EXPECT_EQ(table.Rows[table.Best[0][1]].Entry, "StrCopy_KY_IA32_5_a");
+    EXPECT_TRUE(Row(table, "Mine").Cells[0].OwnNotValidated);
+    // The same ranking validated: its entries passed its gate, Mine is best.
+    const TBenchmarkTable validated = MakeBenchmarkTable({Ranking("T", true, run.Ranked)});
+    ASSERT_EQ(validated.Best[0].size(), 1u);
+    EXPECT_EQ(validated.Rows[validated.Best[0][0]].Entry, "Mine");
+}
+
+TEST(ReportTables, AFailedRankedEntryNamesItsTestOnce) {
+    // A ranking's failed entry: its failing test, and a message that may name the test itself.
+    const struct {
+        const char* Test;
+        const char* Message;
+        const char* Cell;
+    } cases[] = {
+        {"Validate16", "Validate16: Access violation: read of address 0x5757D000",
+         "Validate16: Access violation: read of address 0x5757D000"},
+        {"Validate1", "Validate1 failed: empty source", "Validate1 failed: empty source"},
+        {"Validate16", "EBX not preserved", "Validate16: EBX not preserved"},
+        {"Validate1", "Validate10: other", "Validate1: Validate10: other"},
+        {"copies", "length 0: byte 1 of Dest is 51", "copies: length 0: byte 1 of Dest is 51"},
+        {"", "m", "m"},
+    };
+    for (const auto& c : cases) {
+        TRankedEntry failed;
+        failed.Name = "Mine";
+        failed.Failed = true;
+        failed.FailingTest = c.Test;
+        failed.Message = c.Message;
+        TReport report;
+        MakeReportTables(report,
+                         {Ranking("T", true, {Ranked("StrCopy_RTL_IA32", 1, 1, 1), failed})});
+        EXPECT_EQ(Row(report.Benchmark, "Mine").Cells[0].Message, c.Cell);
+        const std::string markdown = FormatReport(report, rfMarkdown);
+        EXPECT_NE(markdown.find(std::string("| **Failed: ") + c.Cell + "** |"), std::string::npos)
+            << markdown;
+    }
 }

@@ -63,4 +63,34 @@ TEST_F(ResultBlocks, EveryBlockIsAppendedToTheOldLinesWhateverTheirLineEnds) {
     EXPECT_EQ(content, LoadLinesFromFile(Path("v.txt")));
 }
 
+TEST_F(ResultBlocks, AFreshBlockReplacesTheOldBlocksWithoutReadingThem) {
+    // The old content is not read at all: a damaged file is replaced as well.
+    Write(Path("v.txt"), "old block\r\n" + std::string(MaxResultLineLength + 10, 'x'));
+    const TTextLines content = AppendBlockToResultFile(Path("v.txt"), {"h"}, {"one"}, true);
+    EXPECT_EQ(content, (TTextLines{"h", "one", ""}));
+    EXPECT_EQ(Read(Path("v.txt")), "h\r\none\r\n\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"v.txt"}) << "no lock or temporary left";
+}
+
+TEST_F(ResultBlocks, TheCheckBeforeARunNamesADamagedFileAndItsFolder) {
+    Write(Path("v.txt"), "good\r\n" + std::string(MaxResultLineLength + 1, 'x') + "\r\n");
+    try {
+        CheckResultFileAppendable(Path("v.txt"));
+        FAIL() << "no exception";
+    } catch (const EFileError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("\"" + Path("v.txt") + "\". Line 2 is longer than"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(
+            message.find("(in the folder \"" + Path("").substr(0, Path("").size() - 1) + "\")"),
+            std::string::npos)
+            << message;
+    }
+    // A fresh run does not read the old blocks, and a missing file is no fault.
+    EXPECT_NO_THROW(CheckResultFileAppendable(Path("v.txt"), true));
+    EXPECT_NO_THROW(CheckResultFileAppendable(Path("new.txt")));
+    EXPECT_EQ(Names(), std::vector<std::string>{"v.txt"}) << "the check leaves nothing behind";
+}
+
 } // namespace

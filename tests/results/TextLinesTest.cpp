@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +92,54 @@ TEST_F(TextLinesFile, AFileThatCannotBeCreatedRaisesWithItsName) {
         EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
     }
     EXPECT_EQ(Read(Path("plain")), "x");
+}
+
+TEST_F(TextLinesFile, ALineBeyondTheBoundIsNamedAsDamageWithoutReadingTheRest) {
+    const std::string longest(MaxResultLineLength, 'x');
+    // The longest line allowed loads, with either line end.
+    Write(Path("longest.txt"), "a\r\n" + longest + "\r\n" + longest + "\nz");
+    EXPECT_EQ(LoadLinesFromFile(Path("longest.txt")), (TTextLines{"a", longest, longest, "z"}));
+
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Line;
+    } cases[] = {
+        {"one over.txt", "a\r\nb\r\n" + longest + "x\r\nc\r\n", "Line 3 is"},
+        {"one over, last.txt", "a\n" + longest + "x", "Line 2 is"},
+        // A CR that no LF follows belongs to the line.
+        {"cr at the end.txt", longest + "\r", "Line 1 is"},
+    };
+    for (const auto& c : cases) {
+        Write(Path(c.Name), c.Bytes);
+        try {
+            LoadLinesFromFile(Path(c.Name));
+            ADD_FAILURE() << c.Name << ": no exception";
+        } catch (const EFileError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("Cannot read file \"" + Path(c.Name) + "\"."), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(std::string(c.Line) + " longer than 1048576 characters"),
+                      std::string::npos)
+                << message;
+        }
+    }
+}
+
+TEST_F(TextLinesFile, AGigabyteLineWithNoEndIsNamedAfterTheBound) {
+    // 1.4 GB of zero bytes and no line end, as a sparse file: reading it whole would not fit
+    // into the memory of a 32-bit process.
+    const std::string damaged = Path("damaged.txt");
+    Write(damaged, "");
+    ASSERT_EQ(::truncate(damaged.c_str(), 1400L * 1000 * 1000), 0) << std::strerror(errno);
+    try {
+        LoadLinesFromFile(damaged);
+        FAIL() << "no exception";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + damaged + "\". Line 1 is longer than"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(TextLinesFile, LoadingAMissingFileRaises) {

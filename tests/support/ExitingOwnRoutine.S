@@ -11,4 +11,13 @@ StrCopyAndExit:
     int 0x80
     ret
     .size StrCopyAndExit, . - StrCopyAndExit
+
+/* Data under a routine's kind of name: a symbol that is no code (its bytes would copy nothing,
+ * but they are not executable). */
+    .data
+    .globl StrCopyTable
+    .type StrCopyTable, @object
+StrCopyTable:
+    .long 0xC3C3C3C3
+    .size StrCopyTable, . - StrCopyTable
     .section .note.GNU-stack, "", @progbits

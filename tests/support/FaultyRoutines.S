@@ -202,6 +202,13 @@ FIXTURE Faulty_DamagesEsp
     pop eax
     ret 4
 
+/* Sets ESP to 0, then writes to Dest: with Dest on a no-access page the fault arrives with no
+ * stack to run a handler on but the alternate signal stack. Never returns otherwise. */
+FIXTURE Faulty_FaultsWithEspZero
+    xor esp, esp
+    mov byte ptr [eax], 0
+    ud2
+
 /* Correct copy that returns with the direction flag set. */
 FIXTURE Faulty_LeavesDirectionFlagSet
     push eax

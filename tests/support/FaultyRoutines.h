@@ -22,6 +22,7 @@ STRCOPY_ROUTINE Faulty_DamagesEsi(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_DamagesEdi(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_DamagesEbp(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_DamagesEsp(char* Dest, const char* Source);
+STRCOPY_ROUTINE Faulty_FaultsWithEspZero(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_LeavesDirectionFlagSet(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_DirectionFlagFrom100(char* Dest, const char* Source);
 STRCOPY_ROUTINE Faulty_ReturnsDestPlus1At100(char* Dest, const char* Source);

@@ -223,10 +223,7 @@ TProgramRun::TProgramRun(std::vector<std::string> Command, TRunOptions Options)
     TStartError failure{};
     if (ReadAllBefore(status.Read, &failure, sizeof failure,
                       DeadlineIn(std::chrono::seconds(30))) == TReadStatus::Done) {
-        int exitStatus = 0;
-        while (::waitpid(FPid, &exitStatus, 0) < 0 && errno == EINTR) {
-        }
-        Reaped(exitStatus);
+        RecordEnd(WaitForLeader(FPid, true).End);
         ADD_FAILURE() << "cannot start " << Described() << ": "
                       << (failure.Stage == 0 ? "cannot change to folder " + folder + ": " : "")
                       << std::strerror(failure.Error);
@@ -235,14 +232,15 @@ TProgramRun::TProgramRun(std::vector<std::string> Command, TRunOptions Options)
 
 TProgramRun::~TProgramRun() {
     if (FPid > 0) {
-        // The group first: what the child left behind goes too, whether or not it has ended.
-        ::kill(-FPid, SIGKILL);
+        // The child is not reaped before this, so its group's id is still its own: what it left
+        // behind goes too, and only then is it reaped. (Unless a test reaped it itself; then
+        // the id may be another's and nothing is killed.)
         if (!FEnded) {
+            ::kill(-FPid, SIGKILL);
             ::kill(FPid, SIGKILL);
-            int status;
-            while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-            }
         }
+        if (WaitForLeader(FPid, true).State == TLeaderWait::Ended)
+            KillGroupThenReap(FPid);
     }
     for (int* fd : {&FIn, &FOut, &FErr})
         CloseFd(*fd);
@@ -273,28 +271,20 @@ void TProgramRun::CloseOutput() {
     CloseFd(FOut);
 }
 
-void TProgramRun::Reaped(int Status) {
+void TProgramRun::RecordEnd(const TChildEnd& End) {
     FEnded = true;
-    if (WIFSIGNALED(Status)) {
-        FResult.End = TChildEnd{TChildEnd::Signalled, WTERMSIG(Status)};
-        FResult.ExitCode = 128 + WTERMSIG(Status);
-    } else {
-        FResult.End = TChildEnd{TChildEnd::Exited, WEXITSTATUS(Status)};
-        FResult.ExitCode = WEXITSTATUS(Status);
-    }
+    FResult.End = End;
+    FResult.ExitCode = End.Kind == TChildEnd::Signalled ? 128 + End.Code : End.Code;
 }
 
 void TProgramRun::Pump(TClock::time_point Until) {
     const auto reap = [this] {
         if (FEnded)
             return;
-        int status = 0;
-        pid_t got;
-        while ((got = ::waitpid(FPid, &status, WNOHANG)) < 0 && errno == EINTR) {
-        }
-        if (got == FPid) {
-            Reaped(status);
-        } else if (got < 0) {
+        const TLeaderWait wait = WaitForLeader(FPid, false);
+        if (wait.State == TLeaderWait::Ended) {
+            RecordEnd(wait.End);
+        } else if (wait.State == TLeaderWait::NotAChild) {
             FEnded = true;
             ADD_FAILURE() << Described() << " was reaped by someone else: its end is unknown";
         }
@@ -359,9 +349,7 @@ bool TProgramRun::PumpUntil(const std::function<bool()>& Done, TClock::time_poin
 void TProgramRun::TimeOut() {
     ::kill(-FPid, SIGKILL);
     ::kill(FPid, SIGKILL);
-    int status;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForLeader(FPid, true); // reaped when the run goes
     FEnded = true;
     FResult.End = TChildEnd{TChildEnd::TimedOut, 0};
     FResult.ExitCode = -1;

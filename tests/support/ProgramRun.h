@@ -16,7 +16,10 @@
 //   its whole group and the test fails with a message that names the command and shows what it
 //   wrote. Waits with a shorter limit of their own (ReadLine, WaitFor, Wait) just return.
 // Whatever the child left in its group after its end is killed when the object goes; a test that
-// checks that nothing was left checks before that.
+// checks that nothing was left checks before that. The child is reaped only then, after that
+// kill: until then its zombie keeps its pid, and so its group's id, from going to another
+// process, which the kill would otherwise hit. Its group therefore still shows a member (the
+// zombie) after Finish.
 //
 //   const TRunResult r = RunProgram({MERIDIAN_CLI, "list"});           // start, wait, collect
 //   TProgramRun run({MERIDIAN_CLI, "validate"}, {.ErrorsIntoOutput = true});
@@ -110,7 +113,8 @@ private:
     void Pump(std::chrono::steady_clock::time_point Until);
     // Pump until Done holds or Until passes; kills the run when its bound passes first.
     bool PumpUntil(const std::function<bool()>& Done, std::chrono::steady_clock::time_point Until);
-    void Reaped(int Status);
+    // Records End; the child stays unreaped (its zombie holding its group's id) until the run goes.
+    void RecordEnd(const TChildEnd& End);
     void TimeOut();
     std::string Described() const;
 

@@ -1,6 +1,7 @@
 // The tests' runner of child processes: what the child starts with, what is captured, how its
 // end is told, and that its bound and the end of the test take its whole group along.
 #include "ProgramRun.h"
+#include "PidNamespace.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest-spi.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +168,38 @@ TEST(ProgramRun, WhatTheChildLeavesInItsGroupStaysUntilTheRunGoes) {
         EXPECT_EQ(::kill(-group, 0), 0) << "the group went with its leader";
     }
     EXPECT_TRUE(GroupGoneWithin(group, 5s)) << "the group outlived the run";
+}
+
+// The run kills its child's group when it goes; by then the child has long ended. Had it been
+// reaped at its end, its id would be free, and a group that took the id in the meantime (here
+// taken at once, in a PID namespace of the test's own) would be killed in its place.
+TEST(ProgramRun, AnEndedChildKeepsItsIdUntilTheRunGoesAndThenTakesNoStrangerAlong) {
+    enum { Held = 1, StrangerUntouched = 2, NoStranger = 4 };
+    const int found = RunInOwnPidNamespace([] {
+        int value = 0;
+        auto run = std::make_unique<TProgramRun>(std::vector<std::string>{"/bin/true"});
+        const pid_t id = run->Pid();
+        if (!run->Finish().ExitedWith(0))
+            return 100;
+        pid_t stranger = StartProcessWithPid(id);
+        if (stranger < 0 && errno == EEXIST)
+            value |= Held;
+        run.reset();
+        if (stranger < 0)
+            stranger = StartProcessWithPid(id);
+        if (stranger < 0)
+            return value | NoStranger;
+        if (EndProcessWithPid(stranger) == SIGTERM)
+            value |= StrangerUntouched;
+        return value;
+    });
+    if (found < 0)
+        GTEST_SKIP() << "this machine does not let an ordinary user create a PID namespace";
+    EXPECT_EQ(found & NoStranger, 0) << "no process could take the id once the run had gone";
+    EXPECT_EQ(found & Held, Held) << "the id was free while the run still held its ended child";
+    EXPECT_EQ(found & StrangerUntouched, StrangerUntouched)
+        << "the run's end killed a group that had taken its child's id";
+    EXPECT_LT(found, 100) << "the child did not run as asked: " << found;
 }
 
 TEST(ProgramRun, TheChildDiesWithTheProcessThatStartedIt) {

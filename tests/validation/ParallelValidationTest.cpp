@@ -20,11 +20,15 @@
 
 namespace {
 
-enum TScript { sPass, sFail, sKill, sExit, sHang, sReport, sSlow, sStdout };
+enum TScript { sPass, sFail, sKill, sExit, sHang, sReport, sSlow, sStdout, sKillOnce };
 
 // Entry index -> what the scripted worker does for it; every other index passes.
-const std::map<int, TScript> Script = {{3, sFail},   {5, sKill}, {6, sExit},   {7, sHang},
-                                       {8, sReport}, {9, sSlow}, {10, sStdout}};
+const std::map<int, TScript> Script = {{3, sFail},   {5, sKill}, {6, sExit},    {7, sHang},
+                                       {8, sReport}, {9, sSlow}, {10, sStdout}, {13, sKillOnce}};
+
+// The file whose creation marks that entry 13's first worker was killed: the first worker that
+// takes entry 13 creates it and is killed, a later one finds it and passes.
+const char* const KilledOnceVariable = "MERIDIAN_TEST_KILLED_ONCE";
 
 TScript ScriptFor(int Index) {
     const auto it = Script.find(Index);
@@ -38,6 +42,17 @@ TWorkerVerdict ScriptedValidation(int Index) {
     case sKill:
         std::raise(SIGKILL);
         break;
+    case sKillOnce: {
+        const char* marker = std::getenv(KilledOnceVariable);
+        if (marker == nullptr)
+            return {Index, false, 1, "no marker file given"};
+        const int file = ::open(marker, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (file >= 0) {
+            ::close(file);
+            std::raise(SIGTERM);
+        }
+        break;
+    }
     case sExit:
         std::exit(7);
     case sHang:
@@ -125,15 +140,38 @@ TEST(ParallelValidation, VerdictsArriveInTheAskedOrderWhateverFinishesFirst) {
 }
 
 TEST(ParallelValidation, AWorkerThatDiesCostsOnlyItsEntry) {
+    // 5's workers are killed both times (a catalogue entry's worker ended by a signal is ended
+    // from outside, and its entry is tried once more); 6's worker exits with a code of its own.
     const std::vector<int> indices{0, 5, 1, 6, 2, 4};
     const auto verdicts = RunAll(indices, 2, std::chrono::seconds(60));
     ASSERT_EQ(verdicts.size(), indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const bool dies = indices[i] == 5 || indices[i] == 6;
         EXPECT_EQ(verdicts[i].Passed, !dies) << indices[i];
+        EXPECT_EQ(verdicts[i].NotJudged, indices[i] == 5) << indices[i];
     }
-    EXPECT_NE(verdicts[1].Message.find("signal 9"), std::string::npos) << verdicts[1].Message;
+    EXPECT_EQ(verdicts[1].Message, "not judged: its worker was ended by signal 9 from outside");
     EXPECT_NE(verdicts[3].Message.find("exit code 7"), std::string::npos) << verdicts[3].Message;
+}
+
+TEST(ParallelValidation, AnEntryWhoseWorkerWasEndedOnceIsJudgedInAFreshWorker) {
+    char folder[] = "/tmp/meridian-killed-once-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string marker = std::string(folder) + "/killed";
+    setenv(KilledOnceVariable, marker.c_str(), 1);
+    const std::vector<int> indices{0, 13, 1, 2};
+    const auto verdicts = RunAll(indices, 2, std::chrono::seconds(60));
+    unsetenv(KilledOnceVariable);
+    const bool killed = ::access(marker.c_str(), F_OK) == 0;
+    ::unlink(marker.c_str());
+    ::rmdir(folder);
+    // The first worker really was ended, and the entry was judged all the same.
+    EXPECT_TRUE(killed);
+    ASSERT_EQ(verdicts.size(), indices.size());
+    for (const TWorkerVerdict& v : verdicts) {
+        EXPECT_TRUE(v.Passed) << v.Index << ": " << v.Message;
+        EXPECT_FALSE(v.NotJudged) << v.Index;
+    }
 }
 
 TEST(ParallelValidation, AWorkerThatDoesNotAnswerInTimeIsEndedAndItsEntryFails) {

@@ -7,9 +7,9 @@
 #    a write error, the message naming the file on standard error and exit code 1, instead of
 #    the program being ended by SIGXFSZ; the old file stays.
 # 3. DISPLAY naming a display with no X server behind it, and the validation file's name taken
-#    by a folder: the run falls back to the offscreen platform, makes its run, puts the message
-#    naming the file on standard error, prints no summary and ends with exit code 1 instead of
-#    waiting for a person.
+#    by a folder: the run falls back to the offscreen platform, finds before its first entry
+#    that the file cannot be read, puts the message naming the file on standard error, prints
+#    no report line and no summary and ends with exit code 1 instead of waiting for a person.
 set -u
 program=$1 checker=$2
 work=$(mktemp -d)
@@ -50,7 +50,7 @@ echo "stale display, file taken by a folder: exit code $rc"
 [ "$rc" -eq 1 ] || { fail "exit code $rc, not 1, for a file that cannot be written"; cat stderr.txt; }
 grep -qF "$validation_file" stderr.txt || fail "no message naming $validation_file"
 lines=$(grep -c $'\t' stdout.txt)
-[ "$lines" -eq 75 ] || fail "$lines report lines on standard output, not 75"
+[ "$lines" -eq 0 ] || fail "$lines report lines on standard output, not 0: entries ran"
 ! grep -q " entries" stdout.txt || fail "a summary after a run that did not complete"
 [ -d "$validation_file" ] || fail "the folder in the file's place is gone"
 finish

@@ -2,9 +2,9 @@
 # An unattended run as a script makes it, without a display:
 #   UnattendedRun.sh validation|benchmark PROGRAM CHECKER [EXITING]
 # In a fresh folder that holds old validation, benchmark and results files, PROGRAM -C with -V
-# (or -B) must delete the old validation and benchmark files, make its run with every report
-# line on standard output, write a fresh result file that CHECKER accepts, leave the results
-# file alone, and end with exit code 0. A validation run is made a second time with one entry
+# (or -B) must make its run with every report line on standard output, replace its file's old
+# block by a fresh block that CHECKER accepts, delete the other file, leave the results file
+# alone, and end with exit code 0. A validation run is made a second time with one entry
 # after another (MERIDIAN_JOBS=1), which must give the same block.
 # EXITING, when given, is an own routine MyCopy that calls exit(0), added to the run as
 # "Exiting": the catalogue's entries must still be judged or measured as ever (CHECKER), Exiting
@@ -41,6 +41,8 @@ echo "exit code $rc"
 if [ "$kind" = validation ]; then result=$validation_file other=$benchmark_file
 else result=$benchmark_file other=$validation_file; fi
 [ ! -e "$other" ] || { echo "FAIL: -C left $other"; exit 1; }
+# The run's block alone: -C drops the old blocks when it writes the new one.
+! grep -q "an old block" "$result" || { echo "FAIL: -C kept the old block of $result"; exit 1; }
 [ "$(cat "$results_file")" = $'an old block\r' ] || { echo "FAIL: results file touched"; exit 1; }
 
 lines=$(grep -c $'\t' stdout.txt)
