@@ -84,7 +84,8 @@ TEST(InformationRequest, OnlyTheThreeSpellingsAskAndTheFirstDecides) {
 TEST(InformationRequest, UsageNamesTheSwitchesTheFilesAndTheRunWithoutADisplay) {
     const std::string usage = UsageText("meridian_guarded");
     for (const char* part :
-         {"Usage: meridian_guarded [-C] [-V | -B]", "--help | -h | --version", "  -C  start this machine's validation and benchmark files afresh",
+         {"Usage: meridian_guarded [-C] [-V | -B]", "--help | -h | --version",
+          "  -C  start this machine's validation and benchmark files afresh",
           "  -V  validate every candidate", "  -B  benchmark every candidate",
           "only the benchmark runs", "--candidate FILE[:SYMBOL]",
           "StrCopy_<version>_Validation_<CPU tag>.txt", "StrCopy_<version>_Benchmark_<CPU tag>.txt",
