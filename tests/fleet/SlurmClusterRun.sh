@@ -51,7 +51,7 @@ pids=()
 stepds() {
     local pid
     for pid in $(pgrep -x slurmstepd); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "SLURM_CONF=$work/slurm.conf" &&
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "SLURM_CONF=$work/slurm.conf" &&
             printf ' %s' "$pid"
     done
 }
