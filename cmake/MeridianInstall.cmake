@@ -38,6 +38,11 @@ install(FILES examples/validate_own_routine.cpp examples/own_routine/MyStrCopy.S
 # The project that builds validate_own_routine.cpp on the installed core (find_package).
 install(FILES examples/installed/CMakeLists.txt DESTINATION ${MERIDIAN_DOC_DIR}/examples
         COMPONENT programs)
+# A fleet's task and templates (fleet/), beside each other as fleet-submit.sh expects them.
+install(PROGRAMS ${MERIDIAN_FLEET_SCRIPTS} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/meridian/fleet
+        COMPONENT programs)
+install(FILES ${MERIDIAN_FLEET_FILES} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/meridian/fleet
+        COMPONENT programs)
 install(FILES ${MERIDIAN_PACKAGING_DIR}/meridian.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT programs)
 install(FILES ${MERIDIAN_PACKAGING_DIR}/meridian.svg

@@ -59,6 +59,28 @@ bool AnyIntervals(const TBenchmarkTable& Table) {
     return false;
 }
 
+bool AnyPooled(const TBenchmarkTable& Table) {
+    for (const TMachineColumn& machine : Table.Machines)
+        if (!machine.Pooled.empty())
+            return true;
+    return false;
+}
+
+// "3", or "3; outside: 2, 3": the runs pooled and those whose interval excludes the pooled ratio.
+std::string RunsText(const TBenchmarkCell& Cell) {
+    std::string text = std::to_string(Cell.Runs);
+    for (std::size_t k = 0; k < Cell.Outside.size(); ++k)
+        text += (k == 0 ? "; outside: " : ", ") + std::to_string(Cell.Outside[k]);
+    return text;
+}
+
+std::string OutsideList(const TBenchmarkCell& Cell) {
+    std::string text;
+    for (int run : Cell.Outside)
+        text += (text.empty() ? "" : " ") + std::to_string(run);
+    return text;
+}
+
 // The best entries' names; those that passed no validation are marked, all of them at once
 // where none did.
 std::string BestText(const TBenchmarkTable& Table, std::size_t M) {
@@ -132,6 +154,9 @@ TGrid BenchmarkGrid(const TReport& Report) {
         grid.Columns.push_back(column);
     if (verdicts)
         grid.Columns.push_back("Verdict");
+    const bool pooled = AnyPooled(table);
+    if (pooled)
+        grid.Columns.push_back("Runs");
     const auto addCells = [&](std::vector<TCell>& cells, const TBenchmarkCell& cell,
                               std::size_t m) {
         if (cell.Failed) {
@@ -141,6 +166,8 @@ TGrid BenchmarkGrid(const TReport& Report) {
             cells.push_back({"-", false, true});
             cells.push_back({"-", false, true});
             if (verdicts)
+                cells.push_back({"-", false, true});
+            if (pooled)
                 cells.push_back({"-", false, true});
             return;
         }
@@ -165,6 +192,10 @@ TGrid BenchmarkGrid(const TReport& Report) {
         cells.push_back({ratio, failed, true});
         if (verdicts)
             cells.push_back({table.Intervals[m] ? cell.Verdict : NoIntervalText, failed});
+        if (pooled)
+            cells.push_back(table.Machines[m].Pooled.empty()
+                                ? TCell{"1", false, true}
+                                : TCell{RunsText(cell), !cell.Outside.empty(), true});
     };
     const auto addBest = [&](std::vector<TCell>& group, std::size_t m) {
         if (!table.Best[m].empty()) {
@@ -266,6 +297,18 @@ std::string MachineNotes(const TBenchmarkTable& Table, std::size_t M) {
         Table.Baseline[M].empty() ? "no baseline, no ratios" : "ratios vs " + Table.Baseline[M];
     notes += Table.Intervals[M] ? ", 95 % intervals" : std::string(", ") + NoIntervalText;
     notes += Table.Validation[M] == vsValidated ? "; validated" : "; not validated";
+    const std::vector<TMachineResults>& pooled = Table.Machines[M].Pooled;
+    if (!pooled.empty()) {
+        notes += "; " + std::to_string(pooled.size()) +
+                 " runs pooled (random effects, DerSimonian-Laird):";
+        for (std::size_t k = 0; k < pooled.size(); ++k) {
+            notes += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " + pooled[k].FileName;
+            if (!pooled[k].HostName.empty() || !pooled[k].When.empty())
+                notes += " (" + pooled[k].HostName +
+                         (pooled[k].HostName.empty() || pooled[k].When.empty() ? "" : ", ") +
+                         pooled[k].When + ")";
+        }
+    }
     return notes;
 }
 
@@ -320,6 +363,13 @@ std::string BenchmarkIntroduction(const TBenchmarkTable& Table) {
             "machine has no validation result at all, its fastest catalogue entry is, marked "
             "(not validated). An own routine that was not validated is marked so and is never "
             "best.";
+    if (AnyPooled(Table))
+        text += " A column that pools several runs of one processor shows per entry the ratio "
+                "and 95 % interval pooled from the runs' log ratios by a random-effects model "
+                "(DerSimonian-Laird), the geometric mean of their Bench, ranks from the pooled "
+                "intervals, and under Runs the number of runs and, after \"outside:\", the runs "
+                "whose own interval excludes the pooled ratio. An entry that failed in any run "
+                "is Failed.";
     return text;
 }
 
@@ -393,6 +443,11 @@ TGrid BenchmarkFieldGrid(const TReport& Report) {
     for (const char* column : {"bench", "rank", "rank_low", "rank_high", "relative", "relative_low",
                                "relative_high", "verdict", "validation"})
         grid.Columns.push_back(column);
+    const bool pooled = AnyPooled(table);
+    if (pooled) {
+        grid.Columns.push_back("runs");
+        grid.Columns.push_back("outside");
+    }
     const auto optionalNumber = [](const std::optional<double>& Value) {
         return Value ? TCell{Fixed(*Value), false, true} : TCell{};
     };
@@ -418,6 +473,12 @@ TGrid BenchmarkFieldGrid(const TReport& Report) {
         if ((cell.Failed || cell.ValidationFailed) && !cell.Message.empty())
             validation += ": " + cell.Message;
         cells.push_back({validation, cell.Failed || cell.ValidationFailed});
+        if (pooled) {
+            const bool one = table.Machines[m].Pooled.empty();
+            cells.push_back(cell.Failed ? TCell{}
+                                        : TCell{std::to_string(one ? 1 : cell.Runs), false, true});
+            cells.push_back({OutsideList(cell), !cell.Outside.empty(), true});
+        }
     };
     AddBenchmarkRows(grid, Report, addCells, [](std::vector<TCell>&, std::size_t) {});
     return grid;
@@ -442,21 +503,29 @@ std::string Csv(const TReport& Report) {
 
 // ---- JSON
 
+json RunJson(const TMachineResults& Run) {
+    return {
+        {"cpu_tag", Run.CpuTag}, {"host_name", Run.HostName},     {"code_target", Run.CodeTarget},
+        {"cpu", Run.CPU},        {"cpu_details", Run.CPUDetails}, {"os", Run.OS},
+        {"when", Run.When},      {"command", Run.Command},        {"file", Run.FileName},
+        {"line", Run.Line}};
+}
+
 json MachinesJson(const std::vector<TMachineColumn>& Machines) {
     json machines = json::array();
-    for (const TMachineColumn& machine : Machines)
-        machines.push_back({{"label", machine.Label},
-                            {"cpu_tag", machine.Run.CpuTag},
-                            {"host_name", machine.Run.HostName},
-                            {"code_target", machine.Run.CodeTarget},
-                            {"cpu", machine.Run.CPU},
-                            {"cpu_details", machine.Run.CPUDetails},
-                            {"os", machine.Run.OS},
-                            {"when", machine.Run.When},
-                            {"command", machine.Run.Command},
-                            {"file", machine.Run.FileName},
-                            {"line", machine.Run.Line}});
+    for (const TMachineColumn& machine : Machines) {
+        json item = RunJson(machine.Run);
+        item["label"] = machine.Label;
+        machines.push_back(item);
+    }
     return machines;
+}
+
+json RunsJson(const std::vector<TMachineResults>& Runs) {
+    json runs = json::array();
+    for (const TMachineResults& run : Runs)
+        runs.push_back(RunJson(run));
+    return runs;
 }
 
 json OptionalJson(const std::optional<double>& Value) {
@@ -475,6 +544,8 @@ std::string Json(const TReport& Report) {
             if (!bench.Intervals[m])
                 machines[m]["note"] = NoIntervalText;
             machines[m]["validated"] = bench.Validation[m] == vsValidated;
+            if (!bench.Machines[m].Pooled.empty())
+                machines[m]["pooled_runs"] = RunsJson(bench.Machines[m].Pooled);
         }
         json rows = json::array();
         for (const TBenchmarkRow& row : bench.Rows) {
@@ -503,6 +574,10 @@ std::string Json(const TReport& Report) {
                     c["relative_low"] = OptionalJson(cell.RelativeLow);
                     c["relative_high"] = OptionalJson(cell.RelativeHigh);
                     c["verdict"] = bench.Intervals[m] ? json(cell.Verdict) : json(NoIntervalText);
+                    if (!bench.Machines[m].Pooled.empty()) {
+                        c["runs"] = cell.Runs;
+                        c["outside"] = cell.Outside;
+                    }
                     if (Report.Detail && cell.HasScores) {
                         c["sub1"] = cell.Sub1;
                         c["sub2"] = cell.Sub2;
@@ -659,7 +734,9 @@ std::string HtmlPage(const TReport& Report) {
 } // namespace
 
 void MakeReportTables(TReport& Report, const std::vector<TMachineResults>& Runs) {
-    Report.Benchmark = MakeBenchmarkTable(Runs);
+    Report.Benchmark = MakeBenchmarkTable(Runs, Report.PerRun);
+    Report.Warnings.insert(Report.Warnings.end(), Report.Benchmark.Warnings.begin(),
+                           Report.Benchmark.Warnings.end());
     Report.Validation = MakeValidationTable(Runs);
     // The summary across machines needs more than one of them.
     if (Report.Benchmark.Machines.size() > 1)

@@ -447,6 +447,10 @@ TMachineResults FromContext(const std::string& FileName, const TFlatObject& Cont
     machine.OS = TextOf(Context, {"os_text", "meridian_os", "os"});
     machine.When = TextOf(Context, {"date"});
     machine.Command = TextOf(Context, {"meridian_command"});
+    machine.ProgramVersion = TextOf(Context, {"version"});
+    const std::optional<double> format = NumberOf(Context, "format_version");
+    if (format && *format >= 0 && *format <= 1e6)
+        machine.FormatVersion = static_cast<int>(*format);
     const TScalar* validated = Find(Context, "validated");
     if (validated && validated->Kind == TScalar::skBool)
         machine.Validated = validated->Bool;

@@ -39,6 +39,8 @@ struct TMachineResults {
     std::string OS;
     std::string When;
     std::string Command;           // "rank" or "compare" (JSON context.meridian_command), else ""
+    std::string ProgramVersion;    // JSON context.version, else ""
+    int FormatVersion = 0;         // JSON context.format_version, 0 where not given
     std::optional<bool> Validated; // a ranking's validation gate: false with --no-validate
     std::vector<TBenchmarkLine> Benchmarks; // as read, in the pane's order
     // As read; for benchmark JSON the verdicts of its validation gate (own routines).

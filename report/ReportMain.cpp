@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     std::string order = "ratio";
     bool detail = false;
     bool allBlocks = false;
+    bool perRun = false;
     app.add_option("FILES", inputs,
                    "validation or benchmark files (CR LF or LF), or JSON of meridian_cli")
         ->required();
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
     app.add_flag("--detail", detail, "show Sub1, Sub2 and Sub3 beside Bench");
     app.add_flag("--all-blocks", allBlocks,
                  "every block of a result file as a run of its own (default: the last block)");
+    app.add_flag("--per-run", perRun,
+                 "a column group per run (file or block); by default the rankings and "
+                 "comparisons of one CPU tag, program version and format are pooled into one");
     app.add_option("--chart", chart,
                    "also draw a chart into FILE.png or FILE.svg: one machine's stacked scores, "
                    "or every machine's Bench relative to its baseline with the intervals as "
@@ -188,7 +192,7 @@ int main(int argc, char** argv) {
                      "options.\n";
         return ExitUsage;
     }
-    for (const char* option : {"--format", "--detail", "--all-blocks", "--chart"})
+    for (const char* option : {"--format", "--detail", "--all-blocks", "--chart", "--per-run"})
         if (againstOption->count() > 0 && app.count(option) > 0) {
             std::cerr << "meridian_report: --against takes no " << option
                       << "\nRun with --help for the options.\n";
@@ -224,6 +228,7 @@ int main(int argc, char** argv) {
 
     TReport report;
     report.Detail = detail;
+    report.PerRun = perRun;
     std::vector<TMachineResults> runs;
     bool inputLeftOut = false;
     for (const std::string& input : inputs) {
@@ -238,7 +243,10 @@ int main(int argc, char** argv) {
         std::cerr << "meridian_report: none of the inputs holds results\n";
         return ExitInputLeftOut;
     }
+    const std::size_t readWarnings = report.Warnings.size();
     MakeReportTables(report, runs);
+    for (std::size_t w = readWarnings; w < report.Warnings.size(); ++w)
+        std::cerr << "meridian_report: warning: " << WarningText(report.Warnings[w]) << "\n";
 
     std::unique_ptr<QApplication> charts;
     if (!chart.empty()) {

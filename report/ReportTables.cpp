@@ -38,7 +38,7 @@ std::vector<TMachineColumn> Columns(const std::vector<const TMachineResults*>& R
     std::map<std::string, int> uses;
     for (const TMachineResults* run : Runs) {
         const int n = ++uses[run->CpuTag];
-        columns.push_back({n == 1 ? run->CpuTag : run->CpuTag + "#" + std::to_string(n), *run});
+        columns.push_back({n == 1 ? run->CpuTag : run->CpuTag + "#" + std::to_string(n), *run, {}});
     }
     return columns;
 }
@@ -266,17 +266,208 @@ void RankMachine(std::vector<TBenchmarkRow>& Rows, std::size_t M, bool Intervals
 
 } // namespace
 
-TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs) {
+TPooledRatio PoolRatios(const std::vector<TRatioInterval>& Runs) {
+    TPooledRatio pooled;
+    const std::size_t k = Runs.size();
+    if (k == 0)
+        return pooled;
+    const double z = 1.959964;
+    std::vector<double> y(k), se(k);
+    double smallest = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        y[i] = std::log(Runs[i].Ratio);
+        se[i] = (std::log(Runs[i].High) - std::log(Runs[i].Low)) / (2 * z);
+        if (!(se[i] > 0))
+            se[i] = 0;
+        else if (smallest == 0 || se[i] < smallest)
+            smallest = se[i];
+    }
+    if (smallest == 0) {
+        double sum = 0;
+        pooled.Low = Runs[0].Ratio;
+        pooled.High = Runs[0].Ratio;
+        for (std::size_t i = 0; i < k; ++i) {
+            sum += y[i];
+            pooled.Low = std::min(pooled.Low, Runs[i].Ratio);
+            pooled.High = std::max(pooled.High, Runs[i].Ratio);
+        }
+        pooled.Ratio = std::exp(sum / static_cast<double>(k));
+    } else {
+        double sw = 0, sw2 = 0, swy = 0;
+        for (std::size_t i = 0; i < k; ++i) {
+            if (se[i] == 0)
+                se[i] = smallest;
+            const double w = 1 / (se[i] * se[i]);
+            sw += w;
+            sw2 += w * w;
+            swy += w * y[i];
+        }
+        const double fixed = swy / sw;
+        double q = 0;
+        for (std::size_t i = 0; i < k; ++i)
+            q += (y[i] - fixed) * (y[i] - fixed) / (se[i] * se[i]);
+        const double c = sw - sw2 / sw;
+        pooled.Tau2 = c > 0 ? std::max(0.0, (q - static_cast<double>(k - 1)) / c) : 0;
+        double sr = 0, sry = 0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const double w = 1 / (se[i] * se[i] + pooled.Tau2);
+            sr += w;
+            sry += w * y[i];
+        }
+        const double mean = sry / sr, half = z * std::sqrt(1 / sr);
+        pooled.Ratio = std::exp(mean);
+        pooled.Low = std::exp(mean - half);
+        pooled.High = std::exp(mean + half);
+    }
+    for (std::size_t i = 0; i < k; ++i)
+        if (pooled.Ratio < Runs[i].Low || pooled.Ratio > Runs[i].High)
+            pooled.Outside.push_back(static_cast<int>(i));
+    return pooled;
+}
+
+namespace {
+
+// Which rankings are pooled into one column: same CPU tag, command, program version and format.
+std::string PoolKey(const TMachineResults& Run) {
+    return Run.CpuTag + '\n' + Run.Command + '\n' + Run.ProgramVersion + '\n' +
+           std::to_string(Run.FormatVersion);
+}
+
+std::string VersionText(const TMachineResults& Run) {
+    std::string text = "program version " +
+                       (Run.ProgramVersion.empty() ? std::string("(none)") : Run.ProgramVersion);
+    text += ", format " + std::to_string(Run.FormatVersion);
+    if (!Run.Command.empty())
+        text += ", " + Run.Command;
+    return text;
+}
+
+// The column groups: each run of its own, or (unless PerRun) the rankings of one pool key
+// together, in the order the groups first occur.
+std::vector<std::vector<const TMachineResults*>>
+ColumnRuns(const std::vector<const TMachineResults*>& Runs, bool PerRun,
+           std::vector<TReadWarning>& Warnings) {
+    std::vector<std::vector<const TMachineResults*>> groups;
+    std::map<std::string, std::size_t> groupOf;
+    std::map<std::string, std::size_t> firstOfTag; // the first pooled group of each CPU tag
+    for (const TMachineResults* run : Runs) {
+        if (PerRun || run->Ranked.empty()) {
+            groups.push_back({run});
+            continue;
+        }
+        const auto found = groupOf.find(PoolKey(*run));
+        if (found != groupOf.end()) {
+            groups[found->second].push_back(run);
+            continue;
+        }
+        groupOf.emplace(PoolKey(*run), groups.size());
+        const auto first = firstOfTag.find(run->CpuTag);
+        if (first == firstOfTag.end())
+            firstOfTag.emplace(run->CpuTag, groups.size());
+        else
+            Warnings.push_back({run->FileName, 0,
+                                "runs of " + run->CpuTag + " with " + VersionText(*run) +
+                                    " are not pooled with those with " +
+                                    VersionText(*groups[first->second].front()) +
+                                    "; they get a column group of their own"});
+        groups.push_back({run});
+    }
+    return groups;
+}
+
+// One column's cell from the cells its runs gave the entry: failed when it failed in any run,
+// else the pooled ratio of the runs that measured it.
+TBenchmarkCell PoolCells(const std::vector<TBenchmarkCell>& Cells) {
+    TBenchmarkCell pooled;
+    std::vector<TRatioInterval> intervals;
+    std::vector<int> runOf;
+    bool allPassed = true;
+    double logBench = 0;
+    bool allBench = true;
+    for (std::size_t i = 0; i < Cells.size(); ++i) {
+        const TBenchmarkCell& cell = Cells[i];
+        if (!cell.Present)
+            continue;
+        if (!pooled.Present) {
+            pooled.Present = true;
+        }
+        if (cell.Failed) {
+            if (!pooled.Failed)
+                pooled.Message = cell.Message;
+            pooled.Failed = true;
+            continue;
+        }
+        if (cell.ValidationFailed && !pooled.ValidationFailed) {
+            pooled.ValidationFailed = true;
+            if (pooled.Message.empty())
+                pooled.Message = cell.Message;
+        }
+        allPassed = allPassed && cell.ValidationPassed;
+        if (cell.Relative && cell.RelativeLow && cell.RelativeHigh && *cell.Relative > 0 &&
+            *cell.RelativeLow > 0 && *cell.RelativeHigh > 0) {
+            intervals.push_back({*cell.Relative, *cell.RelativeLow, *cell.RelativeHigh});
+            runOf.push_back(static_cast<int>(i) + 1);
+            if (cell.Bench && *cell.Bench > 0)
+                logBench += std::log(static_cast<double>(*cell.Bench));
+            else
+                allBench = false;
+        }
+    }
+    if (!pooled.Present || pooled.Failed) {
+        pooled.ValidationFailed = false;
+        return pooled;
+    }
+    pooled.ValidationPassed = allPassed && !pooled.ValidationFailed;
+    if (intervals.empty()) {
+        pooled.Failed = true;
+        pooled.Message = "no run measured it with an interval";
+        return pooled;
+    }
+    const TPooledRatio ratio = PoolRatios(intervals);
+    pooled.Relative = ratio.Ratio;
+    pooled.RelativeLow = ratio.Low;
+    pooled.RelativeHigh = ratio.High;
+    pooled.Verdict = VerdictName(DecideVerdict(ratio.Low, ratio.High));
+    pooled.Runs = static_cast<int>(intervals.size());
+    for (int i : ratio.Outside)
+        pooled.Outside.push_back(runOf[static_cast<std::size_t>(i)]);
+    if (allBench)
+        pooled.Bench = static_cast<std::uint64_t>(
+            std::llround(std::exp(logBench / static_cast<double>(intervals.size()))));
+    return pooled;
+}
+
+} // namespace
+
+TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs, bool PerRun) {
     TBenchmarkTable table;
-    table.Machines = Columns(OfKind(Runs, rkBenchmark));
+    const std::vector<std::vector<const TMachineResults*>> groups =
+        ColumnRuns(OfKind(Runs, rkBenchmark), PerRun, table.Warnings);
+    {
+        std::vector<const TMachineResults*> firsts;
+        for (const auto& group : groups)
+            firsts.push_back(group.front());
+        table.Machines = Columns(firsts);
+    }
+    for (std::size_t m = 0; m < groups.size(); ++m) {
+        if (groups[m].size() < 2)
+            continue;
+        TMachineColumn& column = table.Machines[m];
+        for (const TMachineResults* run : groups[m])
+            column.Pooled.push_back(*run);
+        column.Run.HostName.clear();
+        column.Run.When.clear();
+        column.Run.FileName = std::to_string(groups[m].size()) + " runs pooled";
+    }
     const std::vector<const TMachineResults*> validations = OfKind(Runs, rkValidation);
     std::vector<std::string> names;
-    for (const TMachineColumn& column : table.Machines) {
-        for (const TBenchmarkLine& line : column.Run.Benchmarks)
-            names.push_back(line.Name);
-        for (const TRankedEntry& entry : column.Run.Ranked)
-            names.push_back(entry.Name);
-    }
+    for (const auto& group : groups)
+        for (const TMachineResults* run : group) {
+            for (const TBenchmarkLine& line : run->Benchmarks)
+                names.push_back(line.Name);
+            for (const TRankedEntry& entry : run->Ranked)
+                names.push_back(entry.Name);
+        }
     std::unordered_map<std::string, std::size_t> rowOf;
     for (const std::string& entry : EntryOrder(names)) {
         rowOf.emplace(entry, table.Rows.size());
@@ -287,12 +478,35 @@ TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs) {
         const TMachineResults& run = table.Machines[m].Run;
         const bool intervals = !run.Ranked.empty();
         std::string baseline;
-        if (intervals)
-            FillFromRanking(run, table.Rows, rowOf, m, baseline);
-        else
-            FillFromLines(run, table.Rows, rowOf, m);
         TValidationState state = vsNotValidated;
-        ApplyValidation(run, validations, table.Rows, rowOf, m, state);
+        if (groups[m].size() > 1) {
+            // Each run's cells as a column of their own, validated on its own machine, then
+            // pooled; the ranks come from the pooled intervals.
+            std::vector<std::vector<TBenchmarkCell>> cells(table.Rows.size());
+            for (const TMachineResults* member : groups[m]) {
+                std::vector<TBenchmarkRow> rows;
+                for (const TBenchmarkRow& row : table.Rows)
+                    rows.push_back({row.Entry, std::vector<TBenchmarkCell>(1)});
+                std::string memberBaseline;
+                TValidationState memberState = vsNotValidated;
+                FillFromRanking(*member, rows, rowOf, 0, memberBaseline);
+                ApplyValidation(*member, validations, rows, rowOf, 0, memberState);
+                if (baseline.empty())
+                    baseline = memberBaseline;
+                if (memberState == vsValidated)
+                    state = vsValidated;
+                for (std::size_t r = 0; r < rows.size(); ++r)
+                    cells[r].push_back(rows[r].Cells[0]);
+            }
+            for (std::size_t r = 0; r < table.Rows.size(); ++r)
+                table.Rows[r].Cells[m] = PoolCells(cells[r]);
+        } else {
+            if (intervals)
+                FillFromRanking(run, table.Rows, rowOf, m, baseline);
+            else
+                FillFromLines(run, table.Rows, rowOf, m);
+            ApplyValidation(run, validations, table.Rows, rowOf, m, state);
+        }
         if (!intervals) {
             const auto reference = rowOf.find(ReferenceEntryName);
             if (reference != rowOf.end() && table.Rows[reference->second].Cells[m].Ranked() &&

@@ -2,6 +2,7 @@
 // benchmark results and for the validation verdicts, and the summary across machines.
 #pragma once
 
+#include "ComparisonStatistics.h"
 #include "ReportInput.h"
 
 #include <optional>
@@ -16,6 +17,9 @@ extern const char* const ReferenceEntryName;
 struct TMachineColumn {
     std::string Label;   // CPU tag, "#2" ... when several runs share it
     TMachineResults Run; // a copy, so a table outlives the runs it was made from
+    // Where the column pools several runs of one processor: the runs, numbered from 1 in the
+    // cells' Outside; Run then holds the first run's machine texts without host and time.
+    std::vector<TMachineResults> Pooled;
 };
 
 struct TBenchmarkCell {
@@ -32,6 +36,8 @@ struct TBenchmarkCell {
     std::optional<double> Relative;                  // Bench relative to the machine's baseline
     std::optional<double> RelativeLow, RelativeHigh; // its 95 % interval, where measured
     std::string Verdict;                             // against the baseline, where measured
+    int Runs = 0;             // a pooled column: the runs whose ratios were pooled
+    std::vector<int> Outside; // a pooled column: the runs whose interval excludes the pooled ratio
     bool Ranked() const { return Present && !Failed && !ValidationFailed; }
 };
 
@@ -55,6 +61,9 @@ struct TBenchmarkTable {
     std::vector<TValidationState> Validation; // per machine
     std::vector<std::string> Baseline;        // per machine, "" when it has none
     std::vector<bool> Intervals;              // per machine: ratios with intervals
+    // Runs of one CPU tag that were not pooled with the others (another program version or
+    // JSON format), one warning per column group of such runs.
+    std::vector<TReadWarning> Warnings;
 };
 
 struct TValidationCell {
@@ -80,7 +89,28 @@ struct TValidationTable {
 // one) are marked ValidationFailed, get no rank and are never best. Only an entry that passed
 // the machine's validation is best; a machine with no validation result at all has the fastest
 // catalogue entry as its best, and an own routine that was not validated is never best.
-TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs);
+//
+// Unless PerRun, the rankings and comparisons of one CPU tag (same program version, JSON format
+// and command) form one column: per entry its ratio and 95 % interval pooled from the runs by
+// PoolRatios, the rank range from the pooled intervals. Runs without intervals keep a column
+// each.
+TBenchmarkTable MakeBenchmarkTable(const std::vector<TMachineResults>& Runs, bool PerRun = false);
+
+// A random-effects pooling (DerSimonian-Laird) of several runs' ratios with their 95 %
+// intervals. Each run's log ratio y has the standard error (ln High - ln Low) / (2 * 1.959964);
+// with the weights w = 1/se^2, Q = sum w (y - yw)^2 around their weighted mean yw, the
+// between-run variance tau^2 = max(0, (Q - (k - 1)) / (sum w - sum w^2 / sum w)); the pooled log
+// ratio is the mean weighted by 1/(se^2 + tau^2), its standard error the root of the inverse
+// of those weights' sum. A run given as a zero-width interval counts with the smallest standard
+// error of the others; when all are zero-width the pooled ratio is their geometric mean and the
+// interval spans the lowest to the highest ratio. Outside lists (from 0) the runs whose
+// interval excludes the pooled ratio.
+struct TPooledRatio {
+    double Ratio = 1, Low = 1, High = 1;
+    double Tau2 = 0;
+    std::vector<int> Outside;
+};
+TPooledRatio PoolRatios(const std::vector<TRatioInterval>& Runs);
 // An entry validated more than once on a machine counts as failed if any of its lines failed.
 TValidationTable MakeValidationTable(const std::vector<TMachineResults>& Runs);
 

@@ -5,7 +5,8 @@
 # ImageMagick, and what the man pages and the Debian packages are made and checked with
 # (help2man, man-db, dpkg-dev for dpkg-shlibdeps, lintian, desktop-file-utils,
 # bash-completion), and the source checks (clang-format, cppcheck, the 32-bit
-# UndefinedBehaviorSanitizer runtime).
+# UndefinedBehaviorSanitizer runtime), and the one-node Slurm cluster of the fleet test (slurm-wlm,
+# munge) with the YAML parser that checks the CI-runner template.
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -23,6 +24,7 @@ PACKAGES=(
   help2man man-db lintian desktop-file-utils bash-completion dpkg-dev binutils
   chromium
   clang-format cppcheck lib32ubsan1
+  slurm-wlm munge python3-yaml
 )
 
 missing=()

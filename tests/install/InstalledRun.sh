@@ -30,6 +30,17 @@ meridian_guarded --version | grep -q "3.8.0.1" || die "meridian_guarded --versio
 meridian_report --help >report_help.txt || die "meridian_report --help: exit $?"
 grep -q "^Usage: meridian_report" report_help.txt || die "meridian_report --help: no usage"
 
+# The fleet's task as installed, with the installed meridian_cli from PATH: one finished run.
+fleet=$prefix/share/meridian/fleet
+for script in fleet-task.sh fleet-submit.sh fleet-array.sbatch fleet-merge.sbatch; do
+    [ -x "$fleet/$script" ] || die "$fleet/$script is not installed as a program"
+done
+[ -f "$fleet/ci-matrix.yml" ] || die "the CI-runner template is not installed"
+"$fleet/fleet-task.sh" --results fleet -- --filter '^StrCopy_RTL_IA32$' --budget 0.01 --jobs 2 \
+    2>fleet.log || die "the installed fleet task: $(cat fleet.log)"
+runs=(fleet/*/*/rank.json)
+[ ${#runs[@]} = 1 ] && [ -s "${runs[0]}" ] || die "the installed fleet task left no run: $(cat fleet.log)"
+
 for page in meridian meridian_guarded meridian_cli meridian_cli_guarded meridian_report; do
     file=$prefix/share/man/man1/$page.1.gz
     [ -e "$file" ] || die "no man page $file"
