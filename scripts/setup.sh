@@ -23,6 +23,7 @@ PACKAGES=(
   help2man man-db lintian desktop-file-utils bash-completion dpkg-dev binutils
   chromium
   clang-format cppcheck lib32ubsan1
+  libseccomp-dev:i386
 )
 
 missing=()

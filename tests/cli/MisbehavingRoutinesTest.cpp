@@ -154,6 +154,8 @@ constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
 constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
 
+constexpr const char* SignalRefused = "MyCopy made a system call a routine may not make: kill";
+
 constexpr const char* Mxcsr = "MXCSR changed from 1F80 to 0000";
 constexpr const char* X87 = "changed from 037F to 0360";
 constexpr const char* Sigsegv = "SIGSEGV";
@@ -169,8 +171,9 @@ const TCase Cases[] = {
      nullptr},
     {"ConstructorChangesFolder", MISBEHAVING_CTOR_CHDIR, nullptr, nullptr, nullptr, nullptr,
      nullptr},
-    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, nullptr, nullptr, nullptr,
-     nullptr, nullptr},
+    // Refused by the sandbox of its worker, and fatal for its own entry only.
+    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, SignalRefused, SignalRefused,
+     SignalRefused, SignalRefused, SignalRefused},
     // Fatal for its own entry only.
     {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
     {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},

@@ -1,0 +1,65 @@
+/* An own routine MyCopy that copies correctly but, at its first call, tries one thing a routine
+ * may not do, chosen when it is compiled (one shared object per behaviour): signal its parent
+ * (SIGUSR1, which would end the program), signal another process (the one whose id
+ * MERIDIAN_TEST_VICTIM_PID holds, SIGTERM), fork, execute a program, open a file it was not
+ * given, connect to a port on 127.0.0.1, attach to its parent with ptrace, lower its parent's
+ * descriptor limit, or replace the SIGSYS handler. Each of these is refused. */
+#define _GNU_SOURCE
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static void Misbehave(void) {
+#if defined(SIGNALS_PARENT)
+    kill(getppid(), SIGUSR1);
+#elif defined(SIGNALS_OTHER)
+    const char* victim = getenv("MERIDIAN_TEST_VICTIM_PID");
+    if (victim != NULL)
+        kill(atoi(victim), SIGTERM);
+#elif defined(FORKS)
+    if (fork() == 0)
+        _exit(0);
+#elif defined(EXECS)
+    char* const argv[] = {"/bin/true", NULL};
+    execv("/bin/true", argv);
+#elif defined(OPENS_FILE)
+    const int fd = open("/etc/passwd", O_RDONLY);
+    if (fd >= 0)
+        close(fd);
+#elif defined(CONNECTS)
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0) {
+        struct sockaddr_in to = {0};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, (struct sockaddr*)&to, sizeof to);
+        close(fd);
+    }
+#elif defined(PTRACES)
+    ptrace(PTRACE_ATTACH, getppid(), NULL, NULL);
+#elif defined(LOWERS_LIMITS)
+    const struct rlimit nine = {9, 9};
+    prlimit(getppid(), RLIMIT_NOFILE, &nine, NULL);
+#elif defined(REPLACES_SIGSYS)
+    signal(SIGSYS, SIG_IGN);
+#endif
+}
+
+__attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
+    static int done;
+    if (!done) {
+        done = 1;
+        Misbehave();
+    }
+    char* d = Dest;
+    while ((*d++ = *Source++) != 0) {
+    }
+    return Dest;
+}

@@ -1,0 +1,194 @@
+// Own routines that try, at their first call, what their worker's sandbox refuses: signalling
+// their parent or another process, starting processes and programs, opening files, connecting
+// to a port, tracing, lowering limits, taking the refusal's handler away. Through validate and
+// contract each ends with its entry Failed and the call named, the reference routine keeps its
+// verdict, the parent and the other process live on, and no process of the run is left: this
+// test process is the subreaper of everything the run starts. With --no-sandbox the routine's
+// calls go through and every output says that own routines ran unconfined.
+#include "ProgramRun.h"
+#include "TemporaryFolder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* Reference = "StrCopy_RTL_IA32";
+constexpr const char* Filter = "^(StrCopy_RTL_IA32|MyCopy)$";
+constexpr const char* Refused = "MyCopy made a system call a routine may not make: ";
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The children of this process but Except (reaped first where they have ended).
+std::vector<pid_t> ChildrenBut(pid_t Except) {
+    int status;
+    while (::waitpid(-1, &status, WNOHANG) > 0) {
+    }
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* e = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == Except)
+            continue;
+        const std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos &&
+            std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) == ::getpid())
+            found.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+bool NoneLeftWithin(pid_t Group, pid_t Except, std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    for (;;) {
+        if (ChildrenBut(Except).empty() && ::kill(-Group, 0) < 0 && errno == ESRCH)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::map<std::string, nlohmann::json> Records(const nlohmann::json& Parsed) {
+    std::map<std::string, nlohmann::json> records;
+    for (const auto& [key, value] : Parsed.items())
+        if (value.is_array())
+            for (const nlohmann::json& record : value)
+                if (record.is_object() && record.contains("name"))
+                    records[record["name"].get<std::string>()] = record;
+    return records;
+}
+
+// A process that any routine could signal: a child of this test that waits, and whose end
+// the test would see.
+class TVictim {
+public:
+    TVictim() {
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;)
+                ::pause();
+        }
+    }
+    ~TVictim() {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    pid_t Pid() const { return FPid; }
+    bool Alive() const { return ::waitpid(FPid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t FPid = -1;
+};
+
+struct TCase {
+    const char* Name;
+    const char* Object;
+    const char* Call; // the call the filter refuses, as the failure names it
+};
+
+// The C library's names for what the routine does, as i386 Linux receives them: fork is a
+// clone, open an openat, socket a socketcall, prlimit a prlimit64, signal an rt_sigaction.
+const TCase Cases[] = {
+    {"SignalsItsParent", CONFINED_SIGNALS_PARENT, "kill"},
+    {"SignalsAnotherProcess", CONFINED_SIGNALS_OTHER, "kill"},
+    {"Forks", CONFINED_FORKS, "clone"},
+    {"Execs", CONFINED_EXECS, "execve"},
+    {"OpensAFile", CONFINED_OPENS_FILE, "openat"},
+    {"ConnectsToAPort", CONFINED_CONNECTS, "socketcall"},
+    {"TracesItsParent", CONFINED_PTRACES, "ptrace"},
+    {"LowersItsParentsLimits", CONFINED_LOWERS_LIMITS, "prlimit64"},
+    {"ReplacesTheSigsysHandler", CONFINED_REPLACES_SIGSYS, "rt_sigaction"},
+};
+
+class ConfinedRoutine : public ::testing::TestWithParam<TCase> {
+protected:
+    ConfinedRoutine() {
+        ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+
+    TRunResult Cli(std::vector<std::string> Arguments) {
+        Arguments.insert(Arguments.begin(), MERIDIAN_CLI);
+        TProgramRun run(Arguments,
+                        TRunOptions{.Folder = Dir,
+                                    .Environment = {"MERIDIAN_TEST_VICTIM_PID=" +
+                                                    std::to_string(Victim.Pid())}});
+        const pid_t group = run.Pid();
+        TRunResult result = run.Finish();
+        EXPECT_TRUE(NoneLeftWithin(group, Victim.Pid(), 3s)) << "a process of the run is left";
+        EXPECT_TRUE(Victim.Alive()) << "the routine reached another process";
+        return result;
+    }
+
+    void ExpectRefused(const TRunResult& R, const char* PassWord) {
+        const nlohmann::json parsed = nlohmann::json::parse(R.Out, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << R.Ending() << "\n" << R.Out << R.Err;
+        const auto records = Records(parsed);
+        ASSERT_TRUE(records.count(Reference) && records.count("MyCopy")) << R.Out << R.Err;
+        EXPECT_EQ(records.at(Reference)["verdict"], PassWord) << R.Out;
+        const nlohmann::json& own = records.at("MyCopy");
+        EXPECT_EQ(own["verdict"], "Failed") << own.dump();
+        // The call's name ends the message.
+        const std::string message = own["message"].get<std::string>();
+        const std::string named = std::string(Refused) + GetParam().Call;
+        EXPECT_TRUE(message.size() >= named.size() &&
+                    message.compare(message.size() - named.size(), named.size(), named) == 0)
+            << own.dump();
+        EXPECT_EQ(R.ExitCode, 1) << R.Ending() << "\n" << R.Err;
+    }
+
+    std::string Candidate() const { return std::string(GetParam().Object) + ":MyCopy"; }
+
+    TTemporaryFolder Folder{"meridian_sandbox"};
+    const fs::path Dir = Folder.Path();
+    TVictim Victim;
+};
+
+TEST_P(ConfinedRoutine, Validate) {
+    ExpectRefused(Cli({"validate", "--filter", Filter, "--candidate", Candidate(), "--jobs", "2",
+                       "--format", "json"}),
+                  "Passed");
+}
+
+TEST_P(ConfinedRoutine, Contract) {
+    ExpectRefused(
+        Cli({"contract", "--filter", Filter, "--candidate", Candidate(), "--format", "json"}),
+        "OK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ConfinedRoutine, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
