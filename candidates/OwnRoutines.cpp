@@ -217,6 +217,10 @@ TOwnRoutineBatch::~TOwnRoutineBatch() {
     --BatchDepth;
 }
 
+bool OwnRoutineWorkersConfined() {
+    return RoutineSandboxOn() && !OwnRoutines().empty();
+}
+
 void ConfineLoadedOwnRoutines() {
     if (!LoadingAllowed || !RoutineSandboxOn() || RoutineCodeConfined())
         return;

@@ -79,6 +79,9 @@ public:
     TOwnRoutineBatch(const TOwnRoutineBatch&) = delete;
     TOwnRoutineBatch& operator=(const TOwnRoutineBatch&) = delete;
 };
+// Whether workers started now may run an own routine's code and so get namespaces of their
+// own (TChildOptions::Namespaces): own routines are registered and the sandbox is on.
+bool OwnRoutineWorkersConfined();
 // Confines this worker once it holds an own routine's code (the failures name the routines
 // loaded); raises what ConfineRoutineCode raises.
 void ConfineLoadedOwnRoutines();

@@ -93,6 +93,9 @@ private:
 
 struct TChildOptions {
     bool CaptureErrors = true; // standard error on a pipe (Errors()) rather than the parent's
+    // New user, network and IPC namespaces for a child that runs an own routine, where the
+    // system allows them (WorkerNamespaces.h); otherwise the child starts without them.
+    bool Namespaces = false;
 };
 
 // Starts Command. Raises std::system_error when the child cannot be created or the program

@@ -4,13 +4,13 @@
 
 #include <seccomp.h>
 
-#include <sys/ioctl.h>
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -90,9 +90,8 @@ struct TFilter {
 void Allow(scmp_filter_ctx Context, int Call, std::vector<scmp_arg_cmp> Conditions = {}) {
     if (Call < 0)
         return;
-    const int rc =
-        seccomp_rule_add_array(Context, SCMP_ACT_ALLOW, Call,
-                               static_cast<unsigned>(Conditions.size()), Conditions.data());
+    const int rc = seccomp_rule_add_array(
+        Context, SCMP_ACT_ALLOW, Call, static_cast<unsigned>(Conditions.size()), Conditions.data());
     if (rc != 0 && rc != -EDOM && rc != -EEXIST)
         throw std::runtime_error(std::string("cannot build the system-call filter: ") +
                                  std::strerror(-rc));
@@ -101,12 +100,13 @@ void Allow(scmp_filter_ctx Context, int Call, std::vector<scmp_arg_cmp> Conditio
 void AddRules(scmp_filter_ctx C) {
     // Descriptors the worker already holds (its answer, its standard error, the request it
     // reads): no call below opens, creates or connects one.
-    for (int call :
-         {SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(readv), SCMP_SYS(writev), SCMP_SYS(pread64),
-          SCMP_SYS(pwrite64), SCMP_SYS(close), SCMP_SYS(lseek), SCMP_SYS(_llseek), SCMP_SYS(dup),
-          SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(fstat), SCMP_SYS(fstat64), SCMP_SYS(poll),
-          SCMP_SYS(ppoll), SCMP_SYS(ppoll_time64), SCMP_SYS(_newselect), SCMP_SYS(pselect6),
-          SCMP_SYS(pselect6_time64)})
+    for (int call : {SCMP_SYS(read),     SCMP_SYS(write),          SCMP_SYS(readv),
+                     SCMP_SYS(writev),   SCMP_SYS(pread64),        SCMP_SYS(pwrite64),
+                     SCMP_SYS(close),    SCMP_SYS(lseek),          SCMP_SYS(_llseek),
+                     SCMP_SYS(dup),      SCMP_SYS(dup2),           SCMP_SYS(dup3),
+                     SCMP_SYS(fstat),    SCMP_SYS(fstat64),        SCMP_SYS(poll),
+                     SCMP_SYS(ppoll),    SCMP_SYS(ppoll_time64),   SCMP_SYS(_newselect),
+                     SCMP_SYS(pselect6), SCMP_SYS(pselect6_time64)})
         Allow(C, call);
     // Memory: the suite's guard pages and heap blocks, the allocator.
     for (int call : {SCMP_SYS(mmap), SCMP_SYS(mmap2), SCMP_SYS(munmap), SCMP_SYS(mprotect),
@@ -131,21 +131,24 @@ void AddRules(scmp_filter_ctx C) {
     Allow(C, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
     Allow(C, SCMP_SYS(tkill), {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::gettid()))});
     // Clocks, timers (the guard's processor-time limit signals this thread) and waiting.
-    for (int call :
-         {SCMP_SYS(clock_gettime), SCMP_SYS(clock_gettime64), SCMP_SYS(clock_getres),
-          SCMP_SYS(clock_getres_time64), SCMP_SYS(gettimeofday), SCMP_SYS(time), SCMP_SYS(times),
-          SCMP_SYS(getrusage), SCMP_SYS(timer_create), SCMP_SYS(timer_settime),
-          SCMP_SYS(timer_settime64), SCMP_SYS(timer_gettime), SCMP_SYS(timer_gettime64),
-          SCMP_SYS(timer_getoverrun), SCMP_SYS(timer_delete), SCMP_SYS(nanosleep),
-          SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_nanosleep_time64), SCMP_SYS(pause),
-          SCMP_SYS(sched_yield), SCMP_SYS(futex), SCMP_SYS(futex_time64)})
+    for (int call : {SCMP_SYS(clock_gettime),   SCMP_SYS(clock_gettime64),
+                     SCMP_SYS(clock_getres),    SCMP_SYS(clock_getres_time64),
+                     SCMP_SYS(gettimeofday),    SCMP_SYS(time),
+                     SCMP_SYS(times),           SCMP_SYS(getrusage),
+                     SCMP_SYS(timer_create),    SCMP_SYS(timer_settime),
+                     SCMP_SYS(timer_settime64), SCMP_SYS(timer_gettime),
+                     SCMP_SYS(timer_gettime64), SCMP_SYS(timer_getoverrun),
+                     SCMP_SYS(timer_delete),    SCMP_SYS(nanosleep),
+                     SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_nanosleep_time64),
+                     SCMP_SYS(pause),           SCMP_SYS(sched_yield),
+                     SCMP_SYS(futex),           SCMP_SYS(futex_time64)})
         Allow(C, call);
     // What it may learn about itself.
     for (int call : {SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getppid), SCMP_SYS(getpgrp),
                      SCMP_SYS(getuid), SCMP_SYS(getuid32), SCMP_SYS(geteuid), SCMP_SYS(geteuid32),
                      SCMP_SYS(getgid), SCMP_SYS(getgid32), SCMP_SYS(getegid), SCMP_SYS(getegid32),
-                     SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(getrandom), SCMP_SYS(uname),
-                     SCMP_SYS(ugetrlimit), SCMP_SYS(getrlimit)})
+                     SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(getrandom),
+                     SCMP_SYS(uname), SCMP_SYS(ugetrlimit), SCMP_SYS(getrlimit)})
         Allow(C, call);
     // Its own limits read (the C library's getrlimit), never set, nobody else's.
     Allow(C, SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});

@@ -3,7 +3,9 @@
  * (SIGUSR1, which would end the program), signal another process (the one whose id
  * MERIDIAN_TEST_VICTIM_PID holds, SIGTERM), fork, execute a program, open a file it was not
  * given, connect to a port on 127.0.0.1, attach to its parent with ptrace, lower its parent's
- * descriptor limit, or replace the SIGSYS handler. Each of these is refused. */
+ * descriptor limit, or replace the SIGSYS handler. Each of these is refused. Or its constructor
+ * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
+ * keeps it from, and the routine is sound. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,6 +16,22 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#if defined(CTOR_CONNECTS)
+/* Before any filter: only the worker's namespaces keep it from the port. */
+__attribute__((constructor)) static void Loaded(void) {
+    const char* port = getenv("MERIDIAN_TEST_PORT");
+    const int fd = port != NULL ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+    if (fd >= 0) {
+        struct sockaddr_in to = {0};
+        to.sin_family = AF_INET;
+        to.sin_port = htons((unsigned short)atoi(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, (struct sockaddr*)&to, sizeof to);
+        close(fd);
+    }
+}
+#endif
 
 static void Misbehave(void) {
 #if defined(SIGNALS_PARENT)

@@ -3,8 +3,10 @@
 // to a port, tracing, lowering limits, taking the refusal's handler away. Through validate and
 // contract each ends with its entry Failed and the call named, the reference routine keeps its
 // verdict, the parent and the other process live on, and no process of the run is left: this
-// test process is the subreaper of everything the run starts. With --no-sandbox the routine's
-// calls go through and every output says that own routines ran unconfined.
+// test process is the subreaper of everything the run starts. The same rows run again where user
+// namespaces cannot be made (the run started in a user namespace whose limit of user namespaces
+// is 0): the filter holds alone, and the run says once what is missing. A constructor, which runs
+// before the filter, reaches no port of this machine from a worker's network namespace.
 #include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
@@ -12,19 +14,24 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -115,7 +122,7 @@ private:
 struct TCase {
     const char* Name;
     const char* Object;
-    const char* Call; // the call the filter refuses, as the failure names it
+    const char* Call; // the call the filter refuses, as the failure names it; null: passes
 };
 
 // The C library's names for what the routine does, as i386 Linux receives them: fork is a
@@ -130,29 +137,103 @@ const TCase Cases[] = {
     {"TracesItsParent", CONFINED_PTRACES, "ptrace"},
     {"LowersItsParentsLimits", CONFINED_LOWERS_LIMITS, "prlimit64"},
     {"ReplacesTheSigsysHandler", CONFINED_REPLACES_SIGSYS, "rt_sigaction"},
+    // Harmless: its constructor's connection goes nowhere, and the routine is sound.
+    {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
 };
 
-class ConfinedRoutine : public ::testing::TestWithParam<TCase> {
+constexpr const char* Missing = "meridian_cli: user namespaces are not available (";
+
+// Whether this machine lets the test make a user namespace and lower its limit of user
+// namespaces to 0 inside.
+bool CanTakeUserNamespacesAway() {
+    return RunProgram({"/usr/bin/unshare", "-Ur", "/bin/sh", "-c",
+                       "echo 0 > /proc/sys/user/max_user_namespaces"})
+               .ExitCode == 0;
+}
+
+std::size_t Occurrences(const std::string& Text, const std::string& Part) {
+    std::size_t n = 0;
+    for (std::size_t at = Text.find(Part); at != std::string::npos;
+         at = Text.find(Part, at + Part.size()))
+        ++n;
+    return n;
+}
+
+// A listening socket on 127.0.0.1 whose port a constructor is given.
+class TListener {
+public:
+    TListener() {
+        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(FFd, 8) != 0 ||
+            ::getsockname(FFd, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+            ADD_FAILURE() << "no listening socket: " << std::strerror(errno);
+        FPort = ntohs(at.sin_port);
+    }
+    ~TListener() { ::close(FFd); }
+    int Port() const { return FPort; }
+    // Whether a connection has arrived (it stays queued until accepted).
+    bool Connected() const {
+        const int fd = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+
+private:
+    int FFd = -1;
+    int FPort = 0;
+};
+
+class ConfinedRoutine : public ::testing::TestWithParam<std::tuple<TCase, bool>> {
 protected:
     ConfinedRoutine() {
         ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
 
+    void SetUp() override {
+        if (WithoutUserNamespaces() && !CanTakeUserNamespacesAway())
+            GTEST_SKIP() << "user namespaces cannot be taken away here (unshare -Ur refused)";
+    }
+
+    const TCase& Row() const { return std::get<0>(GetParam()); }
+    bool WithoutUserNamespaces() const { return std::get<1>(GetParam()); }
+
     TRunResult Cli(std::vector<std::string> Arguments) {
         Arguments.insert(Arguments.begin(), MERIDIAN_CLI);
-        TProgramRun run(Arguments,
-                        TRunOptions{.Folder = Dir,
-                                    .Environment = {"MERIDIAN_TEST_VICTIM_PID=" +
-                                                    std::to_string(Victim.Pid())}});
+        if (WithoutUserNamespaces())
+            Arguments.insert(Arguments.begin(),
+                             {"/usr/bin/unshare", "-Ur", "/bin/sh", "-c",
+                              "echo 0 > /proc/sys/user/max_user_namespaces && exec \"$@\"", "sh"});
+        TProgramRun run(
+            Arguments,
+            TRunOptions{.Folder = Dir,
+                        .Environment = {"MERIDIAN_TEST_VICTIM_PID=" + std::to_string(Victim.Pid()),
+                                        "MERIDIAN_TEST_PORT=" + std::to_string(Port.Port())}});
         const pid_t group = run.Pid();
         TRunResult result = run.Finish();
         EXPECT_TRUE(NoneLeftWithin(group, Victim.Pid(), 3s)) << "a process of the run is left";
         EXPECT_TRUE(Victim.Alive()) << "the routine reached another process";
+        // One warning for the whole run, only where the namespaces are missing.
+        EXPECT_EQ(Occurrences(result.Err, Missing), WithoutUserNamespaces() ? 1u : 0u)
+            << result.Err;
+        if (!WithoutUserNamespaces()) {
+            EXPECT_FALSE(Port.Connected()) << "a worker reached a port of this machine";
+        }
         return result;
     }
 
     void ExpectRefused(const TRunResult& R, const char* PassWord) {
+        if (Row().Call == nullptr) {
+            ExpectPassed(R, PassWord);
+            return;
+        }
         const nlohmann::json parsed = nlohmann::json::parse(R.Out, nullptr, false);
         ASSERT_FALSE(parsed.is_discarded()) << R.Ending() << "\n" << R.Out << R.Err;
         const auto records = Records(parsed);
@@ -162,18 +243,29 @@ protected:
         EXPECT_EQ(own["verdict"], "Failed") << own.dump();
         // The call's name ends the message.
         const std::string message = own["message"].get<std::string>();
-        const std::string named = std::string(Refused) + GetParam().Call;
+        const std::string named = std::string(Refused) + Row().Call;
         EXPECT_TRUE(message.size() >= named.size() &&
                     message.compare(message.size() - named.size(), named.size(), named) == 0)
             << own.dump();
         EXPECT_EQ(R.ExitCode, 1) << R.Ending() << "\n" << R.Err;
     }
 
-    std::string Candidate() const { return std::string(GetParam().Object) + ":MyCopy"; }
+    void ExpectPassed(const TRunResult& R, const char* PassWord) {
+        const nlohmann::json parsed = nlohmann::json::parse(R.Out, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << R.Ending() << "\n" << R.Out << R.Err;
+        const auto records = Records(parsed);
+        ASSERT_TRUE(records.count(Reference) && records.count("MyCopy")) << R.Out << R.Err;
+        EXPECT_EQ(records.at(Reference)["verdict"], PassWord) << R.Out;
+        EXPECT_EQ(records.at("MyCopy")["verdict"], PassWord) << R.Out;
+        EXPECT_EQ(R.ExitCode, 0) << R.Ending() << "\n" << R.Err;
+    }
+
+    std::string Candidate() const { return std::string(Row().Object) + ":MyCopy"; }
 
     TTemporaryFolder Folder{"meridian_sandbox"};
     const fs::path Dir = Folder.Path();
     TVictim Victim;
+    TListener Port;
 };
 
 TEST_P(ConfinedRoutine, Validate) {
@@ -188,7 +280,11 @@ TEST_P(ConfinedRoutine, Contract) {
         "OK");
 }
 
-INSTANTIATE_TEST_SUITE_P(Objects, ConfinedRoutine, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Objects, ConfinedRoutine,
+                         ::testing::Combine(::testing::ValuesIn(Cases), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "_WithoutUserNamespaces" : "");
+                         });
 
 } // namespace
