@@ -178,7 +178,9 @@ public:
     int Port() const { return FPort; }
     // Whether a connection has arrived (it stays queued until accepted).
     bool Connected() const {
-        const int fd = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(FFd, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
         if (fd < 0)
             return false;
         ::close(fd);
