@@ -289,4 +289,44 @@ INSTANTIATE_TEST_SUITE_P(Objects, ConfinedRoutine,
                                     (std::get<1>(info.param) ? "_WithoutUserNamespaces" : "");
                          });
 
+// With --no-sandbox a routine's calls go through (the file opens, the routine passes), and each
+// format says that the run was unconfined, as --help describes it.
+TEST(UnconfinedRun, NoSandboxLetsTheCallsThroughAndSaysSo) {
+    ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+    TTemporaryFolder folder{"meridian_unconfined"};
+    const std::string candidate = std::string(CONFINED_OPENS_FILE) + ":MyCopy";
+    const auto run = [&](const char* Format) {
+        return RunProgram({MERIDIAN_CLI, "contract", "--filter", Filter, "--candidate", candidate,
+                           "--no-sandbox", "--format", Format},
+                          TRunOptions{.Folder = folder.Path()});
+    };
+    const TRunResult text = run("text");
+    EXPECT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_EQ(text.Out, "Unconfined: own routines ran without their sandbox (--no-sandbox)\n"
+                        "StrCopy_RTL_IA32\t0\tOK\n"
+                        "MyCopy\tD\tOK\n");
+
+    const TRunResult csv = run("csv");
+    EXPECT_EQ(csv.ExitCode, 0) << csv.Err;
+    EXPECT_EQ(csv.Out, "index,name,alignment,verdict,failing_check,message,sandbox\r\n"
+                       "0,StrCopy_RTL_IA32,0,OK,,,unconfined\r\n"
+                       "75,MyCopy,D,OK,,,unconfined\r\n");
+
+    const TRunResult json = run("json");
+    EXPECT_EQ(json.ExitCode, 0) << json.Err;
+    const nlohmann::json parsed = nlohmann::json::parse(json.Out, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << json.Out;
+    EXPECT_EQ(parsed["context"]["sandbox"], "unconfined") << json.Out;
+    EXPECT_EQ(Records(parsed)["MyCopy"]["verdict"], "OK") << json.Out;
+
+    // Without the switch the same run is confined and says nothing of a sandbox.
+    const TRunResult confined = RunProgram({MERIDIAN_CLI, "contract", "--filter", Filter,
+                                            "--candidate", candidate, "--format", "json"},
+                                           TRunOptions{.Folder = folder.Path()});
+    const nlohmann::json document = nlohmann::json::parse(confined.Out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << confined.Out;
+    EXPECT_FALSE(document["context"].contains("sandbox")) << confined.Out;
+    EXPECT_EQ(Records(document)["MyCopy"]["verdict"], "Failed") << confined.Out;
+}
+
 } // namespace
