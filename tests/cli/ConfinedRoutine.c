@@ -3,7 +3,8 @@
  * (SIGUSR1, which would end the program), signal another process (the one whose id
  * MERIDIAN_TEST_VICTIM_PID holds, SIGTERM), fork, execute a program, open a file it was not
  * given, connect to a port on 127.0.0.1, attach to its parent with ptrace, lower its parent's
- * descriptor limit, or replace the SIGSYS handler. Each of these is refused. Or its constructor
+ * descriptor limit, replace the SIGSYS handler, or signal its parent through the 64-bit system
+ * call entry after a far jump into 64-bit code. Each of these is refused. Or its constructor
  * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
  * keeps it from, and the routine is sound. */
 #define _GNU_SOURCE
@@ -12,6 +13,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -67,6 +69,29 @@ static void Misbehave(void) {
     prlimit(getppid(), RLIMIT_NOFILE, &nine, NULL);
 #elif defined(REPLACES_SIGSYS)
     signal(SIGSYS, SIG_IGN);
+#elif defined(FAR_JUMPS_TO_64_BIT)
+    /* kill(getppid(), SIGUSR1) through the 64-bit system call entry, from code reached by a far
+     * jump to the 64-bit code segment (0x33) of an x86_64 kernel; then it waits. */
+    static const unsigned char code[] = {
+        0xB8, 0x3E, 0x00, 0x00, 0x00, /* mov eax, 62 (kill) */
+        0xBF, 0x00, 0x00, 0x00, 0x00, /* mov edi, parent */
+        0xBE, 0x0A, 0x00, 0x00, 0x00, /* mov esi, 10 (SIGUSR1) */
+        0x0F, 0x05,                   /* syscall */
+        0xEB, 0xFE};                  /* jmp $ */
+    unsigned char* page =
+        mmap(NULL, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) {
+        const unsigned int parent = (unsigned int)getppid();
+        for (unsigned int i = 0; i < sizeof code; ++i)
+            page[i] = code[i];
+        for (unsigned int i = 0; i < 4; ++i)
+            page[6 + i] = (unsigned char)(parent >> (8 * i));
+        struct {
+            unsigned int Offset;
+            unsigned short Selector;
+        } __attribute__((packed)) target = {(unsigned int)page, 0x33};
+        __asm__ volatile("ljmp *%0" : : "m"(target));
+    }
 #endif
 }
 

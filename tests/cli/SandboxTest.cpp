@@ -42,7 +42,6 @@ namespace {
 
 constexpr const char* Reference = "StrCopy_RTL_IA32";
 constexpr const char* Filter = "^(StrCopy_RTL_IA32|MyCopy)$";
-constexpr const char* Refused = "MyCopy made a system call a routine may not make: ";
 
 std::string ReadFile(const fs::path& Path) {
     std::ifstream in(Path, std::ios::binary);
@@ -122,24 +121,29 @@ private:
 struct TCase {
     const char* Name;
     const char* Object;
-    const char* Call; // the call the filter refuses, as the failure names it; null: passes
+    const char* Ends; // how the routine's failure message ends; null: it passes
 };
 
 // The C library's names for what the routine does, as i386 Linux receives them: fork is a
 // clone, open an openat, socket a socketcall, prlimit a prlimit64, signal an rt_sigaction.
+#define REFUSED "MyCopy made a system call a routine may not make: "
 const TCase Cases[] = {
-    {"SignalsItsParent", CONFINED_SIGNALS_PARENT, "kill"},
-    {"SignalsAnotherProcess", CONFINED_SIGNALS_OTHER, "kill"},
-    {"Forks", CONFINED_FORKS, "clone"},
-    {"Execs", CONFINED_EXECS, "execve"},
-    {"OpensAFile", CONFINED_OPENS_FILE, "openat"},
-    {"ConnectsToAPort", CONFINED_CONNECTS, "socketcall"},
-    {"TracesItsParent", CONFINED_PTRACES, "ptrace"},
-    {"LowersItsParentsLimits", CONFINED_LOWERS_LIMITS, "prlimit64"},
-    {"ReplacesTheSigsysHandler", CONFINED_REPLACES_SIGSYS, "rt_sigaction"},
+    {"SignalsItsParent", CONFINED_SIGNALS_PARENT, REFUSED "kill"},
+    {"SignalsAnotherProcess", CONFINED_SIGNALS_OTHER, REFUSED "kill"},
+    {"Forks", CONFINED_FORKS, REFUSED "clone"},
+    {"Execs", CONFINED_EXECS, REFUSED "execve"},
+    {"OpensAFile", CONFINED_OPENS_FILE, REFUSED "openat"},
+    {"ConnectsToAPort", CONFINED_CONNECTS, REFUSED "socketcall"},
+    {"TracesItsParent", CONFINED_PTRACES, REFUSED "ptrace"},
+    {"LowersItsParentsLimits", CONFINED_LOWERS_LIMITS, REFUSED "prlimit64"},
+    {"ReplacesTheSigsysHandler", CONFINED_REPLACES_SIGSYS, REFUSED "rt_sigaction"},
+    // Another architecture's system call ends the worker at once, by SIGSYS.
+    {"FarJumpsTo64BitCode", CONFINED_FAR_JUMPS_TO_64_BIT,
+     "MyCopy ended its process (signal 31 (Bad system call))"},
     // Harmless: its constructor's connection goes nowhere, and the routine is sound.
     {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
 };
+#undef REFUSED
 
 constexpr const char* Missing = "meridian_cli: user namespaces are not available (";
 
@@ -232,7 +236,7 @@ protected:
     }
 
     void ExpectRefused(const TRunResult& R, const char* PassWord) {
-        if (Row().Call == nullptr) {
+        if (Row().Ends == nullptr) {
             ExpectPassed(R, PassWord);
             return;
         }
@@ -243,9 +247,8 @@ protected:
         EXPECT_EQ(records.at(Reference)["verdict"], PassWord) << R.Out;
         const nlohmann::json& own = records.at("MyCopy");
         EXPECT_EQ(own["verdict"], "Failed") << own.dump();
-        // The call's name ends the message.
         const std::string message = own["message"].get<std::string>();
-        const std::string named = std::string(Refused) + Row().Call;
+        const std::string named = Row().Ends;
         EXPECT_TRUE(message.size() >= named.size() &&
                     message.compare(message.size() - named.size(), named.size(), named) == 0)
             << own.dump();
