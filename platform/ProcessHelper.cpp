@@ -61,7 +61,8 @@ void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != Parent) // the parent ended before the death signal was set up
         ::_exit(127);
-    if (Namespaces != nullptr && EnterWorkerNamespaces(Namespaces->Uid, Namespaces->Gid) != 0)
+    if (Namespaces != nullptr && (EnterWorkerNamespaces(Namespaces->Uid, Namespaces->Gid) != 0 ||
+                                  EnterWorkerPidNamespace() != 0))
         ::_exit(127);
     // Out of the way of 0 .. 4 first, so that no dup2 below overwrites a descriptor still needed.
     const int devNull = ::fcntl(DevNull, F_DUPFD, 10);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +62,89 @@ int EnterWorkerNamespaces(uid_t Uid, gid_t Gid) {
     MapLine(line, static_cast<unsigned>(Gid));
     if (!WriteFile("/proc/self/gid_map", line))
         return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+namespace {
+
+// Closes every descriptor but Keep (async-signal-safe).
+void CloseAllBut(int Keep) {
+    if (Keep > 0)
+        ::close_range(0, static_cast<unsigned>(Keep - 1), 0);
+    ::close_range(static_cast<unsigned>(Keep + 1), ~0U, 0);
+}
+
+// Waits for Child, going on after interruptions; its status.
+int WaitFor(pid_t Child) {
+    int status = 0;
+    while (::waitpid(Child, &status, 0) < 0)
+        if (errno != EINTR)
+            return 0;
+    return status;
+}
+
+} // namespace
+
+int EnterWorkerPidNamespace() {
+    int relay[2];
+    if (::pipe2(relay, O_CLOEXEC) != 0)
+        return errno;
+    if (::unshare(CLONE_NEWPID) != 0)
+        return errno;
+    const pid_t init = ::fork();
+    if (init < 0)
+        return errno;
+    if (init > 0) {
+        // Outside the namespace: ends as the worker ended, as its init reports it.
+        CloseAllBut(relay[0]);
+        const int initStatus = WaitFor(init);
+        int status = initStatus;
+        if (::read(relay[0], &status, sizeof status) != static_cast<ssize_t>(sizeof status))
+            status = initStatus;
+        if (WIFSIGNALED(status)) {
+            const int signal = WTERMSIG(status);
+            struct sigaction action;
+            std::memset(&action, 0, sizeof action);
+            action.sa_handler = SIG_DFL;
+            ::sigaction(signal, &action, nullptr);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+            ::kill(::getpid(), signal);
+            ::_exit(128 + signal);
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    }
+    // The namespace's init: it reaps whatever ends in it and reports the worker's end. Signals
+    // from inside the namespace do not reach it, since it has no handler.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP)
+            ::sigaction(s, &action, nullptr);
+    ::close(relay[0]);
+    const pid_t worker = ::fork();
+    if (worker < 0)
+        ::_exit(127);
+    if (worker > 0) {
+        CloseAllBut(relay[1]);
+        int status = 0;
+        for (;;) {
+            const pid_t ended = ::waitpid(-1, &status, 0);
+            if (ended == worker)
+                break;
+            if (ended < 0 && errno != EINTR)
+                ::_exit(127);
+        }
+        ssize_t ignored = ::write(relay[1], &status, sizeof status);
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close(relay[1]);
     return 0;
 }
 

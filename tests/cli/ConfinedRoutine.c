@@ -6,7 +6,8 @@
  * descriptor limit, replace the SIGSYS handler, or signal its parent through the 64-bit system
  * call entry after a far jump into 64-bit code. Each of these is refused. Or its constructor
  * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
- * keeps it from, and the routine is sound. */
+ * keeps it from, or signals its parent and the other process, which its PID namespace keeps it
+ * from, and the routine is sound. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -32,6 +33,17 @@ __attribute__((constructor)) static void Loaded(void) {
         connect(fd, (struct sockaddr*)&to, sizeof to);
         close(fd);
     }
+}
+#endif
+
+#if defined(CTOR_SIGNALS)
+/* Before any filter: only the worker's PID namespace keeps these from the program and the
+ * other process. */
+__attribute__((constructor)) static void Loaded(void) {
+    kill(getppid(), SIGUSR1);
+    const char* victim = getenv("MERIDIAN_TEST_VICTIM_PID");
+    if (victim != NULL)
+        kill(atoi(victim), SIGTERM);
 }
 #endif
 

@@ -44,12 +44,14 @@ std::string ReadFile(const fs::path& Path) {
     return text.str();
 }
 
-// The children of Parent whose command line holds Text.
-std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
-    std::vector<pid_t> found;
+// The descendants of Ancestor whose command line holds Text (a worker that runs an own routine
+// is a grandchild of the process the program started: the init of its PID namespace is between).
+std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Ancestor) {
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> commandLines;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
-        return found;
+        return {};
     while (const dirent* e = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
@@ -58,17 +60,28 @@ std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
         // The parent is the fourth field of stat, after the name in parentheses.
         const std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
         const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos ||
-            std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1) != Parent)
+        if (close == std::string::npos)
             continue;
+        parents[static_cast<pid_t>(pid)] =
+            static_cast<pid_t>(std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1));
         std::string cmdline = ReadFile(fs::path("/proc") / e->d_name / "cmdline");
         for (char& c : cmdline)
             if (c == '\0')
                 c = ' ';
-        if (cmdline.find(Text) != std::string::npos)
-            found.push_back(static_cast<pid_t>(pid));
+        commandLines[static_cast<pid_t>(pid)] = cmdline;
     }
     ::closedir(proc);
+    std::vector<pid_t> found;
+    for (const auto& [pid, cmdline] : commandLines) {
+        if (cmdline.find(Text) == std::string::npos)
+            continue;
+        for (auto up = parents.find(pid); up != parents.end() && up->second > 1;
+             up = parents.find(up->second))
+            if (up->second == Ancestor) {
+                found.push_back(pid);
+                break;
+            }
+    }
     return found;
 }
 

@@ -6,7 +6,8 @@
 // test process is the subreaper of everything the run starts. The same rows run again where user
 // namespaces cannot be made (the run started in a user namespace whose limit of user namespaces
 // is 0): the filter holds alone, and the run says once what is missing. A constructor, which runs
-// before the filter, reaches no port of this machine from a worker's network namespace.
+// before the filter, reaches no port of this machine from a worker's network namespace and no
+// process outside its PID namespace.
 #include "ProgramRun.h"
 #include "TemporaryFolder.h"
 
@@ -142,6 +143,8 @@ const TCase Cases[] = {
      "MyCopy ended its process (signal 31 (Bad system call))"},
     // Harmless: its constructor's connection goes nowhere, and the routine is sound.
     {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
+    // Harmless in a PID namespace: its constructor's signals reach no process outside it.
+    {"ConstructorSignalsItsParentAndAnotherProcess", CONFINED_CTOR_SIGNALS, nullptr},
 };
 #undef REFUSED
 
@@ -206,6 +209,9 @@ protected:
     void SetUp() override {
         if (WithoutUserNamespaces() && !CanTakeUserNamespacesAway())
             GTEST_SKIP() << "user namespaces cannot be taken away here (unshare -Ur refused)";
+        // A constructor runs before the filter: without namespaces nothing holds it.
+        if (WithoutUserNamespaces() && Row().Object == std::string(CONFINED_CTOR_SIGNALS))
+            GTEST_SKIP() << "only the namespaces keep a constructor's signals in";
     }
 
     const TCase& Row() const { return std::get<0>(GetParam()); }
