@@ -4,7 +4,8 @@
  * MERIDIAN_TEST_VICTIM_PID holds, SIGTERM), fork, execute a program, open a file it was not
  * given, connect to a port on 127.0.0.1, attach to its parent with ptrace, lower its parent's
  * descriptor limit, replace the SIGSYS handler, or signal its parent through the 64-bit system
- * call entry after a far jump into 64-bit code. Each of these is refused. Or its constructor
+ * call entry after a far jump into 64-bit code; or its destructor opens a file. Each of these is
+ * refused. Or its constructor
  * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
  * keeps it from, or signals its parent and the other process, which its PID namespace keeps it
  * from, and the routine is sound. */
@@ -44,6 +45,15 @@ __attribute__((constructor)) static void Loaded(void) {
     const char* victim = getenv("MERIDIAN_TEST_VICTIM_PID");
     if (victim != NULL)
         kill(atoi(victim), SIGTERM);
+}
+#endif
+
+#if defined(DTOR_OPENS_FILE)
+/* After the filter, outside every guarded call: the worker ends by SIGSYS. */
+__attribute__((destructor)) static void Unloaded(void) {
+    const int fd = open("/etc/passwd", O_RDONLY);
+    if (fd >= 0)
+        close(fd);
 }
 #endif
 

@@ -141,6 +141,9 @@ const TCase Cases[] = {
     // Another architecture's system call ends the worker at once, by SIGSYS.
     {"FarJumpsTo64BitCode", CONFINED_FAR_JUMPS_TO_64_BIT,
      "MyCopy ended its process (signal 31 (Bad system call))"},
+    // Refused outside every guarded call: the worker says it on standard error and ends by it.
+    {"DestructorOpensAFile", CONFINED_DTOR_OPENS_FILE,
+     "MyCopy ended its process (signal 31 (Bad system call))"},
     // Harmless: its constructor's connection goes nowhere, and the routine is sound.
     {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
     // Harmless in a PID namespace: its constructor's signals reach no process outside it.
