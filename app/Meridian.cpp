@@ -11,9 +11,11 @@
 #include "BenchmarkData.h"
 #include "MemoryManager.h"
 #include "OwnRoutines.h"
+#include "RoutineSandbox.h"
 #include "SystemInfoUnit.h"
 #include "WorkerStart.h"
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -69,6 +71,13 @@ int main(int argc, char** argv) {
     // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. This
     // process only registers them; their code is loaded and run in worker processes, each
     // started with the same arguments, so that its list is the window's.
+    // --no-sandbox: their workers unconfined, for an author debugging the routine's own calls.
+    const auto noSandbox = std::find(arguments.begin(), arguments.end(), NoSandboxSwitch);
+    if (noSandbox != arguments.end()) {
+        arguments.erase(noSandbox);
+        SetRoutineSandbox(false);
+        std::fprintf(stderr, "%s: own routines run unconfined (--no-sandbox)\n", name);
+    }
     try {
         RegisterOwnRoutines(TakeCandidateArguments(arguments));
     } catch (const EOwnRoutineError& e) {

@@ -35,40 +35,28 @@ TContractViolation FirstFailure(TStrCopyFunction Routine) {
     return violation;
 }
 
-TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
-    TEntryCheck check;
-    const TContractViolation violation = FirstFailure(Entry.Routine);
-    if (!violation.Check.empty()) {
-        check.Passed = false;
-        check.Check = violation.Check;
-        check.Message = violation.Message;
-        return check;
-    }
-    if (!Own) {
-        check.Copied = Entry.CodeLength > 0;
-        return check;
-    }
-    if (Entry.CodeLength == 0) {
-        check.InPlaceReason = "its symbol has no size";
-        return check;
-    }
-    if (HasRelocationWithin(reinterpret_cast<const void*>(Entry.Routine), Entry.CodeLength)) {
-        check.InPlaceReason = "a dynamic relocation falls inside its code";
-        return check;
-    }
+namespace {
+
+// Why an own routine's code is measured in place ("" when copies of it may be measured). The
+// copies are tried in a process of their own: a copy that reads the wrong data may write
+// anywhere before it faults, and must cost only the decision to copy. That process is started
+// before the caller confines itself (a confined worker starts none) and confines itself
+// before its first call.
+std::string InPlaceReason(const TComparisonEntry& Entry) {
+    if (Entry.CodeLength == 0)
+        return "its symbol has no size";
+    if (HasRelocationWithin(reinterpret_cast<const void*>(Entry.Routine), Entry.CodeLength))
+        return "a dynamic relocation falls inside its code";
     const std::uint32_t slots = TCodePlacement::Slots(Entry.Routine, Entry.CodeLength);
-    if (slots == 0) {
-        check.InPlaceReason = "its code is too long to be copied";
-        return check;
-    }
-    // The copies are tried in a process of their own: a copy that reads the wrong data may
-    // write anywhere before it faults, and must cost only the decision to copy.
+    if (slots == 0)
+        return "its code is too long to be copied";
     std::string reason;
     RunForkedWorkers(
         1, 1, 60,
         [&](int, int Fd) {
             std::string answer;
             try {
+                ConfineLoadedOwnRoutines();
                 TCodePlacement placement;
                 std::vector<TStrCopyFunction> copies;
                 for (std::uint32_t slot : {std::uint32_t(0), slots / 2})
@@ -92,11 +80,28 @@ TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
             else
                 reason = "a copy of its code ended its process (" + Outcome.End.Text() + ")";
         });
-    if (!reason.empty()) {
-        check.InPlaceReason = reason;
+    return reason;
+}
+
+} // namespace
+
+TEntryCheck CheckEntry(const TComparisonEntry& Entry, bool Own) {
+    TEntryCheck check;
+    const std::string inPlace = Own ? InPlaceReason(Entry) : std::string();
+    ConfineLoadedOwnRoutines();
+    const TContractViolation violation = FirstFailure(Entry.Routine);
+    if (!violation.Check.empty()) {
+        check.Passed = false;
+        check.Check = violation.Check;
+        check.Message = violation.Message;
         return check;
     }
-    check.Copied = true;
+    if (!Own) {
+        check.Copied = Entry.CodeLength > 0;
+        return check;
+    }
+    check.InPlaceReason = inPlace;
+    check.Copied = inPlace.empty();
     return check;
 }
 
@@ -174,8 +179,10 @@ std::vector<TEntryCheck> CheckBeforeMeasuring(const std::vector<TComparisonEntry
             try {
                 TComparisonEntry entry = Entries[i];
                 // An own routine's code is loaded here, in the worker, never in the caller.
+                // It is confined once the trial of its copies has started (CheckEntry).
                 if (entry.Routine == nullptr && entry.OwnEntry >= 0) {
                     AllowOwnRoutineLoading();
+                    TOwnRoutineBatch batch;
                     entry.Routine = EntryRoutine(entry.OwnEntry);
                 }
                 check = CheckEntry(entry, own(i));

@@ -12,25 +12,39 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
 // In a worker: loads the code of the own routines among Entries (only entry Only when it is not
-// -1), never in the caller.
+// -1), never in the caller, then confines the worker before their first call.
 void LoadOwnRoutines(std::vector<TComparisonEntry>& Entries, int Only = -1) {
     AllowOwnRoutineLoading();
-    for (std::size_t e = 0; e < Entries.size(); ++e) {
-        TComparisonEntry& entry = Entries[e];
-        if (entry.Routine != nullptr || entry.OwnEntry < 0 || (Only >= 0 && int(e) != Only))
-            continue;
-        TWorkerWatch::MarkStep(static_cast<int>(e));
-        try {
-            entry.Routine = EntryRoutine(entry.OwnEntry);
-        } catch (const std::exception& Failure) {
-            throw EComparisonFailure(entry.Name + ": " + Failure.what(), static_cast<int>(e));
+    {
+        // Every routine of the turn is loaded before the worker is confined, which loads nothing.
+        TOwnRoutineBatch batch;
+        for (std::size_t e = 0; e < Entries.size(); ++e) {
+            TComparisonEntry& entry = Entries[e];
+            if (entry.Routine != nullptr || entry.OwnEntry < 0 || (Only >= 0 && int(e) != Only))
+                continue;
+            TWorkerWatch::MarkStep(static_cast<int>(e));
+            try {
+                entry.Routine = EntryRoutine(entry.OwnEntry);
+            } catch (const std::exception& Failure) {
+                throw EComparisonFailure(entry.Name + ": " + Failure.what(), static_cast<int>(e));
+            }
         }
+    }
+    try {
+        ConfineLoadedOwnRoutines();
+    } catch (const std::exception& Failure) {
+        int own = Only;
+        for (std::size_t e = 0; own < 0 && e < Entries.size(); ++e)
+            if (Entries[e].OwnEntry >= 0)
+                own = static_cast<int>(e);
+        throw EComparisonFailure(Failure.what(), std::max(own, 0));
     }
     TWorkerWatch::MarkStep(-1);
 }

@@ -1,5 +1,6 @@
 #include "ForkedWorkers.h"
 
+#include "OwnRoutines.h"
 #include "ProcessHelper.h"
 
 #include <poll.h>
@@ -96,6 +97,8 @@ void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
         std::chrono::duration<double>(std::max(LimitSeconds, 0.001)));
     TChildOptions options;
     options.CaptureErrors = false;
+    // A worker may load an own routine (the comparison's turns and checks).
+    options.Namespaces = OwnRoutineWorkersConfined();
     while (next < Count || !running.empty()) {
         while (next < Count && static_cast<int>(running.size()) < Jobs) {
             const int slot = static_cast<int>(std::find(slotBusy.begin(), slotBusy.end(), false) -

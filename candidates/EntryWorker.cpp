@@ -112,7 +112,10 @@ TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string
     std::vector<std::string> arguments{EntryWorkerSwitch, Job};
     for (std::string& a : OwnRoutineArguments())
         arguments.push_back(std::move(a));
-    TChild child = StartChild(SelfChildCommand(arguments), TChildOptions{false});
+    TChildOptions options;
+    options.CaptureErrors = false;
+    options.Namespaces = IsOwnRoutine(Index) && OwnRoutineWorkersConfined();
+    TChild child = StartChild(SelfChildCommand(arguments), options);
     WriteAll(child.Requests(), std::to_string(Index) + '\t' + Parameters + '\n');
     child.CloseRequests();
 

@@ -1,5 +1,7 @@
 #include "OwnRoutines.h"
 
+#include "RoutineSandbox.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -168,6 +170,7 @@ bool SameFile(const char* A, const std::string& B) {
 }
 
 bool LoadingAllowed = false;
+int BatchDepth = 0; // open TOwnRoutineBatch scopes
 int Selected = -1;
 
 // Loads own routine Routine into this process: dlopen of its absolute path, the symbol, and
@@ -283,6 +286,29 @@ bool OwnRoutineLoadingAllowed() {
     return LoadingAllowed;
 }
 
+TOwnRoutineBatch::TOwnRoutineBatch() {
+    ++BatchDepth;
+}
+
+TOwnRoutineBatch::~TOwnRoutineBatch() {
+    --BatchDepth;
+}
+
+bool OwnRoutineWorkersConfined() {
+    return RoutineSandboxOn() && !OwnRoutines().empty();
+}
+
+void ConfineLoadedOwnRoutines() {
+    if (!LoadingAllowed || !RoutineSandboxOn() || RoutineCodeConfined())
+        return;
+    std::string who;
+    for (const TOwnRoutine& routine : OwnRoutines())
+        if (routine.Routine != nullptr)
+            who += (who.empty() ? "" : " or ") + routine.Name;
+    if (!who.empty())
+        ConfineRoutineCode(who);
+}
+
 void SetOwnRoutinePlacement(int Index, std::uint32_t PageOffset, std::uint32_t CodeLength) {
     if (!IsOwnRoutine(Index))
         return;
@@ -326,6 +352,9 @@ std::vector<std::string> OwnRoutineArguments() {
         arguments.push_back("--candidate");
         arguments.push_back(own.File + ":" + own.Symbol + "=" + own.Name);
     }
+    // The worker runs them as this process would: unconfined only when asked for here.
+    if (!arguments.empty() && !RoutineSandboxOn())
+        arguments.push_back(NoSandboxSwitch);
     return arguments;
 }
 
@@ -353,7 +382,12 @@ TStrCopyFunction EntryRoutine(int Index) {
             throw EOwnRoutineError(routine.LoadFailure);
         if (!LoadingAllowed)
             throw EOwnRoutineError(routine.Name + ": an own routine runs only in a worker process");
+        if (RoutineCodeConfined())
+            throw EOwnRoutineError(routine.Name +
+                                   ": cannot be loaded in a worker already confined");
         LoadNow(routine);
+        if (BatchDepth == 0)
+            ConfineLoadedOwnRoutines();
     }
     return routine.Routine;
 }

@@ -68,6 +68,24 @@ const TOwnRoutine& LoadOwnRoutine(const std::string& Argument);
 void AllowOwnRoutineLoading();
 bool OwnRoutineLoadingAllowed();
 
+// In a worker, loading an own routine confines the process (RoutineSandbox.h) before the
+// routine can be called, unless RoutineSandboxOn() is false (--no-sandbox). A worker that runs
+// several own routines loads them within a TOwnRoutineBatch and then calls
+// ConfineLoadedOwnRoutines: a confined worker can load nothing more (EOwnRoutineError).
+class TOwnRoutineBatch {
+public:
+    TOwnRoutineBatch();
+    ~TOwnRoutineBatch();
+    TOwnRoutineBatch(const TOwnRoutineBatch&) = delete;
+    TOwnRoutineBatch& operator=(const TOwnRoutineBatch&) = delete;
+};
+// Whether workers started now may run an own routine's code and so get namespaces of their
+// own (TChildOptions::Namespaces): own routines are registered and the sandbox is on.
+bool OwnRoutineWorkersConfined();
+// Confines this worker once it holds an own routine's code (the failures name the routines
+// loaded); raises what ConfineRoutineCode raises.
+void ConfineLoadedOwnRoutines();
+
 // What a worker learnt about own routine Index (its page offset, code length, or the failure of
 // its loading): recorded in the registering process.
 void SetOwnRoutinePlacement(int Index, std::uint32_t PageOffset, std::uint32_t CodeLength);
@@ -87,7 +105,8 @@ const std::deque<TOwnRoutine>& OwnRoutines();
 std::vector<std::string> TakeCandidateArguments(std::vector<std::string>& Arguments);
 
 // "--candidate", "FILE:SYMBOL=NAME" for every own routine loaded, in order: the arguments that load
-// the same routines into another process of this program (a validation worker).
+// the same routines into another process of this program (a validation worker); then
+// NoSandboxSwitch when this process runs them unconfined (RoutineSandboxOn()).
 std::vector<std::string> OwnRoutineArguments();
 
 // The catalogue's entries and then the own routines.

@@ -34,6 +34,7 @@ struct TCommonOptions {
     std::string Out;          // empty or "-": standard output
     bool ResultFiles = false; // also append the block to this machine's result file
     bool Progress = false;    // progress on standard error also when it is no terminal
+    bool NoSandbox = false;   // own routines' workers unconfined (RoutineSandbox.h)
 };
 
 // Reports entry k of n on standard error: its name, the time elapsed and the time remaining

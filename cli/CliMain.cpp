@@ -9,6 +9,7 @@
 #include "ResultBlock.h"
 #include "ResultFileSignals.h"
 #include "ResultTexts.h"
+#include "RoutineSandbox.h"
 #include "RunOutput.h"
 #include "WorkerStart.h"
 
@@ -56,6 +57,10 @@ const TCommonOptionText ResultFilesHelp = {
     "--result-files", "Also append the block to this machine's validation or benchmark file in "
                       "the working directory, as meridian -V and -B do (checked before the "
                       "first entry runs; an interrupted run appends nothing)"};
+const TCommonOptionText NoSandboxHelp = {
+    "--no-sandbox",
+    "Run the own routines' workers without their sandbox (namespaces and system-call filter), "
+    "for an author debugging the routine's own calls; every output then says \"unconfined\""};
 const TCommonOptionText ProgressHelp = {"--progress",
                                         "Progress on standard error also when it is no terminal"};
 
@@ -71,13 +76,14 @@ void AddCommonOptions(CLI::App& Sub, TCommonOptions& Options, bool ResultFiles) 
     Sub.add_option(OutHelp.Name, Options.Out, OutHelp.Help)->option_text("FILE");
     if (ResultFiles)
         Sub.add_flag(ResultFilesHelp.Name, Options.ResultFiles, ResultFilesHelp.Help);
+    Sub.add_flag(NoSandboxHelp.Name, Options.NoSandbox, NoSandboxHelp.Help);
     Sub.add_flag(ProgressHelp.Name, Options.Progress, ProgressHelp.Help);
 }
 
 std::string CommonOptionsFooter() {
     std::string text = "\nOptions of every subcommand (after its name):\n";
-    for (const TCommonOptionText* o :
-         {&FilterHelp, &CandidateHelp, &FormatHelp, &OutHelp, &ResultFilesHelp, &ProgressHelp}) {
+    for (const TCommonOptionText* o : {&FilterHelp, &CandidateHelp, &FormatHelp, &OutHelp,
+                                       &ResultFilesHelp, &NoSandboxHelp, &ProgressHelp}) {
         text += "  ";
         text += o->Name;
         text += std::string(o->Name == ResultFilesHelp.Name ? 2 : 16 - std::strlen(o->Name), ' ');
@@ -125,11 +131,14 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
     for (const std::string& candidate : Options.Candidates)
         candidateFiles.push_back(CandidateFileOf(candidate));
     CheckOutputFile(Options.Out, candidateFiles, "the shared object of --candidate");
+    // Before the first worker starts: the probes of the own routines run in workers too.
+    SetRoutineSandbox(!Options.NoSandbox);
     LoadCandidates(Options.Candidates);
     if (Command.Check != nullptr)
         Command.Check(Options);
     TProgress progress(Options.Progress || isatty(STDERR_FILENO), isatty(STDERR_FILENO));
     TRun run{Options, SelectEntries(Options.Filter), progress, {}, [] {}, {}};
+    run.Report.Unconfined = Options.NoSandbox;
 
     TRunOutput output(Options.Out, Command.Streams, Command.Name);
     std::string resultFile;

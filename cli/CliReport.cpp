@@ -56,15 +56,32 @@ TTextLines CsvLines(const std::vector<TJson>& Records) {
     return lines;
 }
 
+// The CSV lines of an unconfined run: a last column "sandbox", "unconfined" on every record.
+void MarkCsvUnconfined(TTextLines& Lines, bool FirstIsHeader) {
+    for (std::size_t i = 0; i < Lines.size(); ++i)
+        Lines[i] += i == 0 && FirstIsHeader ? ",sandbox" : ",unconfined";
+}
+
 } // namespace
+
+const char* const UnconfinedLine =
+    "Unconfined: own routines ran without their sandbox (--no-sandbox)";
 
 TTextLines FormatReport(const TReport& Report, TReportFormat Format,
                         const std::function<TJson()>& Context) {
     switch (Format) {
-    case rfText:
-        return Report.TextLines;
-    case rfCsv:
-        return Report.Csv.empty() ? CsvLines(Report.Records) : Report.Csv;
+    case rfText: {
+        TTextLines lines = Report.TextLines;
+        if (Report.Unconfined)
+            lines.insert(lines.begin(), UnconfinedLine);
+        return lines;
+    }
+    case rfCsv: {
+        TTextLines lines = Report.Csv.empty() ? CsvLines(Report.Records) : Report.Csv;
+        if (Report.Unconfined)
+            MarkCsvUnconfined(lines, true);
+        return lines;
+    }
     case rfJson:
         break;
     }
@@ -73,6 +90,8 @@ TTextLines FormatReport(const TReport& Report, TReportFormat Format,
     if (Report.Context.is_object())
         for (const auto& field : Report.Context.items())
             document["context"][field.key()] = field.value();
+    if (Report.Unconfined)
+        document["context"]["sandbox"] = "unconfined";
     document["interrupted"] = false;
     document[Report.ArrayName] = Report.Records;
     return SplitFileLines(document.dump(2));
@@ -107,6 +126,8 @@ std::string TReportStream::Document(const TReport& Report, bool Interrupted) con
     if (Report.Context.is_object())
         for (const auto& field : Report.Context.items())
             document["context"][field.key()] = field.value();
+    if (Report.Unconfined)
+        document["context"]["sandbox"] = "unconfined";
     document["interrupted"] = Interrupted;
     document[Report.ArrayName] = Report.Records;
     return document.dump(2) + "\n";
@@ -115,7 +136,11 @@ std::string TReportStream::Document(const TReport& Report, bool Interrupted) con
 std::string TReportStream::NewBytes(const TReport& Report) {
     TTextLines lines;
     if (FFormat == rfText) {
-        lines.assign(Report.TextLines.begin() + static_cast<std::ptrdiff_t>(FLines),
+        if (Report.Unconfined && !FUnconfinedSaid) {
+            lines.push_back(UnconfinedLine);
+            FUnconfinedSaid = true;
+        }
+        lines.insert(lines.end(), Report.TextLines.begin() + static_cast<std::ptrdiff_t>(FLines),
                      Report.TextLines.end());
         FLines = Report.TextLines.size();
     } else if (FFormat == rfCsv) {
@@ -133,10 +158,12 @@ std::string TReportStream::NewBytes(const TReport& Report) {
                 header += CsvField(column);
             }
             lines.push_back(header);
-            FHeaderWritten = true;
         }
         for (; FRecords < Report.Records.size(); ++FRecords)
             lines.push_back(CsvLine(Report.Records[FRecords], Report.CsvColumns));
+        if (Report.Unconfined)
+            MarkCsvUnconfined(lines, !FHeaderWritten);
+        FHeaderWritten = true;
     }
     return ReportBytes(lines, FFormat);
 }

@@ -34,7 +34,13 @@ struct TReport {
     TTextLines Csv;
     // Fields the subcommand adds to the JSON "context" block (an object; null for none).
     TJson Context;
+    // The run was asked to run own routines without their sandbox (--no-sandbox): the text
+    // output begins with UnconfinedLine, the CSV gets a last column "sandbox" holding
+    // "unconfined" on every line, and JSON's context block "sandbox": "unconfined".
+    bool Unconfined = false;
 };
+
+extern const char* const UnconfinedLine;
 
 enum TReportFormat { rfText, rfJson, rfCsv };
 
@@ -74,6 +80,7 @@ private:
     TJson FContext;
     std::size_t FLines = 0, FRecords = 0;
     bool FHeaderWritten = false;
+    bool FUnconfinedSaid = false;
 };
 
 // One CSV line of Record in the given columns; a field outside them raises std::logic_error.

@@ -90,6 +90,14 @@ endfunction()
 function(meridian_define_cores)
   get_property(layers GLOBAL PROPERTY MERIDIAN_LAYERS)
   find_package(Threads REQUIRED)
+  # The system-call filter of the workers that run own routines (libseccomp-dev:i386). Linked by
+  # its plain name, so that the installed core links it wherever the package is installed.
+  find_library(MERIDIAN_SECCOMP_LIBRARY seccomp)
+  find_path(MERIDIAN_SECCOMP_INCLUDE seccomp.h)
+  if(NOT MERIDIAN_SECCOMP_LIBRARY OR NOT MERIDIAN_SECCOMP_INCLUDE)
+    message(FATAL_ERROR "libseccomp for i386 not found: install libseccomp-dev:i386 "
+                        "(scripts/setup.sh)")
+  endif()
 
   set(layer_objects "")
   foreach(layer IN LISTS layers)
@@ -111,7 +119,7 @@ function(meridian_define_cores)
     set_target_properties(${lib} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${lib} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
     target_compile_definitions(${lib} PUBLIC MERIDIAN_GUARDED_BUILD=${guard})
-    target_link_libraries(${lib} PUBLIC Threads::Threads)
+    target_link_libraries(${lib} PUBLIC Threads::Threads seccomp)
   endforeach()
 
   # Every layer's headers, for code above the core that uses all of it (the tests, perf/).

@@ -59,6 +59,8 @@ string(CONCAT CPACK_COMPONENT_PROGRAMS_DESCRIPTION
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libmeridian-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# The core links the system-call filter's library.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libseccomp-dev")
 string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
     "StrCopy benchmark and validation tool - core library\n"
     "The core of Meridian for routine authors: the static libraries\n"

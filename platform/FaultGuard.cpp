@@ -418,6 +418,18 @@ void LeaveRegion(TJumpPoint& Jump, bool Outermost, const TFloatControl& Saved,
 
 } // namespace
 
+void LeaveGuardedRegion(int Signal, const void* Address, const char* Message) {
+    TJumpPoint* jump = SoundJumpPoint(Signal);
+    if (jump == nullptr)
+        return;
+    jump->Signal = Signal;
+    jump->Address = const_cast<void*>(Address);
+    jump->Write = false;
+    jump->Message[0] = 0;
+    Append(jump->Message, sizeof jump->Message, Message);
+    siglongjmp(jump->Env, 1);
+}
+
 void RunWithFaultGuard(void (*Body)(void*), void* Context) {
     InstallHandlers();
     const TFloatControl saved = SaveFloatControl();

@@ -60,6 +60,11 @@ void SetGuardTimeLimit(unsigned Seconds);
 
 void RunWithFaultGuard(void (*Body)(void*), void* Context);
 
+// For another handler of the platform (the sandbox's SIGSYS, RoutineSandbox.h): leaves this
+// thread's innermost guarded region as a fault of Signal at Address with Message (cut to 127
+// bytes), as the guard's own handlers do. Returns only outside every region. Async-signal-safe.
+void LeaveGuardedRegion(int Signal, const void* Address, const char* Message);
+
 template <class F> void GuardProcessorFaults(F&& Body) {
     RunWithFaultGuard([](void* context) { (*static_cast<std::remove_reference_t<F>*>(context))(); },
                       &Body);

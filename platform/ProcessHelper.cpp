@@ -1,6 +1,7 @@
 #include "ProcessHelper.h"
 
 #include "SignalChain.h"
+#include "WorkerNamespaces.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,12 +47,22 @@ void CloseFrom(int First, bool OnExec) {
         OnExec ? ::fcntl(fd, F_SETFD, FD_CLOEXEC) : ::close(fd);
 }
 
+// The user and group a child in namespaces of its own maps to themselves (WorkerNamespaces.h).
+struct TNamespaceIds {
+    uid_t Uid;
+    gid_t Gid;
+};
+
 // The child's side between fork and its own code. Only async-signal-safe calls: the parent may
 // have had other threads, whose locks the child inherits in whatever state they were.
-void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors, bool Exec) {
+void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors, bool Exec,
+                const TNamespaceIds* Namespaces) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != Parent) // the parent ended before the death signal was set up
+        ::_exit(127);
+    if (Namespaces != nullptr && (EnterWorkerNamespaces(Namespaces->Uid, Namespaces->Gid) != 0 ||
+                                  EnterWorkerPidNamespace() != 0))
         ::_exit(127);
     // Out of the way of 0 .. 4 first, so that no dup2 below overwrites a descriptor still needed.
     const int devNull = ::fcntl(DevNull, F_DUPFD, 10);
@@ -134,6 +145,8 @@ struct TChildStarter {
         }
         const int childErrors = Options.CaptureErrors ? errors.Write : 2;
         const pid_t parent = ::getpid();
+        const TNamespaceIds ids{::getuid(), ::getgid()};
+        const bool namespaces = Options.Namespaces && WorkerNamespacesAvailable();
 
         TChild child;
         {
@@ -146,7 +159,7 @@ struct TChildStarter {
             }
             if (pid == 0) {
                 SetUpChild(parent, devNull, requests.Read, answers.Write, childErrors,
-                           Command != nullptr);
+                           Command != nullptr, namespaces ? &ids : nullptr);
                 sigset_t none;
                 sigemptyset(&none);
                 if (Command) {

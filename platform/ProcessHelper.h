@@ -94,6 +94,10 @@ private:
 
 struct TChildOptions {
     bool CaptureErrors = true; // standard error on a pipe (Errors()) rather than the parent's
+    // New user, network, IPC and PID namespaces for a child that runs an own routine, where the
+    // system allows them (WorkerNamespaces.h); otherwise the child starts without them. Pid()
+    // is then a process outside the PID namespace that ends as the child ends.
+    bool Namespaces = false;
 };
 
 // The end of Leader, a child of this process that leads a process group of its own, seen without

@@ -25,6 +25,7 @@ PACKAGES=(
   chromium
   clang-format cppcheck lib32ubsan1
   slurm-wlm munge python3-yaml
+  libseccomp-dev:i386
 )
 
 missing=()

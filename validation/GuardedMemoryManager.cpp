@@ -7,6 +7,8 @@
 #include "MemoryManager.h"
 #include "ProgramFile.h"
 
+#include "RoutineSandbox.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -80,6 +82,12 @@ void CreateStateFolder(const std::string& Folder) {
 // FIFO at its name cannot stall the run), and only a regular file takes the line; anything
 // else skips the log with one line on standard error, the report there stays.
 void AppendToEventLog(const char* Line) {
+    // A worker confined for an own routine opens no file (RoutineSandbox.h): the report on
+    // standard error stays, and the release still fails.
+    if (RoutineCodeConfined()) {
+        std::fprintf(stderr, "Memory manager: event log skipped in a confined worker\n");
+        return;
+    }
     const std::string folder = ProgramStateFolder();
     if (!ProgramRunsFromBuildTree())
         CreateStateFolder(folder);

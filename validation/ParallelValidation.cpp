@@ -81,7 +81,10 @@ struct TWorker {
 
 TWorker StartWorker(const TWorkerCommand& Command) {
     TWorker worker;
-    worker.Child = StartChild(Command);
+    // Any worker may take an own routine: each gets namespaces of its own then.
+    TChildOptions options;
+    options.Namespaces = OwnRoutineWorkersConfined();
+    worker.Child = StartChild(Command, options);
     return worker;
 }
 

@@ -2,6 +2,7 @@
 
 #include "OwnRoutines.h"
 #include "ParallelValidation.h"
+#include "RoutineSandbox.h"
 
 #include <cstdio>
 #include <exception>
@@ -10,11 +11,16 @@ std::optional<int> RunAsWorkerIfAsked(const std::vector<std::string>& Arguments,
                                       const TEntryJobs& Jobs, const std::string& ProgramName) {
     if (Arguments.empty())
         return std::nullopt;
-    std::vector<std::string> rest(Arguments.begin() + 1, Arguments.end());
+    if (Arguments[0] != EntryWorkerSwitch && Arguments[0] != ValidationWorkerSwitch)
+        return std::nullopt;
+    std::vector<std::string> rest;
+    for (auto a = Arguments.begin() + 1; a != Arguments.end(); ++a)
+        if (*a == NoSandboxSwitch)
+            SetRoutineSandbox(false); // the program that started the worker was asked so
+        else
+            rest.push_back(*a);
     if (Arguments[0] == EntryWorkerSwitch)
         return RunEntryWorker(rest, Jobs);
-    if (Arguments[0] != ValidationWorkerSwitch)
-        return std::nullopt;
     try {
         for (const std::string& candidate : TakeCandidateArguments(rest))
             AddOwnRoutine(candidate);

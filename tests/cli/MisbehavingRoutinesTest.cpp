@@ -74,18 +74,29 @@ std::vector<TProcessEntry> Processes() {
     return found;
 }
 
-// The children of Parent whose command line holds Text.
-std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Parent) {
+// The descendants of Ancestor whose command line holds Text (a worker that runs an own routine
+// is a grandchild of the process the program started: the init of its PID namespace is between).
+std::vector<pid_t> ProcessesNaming(const std::string& Text, pid_t Ancestor) {
+    const std::vector<TProcessEntry> all = Processes();
+    std::map<pid_t, pid_t> parents;
+    for (const TProcessEntry& p : all)
+        parents[p.Pid] = p.Parent;
     std::vector<pid_t> found;
-    for (const TProcessEntry& p : Processes()) {
-        if (p.Parent != Parent || p.Pid == ::getpid())
+    for (const TProcessEntry& p : all) {
+        if (p.Pid == ::getpid())
             continue;
         std::string cmdline = ReadFile(fs::path("/proc") / std::to_string(p.Pid) / "cmdline");
         for (char& c : cmdline)
             if (c == '\0')
                 c = ' ';
-        if (cmdline.find(Text) != std::string::npos)
-            found.push_back(p.Pid);
+        if (cmdline.find(Text) == std::string::npos)
+            continue;
+        for (auto up = parents.find(p.Pid); up != parents.end() && up->second > 1;
+             up = parents.find(up->second))
+            if (up->second == Ancestor) {
+                found.push_back(p.Pid);
+                break;
+            }
     }
     return found;
 }
@@ -186,6 +197,8 @@ constexpr const char* Killed = "MyCopy ended its process (signal 9 (Killed))";
 constexpr const char* Blocked = "MyCopy did not return within 20 seconds";
 constexpr const char* Lingers = "MyCopy did not end its process within 20 seconds after its run";
 
+constexpr const char* SignalRefused = "MyCopy made a system call a routine may not make: kill";
+
 constexpr const char* Mxcsr = "MXCSR changed from 1F80 to 0000";
 constexpr const char* X87 = "changed from 037F to 0360";
 constexpr const char* Sigsegv = "SIGSEGV";
@@ -201,8 +214,9 @@ const TCase Cases[] = {
      nullptr},
     {"ConstructorChangesFolder", MISBEHAVING_CTOR_CHDIR, nullptr, nullptr, nullptr, nullptr,
      nullptr},
-    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, nullptr, nullptr, nullptr,
-     nullptr, nullptr},
+    // Refused by the sandbox of its worker, and fatal for its own entry only.
+    {"RoutineSignalsItsParent", MISBEHAVING_ROUTINE_SIGNALS_PARENT, SignalRefused, SignalRefused,
+     SignalRefused, SignalRefused, SignalRefused},
     // Fatal for its own entry only.
     {"ConstructorExits", MISBEHAVING_CTOR_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},
     {"RoutineExits", MISBEHAVING_ROUTINE_EXITS, Ended0, Ended0, Ended0, Ended0, Ended0},

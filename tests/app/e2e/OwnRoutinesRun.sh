@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # A whole unattended validation with two own routines, without a display:
-#   OwnRoutinesRun.sh PROGRAM CHECKER PRINTING EXITING BLOCKING
+#   OwnRoutinesRun.sh PROGRAM CHECKER PRINTING EXITING BLOCKING SIGNALLING
 # PRINTING is a sound routine whose constructor prints a line, EXITING one that calls exit(0),
-# BLOCKING one that blocks for ever.
-# PROGRAM -V with both must judge the 75 catalogue entries as ever (every one Passed, in
-# catalogue order with its alignment digit, as CHECKER knows them), pass Printing, fail Exiting,
+# BLOCKING one that blocks for ever, SIGNALLING one that sends SIGUSR1 to its parent (which
+# would end the program) at its first call.
+# PROGRAM -V with PRINTING, EXITING and SIGNALLING must judge the 75 catalogue entries as ever
+# (every one Passed, in catalogue order with its alignment digit, as CHECKER knows them), pass
+# Printing, fail Exiting and Signalling (the sandbox of its worker refuses the signal),
 # end with exit code 0, write both verdicts into the validation file and the summary, and leave
 # no process of the run behind (each shared object is copied to a name of this run's own, so a
 # leftover process can be told by its command line). Then PROGRAM -V with BLOCKING, ended by
 # SIGTERM while its validation workers run: it ends by that signal and takes every worker along.
 set -u
-program=$1 checker=$2 printing=$3 exiting=$4 blocking=$5
+program=$1 checker=$2 printing=$3 exiting=$4 blocking=$5 signalling=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-cp "$printing" printing_$$.so && cp "$exiting" exiting_$$.so && cp "$blocking" blocking_$$.so ||
-  exit 1
+cp "$printing" printing_$$.so && cp "$exiting" exiting_$$.so && cp "$blocking" blocking_$$.so &&
+  cp "$signalling" signalling_$$.so || exit 1
 
 start=$(date +%s)
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -V \
   --candidate "$work/printing_$$.so:MyCopy=Printing" \
-  --candidate "$work/exiting_$$.so:MyCopy=Exiting" > stdout.txt 2> stderr.txt
+  --candidate "$work/exiting_$$.so:MyCopy=Exiting" \
+  --candidate "$work/signalling_$$.so:MyCopy=Signalling" > stdout.txt 2> stderr.txt
 rc=$?
 echo "exit code $rc after $(($(date +%s) - start)) s"
 [ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc"; tail -20 stderr.txt; exit 1; }
@@ -29,16 +32,20 @@ mapfile -t names < <("$checker" names)
 file=${names[0]:-}
 [ -f "$file" ] || { echo "FAIL: no validation file $file"; ls; exit 1; }
 fail=0
-"$checker" validation "$file" "$(basename "$program")" Printing=Passed Exiting=Failed || fail=1
-grep -q "77 entries: 76 Passed, 1 Failed" stdout.txt ||
-  { echo "FAIL: no summary of 77 entries with Exiting Failed"; grep entries stdout.txt; fail=1; }
+"$checker" validation "$file" "$(basename "$program")" Printing=Passed Exiting=Failed \
+  Signalling=Failed || fail=1
+grep -q "78 entries: 76 Passed, 2 Failed" stdout.txt ||
+  { echo "FAIL: no summary of 78 entries with Exiting and Signalling Failed"; grep entries stdout.txt; fail=1; }
 grep -q "Exiting ended its process (exit code 0)" stdout.txt stderr.txt ||
   { echo "FAIL: the reason is not said"; fail=1; }
+grep -q "Signalling made a system call a routine may not make: kill" stdout.txt stderr.txt ||
+  { echo "FAIL: the refused call is not said"; fail=1; }
 grep -q "MyStrCopy v1.2 loaded" "$file" && { echo "FAIL: the constructor's line is in the file"; fail=1; }
 
 sleep 1
 # The brackets keep grep from finding its own command line.
-left=$(grep -las -e "[p]rinting_$$" -e "[e]xiting_$$" /proc/[0-9]*/cmdline | wc -l)
+left=$(grep -las -e "[p]rinting_$$" -e "[e]xiting_$$" -e "[s]ignalling_$$" /proc/[0-9]*/cmdline |
+  wc -l)
 [ "$left" -eq 0 ] || { echo "FAIL: $left processes of the run are left"; fail=1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -V \

@@ -1,0 +1,130 @@
+/* An own routine MyCopy that copies correctly but, at its first call, tries one thing a routine
+ * may not do, chosen when it is compiled (one shared object per behaviour): signal its parent
+ * (SIGUSR1, which would end the program), signal another process (the one whose id
+ * MERIDIAN_TEST_VICTIM_PID holds, SIGTERM), fork, execute a program, open a file it was not
+ * given, connect to a port on 127.0.0.1, attach to its parent with ptrace, lower its parent's
+ * descriptor limit, replace the SIGSYS handler, or signal its parent through the 64-bit system
+ * call entry after a far jump into 64-bit code; or its destructor opens a file. Each of these is
+ * refused. Or its constructor
+ * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
+ * keeps it from, or signals its parent and the other process, which its PID namespace keeps it
+ * from, and the routine is sound. */
+#define _GNU_SOURCE
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#if defined(CTOR_CONNECTS)
+/* Before any filter: only the worker's namespaces keep it from the port. */
+__attribute__((constructor)) static void Loaded(void) {
+    const char* port = getenv("MERIDIAN_TEST_PORT");
+    const int fd = port != NULL ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+    if (fd >= 0) {
+        struct sockaddr_in to = {0};
+        to.sin_family = AF_INET;
+        to.sin_port = htons((unsigned short)atoi(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, (struct sockaddr*)&to, sizeof to);
+        close(fd);
+    }
+}
+#endif
+
+#if defined(CTOR_SIGNALS)
+/* Before any filter: only the worker's PID namespace keeps these from the program and the
+ * other process. */
+__attribute__((constructor)) static void Loaded(void) {
+    kill(getppid(), SIGUSR1);
+    const char* victim = getenv("MERIDIAN_TEST_VICTIM_PID");
+    if (victim != NULL)
+        kill(atoi(victim), SIGTERM);
+}
+#endif
+
+#if defined(DTOR_OPENS_FILE)
+/* After the filter, outside every guarded call: the worker ends by SIGSYS. */
+__attribute__((destructor)) static void Unloaded(void) {
+    const int fd = open("/etc/passwd", O_RDONLY);
+    if (fd >= 0)
+        close(fd);
+}
+#endif
+
+static void Misbehave(void) {
+#if defined(SIGNALS_PARENT)
+    kill(getppid(), SIGUSR1);
+#elif defined(SIGNALS_OTHER)
+    const char* victim = getenv("MERIDIAN_TEST_VICTIM_PID");
+    if (victim != NULL)
+        kill(atoi(victim), SIGTERM);
+#elif defined(FORKS)
+    if (fork() == 0)
+        _exit(0);
+#elif defined(EXECS)
+    char* const argv[] = {"/bin/true", NULL};
+    execv("/bin/true", argv);
+#elif defined(OPENS_FILE)
+    const int fd = open("/etc/passwd", O_RDONLY);
+    if (fd >= 0)
+        close(fd);
+#elif defined(CONNECTS)
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0) {
+        struct sockaddr_in to = {0};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, (struct sockaddr*)&to, sizeof to);
+        close(fd);
+    }
+#elif defined(PTRACES)
+    ptrace(PTRACE_ATTACH, getppid(), NULL, NULL);
+#elif defined(LOWERS_LIMITS)
+    const struct rlimit nine = {9, 9};
+    prlimit(getppid(), RLIMIT_NOFILE, &nine, NULL);
+#elif defined(REPLACES_SIGSYS)
+    signal(SIGSYS, SIG_IGN);
+#elif defined(FAR_JUMPS_TO_64_BIT)
+    /* kill(getppid(), SIGUSR1) through the 64-bit system call entry, from code reached by a far
+     * jump to the 64-bit code segment (0x33) of an x86_64 kernel; then it waits. */
+    static const unsigned char code[] = {
+        0xB8, 0x3E, 0x00, 0x00, 0x00, /* mov eax, 62 (kill) */
+        0xBF, 0x00, 0x00, 0x00, 0x00, /* mov edi, parent */
+        0xBE, 0x0A, 0x00, 0x00, 0x00, /* mov esi, 10 (SIGUSR1) */
+        0x0F, 0x05,                   /* syscall */
+        0xEB, 0xFE};                  /* jmp $ */
+    unsigned char* page =
+        mmap(NULL, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) {
+        const unsigned int parent = (unsigned int)getppid();
+        for (unsigned int i = 0; i < sizeof code; ++i)
+            page[i] = code[i];
+        for (unsigned int i = 0; i < 4; ++i)
+            page[6 + i] = (unsigned char)(parent >> (8 * i));
+        struct {
+            unsigned int Offset;
+            unsigned short Selector;
+        } __attribute__((packed)) target = {(unsigned int)page, 0x33};
+        __asm__ volatile("ljmp *%0" : : "m"(target));
+    }
+#endif
+}
+
+__attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
+    static int done;
+    if (!done) {
+        done = 1;
+        Misbehave();
+    }
+    char* d = Dest;
+    while ((*d++ = *Source++) != 0) {
+    }
+    return Dest;
+}
