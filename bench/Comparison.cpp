@@ -30,8 +30,8 @@ TComparisonEntry ComparisonEntryOf(int Index) {
     if (IsOwnRoutine(Index))
         return TComparisonEntry{EntryName(Index), nullptr, EntryAlignmentDigit(Index), 0, Index};
     const TStrCopyFunction routine = EntryRoutine(Index);
-    return TComparisonEntry{EntryName(Index), routine, AlignmentDigit(routine),
-                            EntryCodeLength(Index), -1};
+    return TComparisonEntry{EntryName(Index),       routine, AlignmentDigit(routine),
+                            EntryCodeLength(Index), -1,      true};
 }
 
 namespace {

@@ -44,7 +44,9 @@
 // RunComparison raises std::invalid_argument for a request it cannot run (no entry, baseline
 // out of range, a null routine, budget or repeat length not positive, workers < 1),
 // EBenchmarkFailure for a failing counter, and EComparisonFailure when a candidate faults (the
-// message starts with the entry's name, then the fault) or a worker dies. It leaves
+// message starts with the entry's name, then the fault) or a worker dies, and
+// EComparisonNotJudged when a worker running only catalogue code was ended from outside twice
+// (each such worker is started once more before that). It leaves
 // StrCopyFunction as it found it. Rendering: ComparisonOutput.h.
 //
 // Own routines (TComparisonEntry::OwnEntry) run only in worker processes: the calibration runs
@@ -63,6 +65,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr int ComparisonSubBenchmarks = 3;
@@ -77,6 +80,9 @@ struct TComparisonEntry {
     // An own routine (OwnRoutines.h) by its entry index, with Routine null: its code is loaded
     // only in the worker processes, never in the caller. -1 for a routine given by Routine.
     int OwnEntry = -1;
+    // A catalogue entry: its faults are caught in the worker running it, so its code cannot end
+    // that worker, and a signal that ends the worker anyway came from outside.
+    bool Catalogue = false;
 };
 
 struct TComparisonProgress {
@@ -221,6 +227,17 @@ public:
 };
 
 TComparisonResult RunComparison(const TComparisonRequest& Request);
+
+// A comparison that could not be finished because workers that ran only catalogue code (whose
+// faults are caught in the worker and cannot end it) were ended by a signal from outside, twice:
+// another program, the out-of-memory killer, an operator. No entry is at fault; Entries (the
+// request's entries) have no result.
+class EComparisonNotJudged : public std::runtime_error {
+public:
+    EComparisonNotJudged(const std::string& Message, std::vector<int> Entries)
+        : std::runtime_error(Message), Entries(std::move(Entries)) {}
+    std::vector<int> Entries;
+};
 
 // Entry Index of the catalogue and the own routines (OwnRoutines.h) as a comparison entry: its
 // name, routine, alignment digit and, for a catalogue entry, its code length from the symbol

@@ -171,39 +171,57 @@ std::vector<TEntryCheck> CheckBeforeMeasuring(const std::vector<TComparisonEntry
     const std::chrono::seconds limit =
         LimitSeconds > 0 ? std::chrono::seconds(static_cast<long long>(std::ceil(LimitSeconds)))
                          : EntryWallLimit();
-    RunForkedWorkers(
-        static_cast<int>(Entries.size()), Jobs, static_cast<double>(limit.count()),
-        [&](int Task, int Fd) {
-            const std::size_t i = static_cast<std::size_t>(Task);
-            TEntryCheck check;
-            try {
-                TComparisonEntry entry = Entries[i];
-                // An own routine's code is loaded here, in the worker, never in the caller.
-                // It is confined once the trial of its copies has started (CheckEntry).
-                if (entry.Routine == nullptr && entry.OwnEntry >= 0) {
-                    AllowOwnRoutineLoading();
-                    TOwnRoutineBatch batch;
-                    entry.Routine = EntryRoutine(entry.OwnEntry);
+    // A catalogue entry's worker ended from outside is started once more, after the others;
+    // ended from outside again, the entry is not judged.
+    std::vector<std::size_t> tasks(Entries.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        tasks[i] = i;
+    for (int attempt = 1; attempt <= 2 && !tasks.empty(); ++attempt) {
+        std::vector<std::size_t> again;
+        RunForkedWorkers(
+            static_cast<int>(tasks.size()), Jobs, static_cast<double>(limit.count()),
+            [&](int Task, int Fd) {
+                const std::size_t i = tasks[static_cast<std::size_t>(Task)];
+                TEntryCheck check;
+                try {
+                    TComparisonEntry entry = Entries[i];
+                    // An own routine's code is loaded here, in the worker, never in the caller.
+                    // It is confined once the trial of its copies has started (CheckEntry).
+                    if (entry.Routine == nullptr && entry.OwnEntry >= 0) {
+                        AllowOwnRoutineLoading();
+                        TOwnRoutineBatch batch;
+                        entry.Routine = EntryRoutine(entry.OwnEntry);
+                    }
+                    check = CheckEntry(entry, own(i));
+                } catch (const std::exception& Failure) {
+                    check.Passed = false;
+                    check.Check = "pre-measurement pass";
+                    check.Message = Failure.what();
                 }
-                check = CheckEntry(entry, own(i));
-            } catch (const std::exception& Failure) {
+                ::_exit(WriteAll(Fd, Encode(check)) ? 0 : 1);
+            },
+            [&](const TForkedOutcome& Outcome) {
+                const std::size_t i = tasks[static_cast<std::size_t>(Outcome.Task)];
+                TEntryCheck& check = checks[i];
+                check = TEntryCheck{};
+                if (Outcome.Exited && Outcome.ExitCode == 0 && Decode(Outcome.Bytes, check))
+                    return;
+                check = TEntryCheck{};
                 check.Passed = false;
+                if (EndedFromOutside(Outcome) && Entries[i].Catalogue) {
+                    again.push_back(i);
+                    check.NotJudged = true;
+                    check.Message = "not judged: its worker was ended by signal " +
+                                    std::to_string(Outcome.Signal) + " from outside";
+                    return;
+                }
+                const std::string& name = Entries[i].Name;
                 check.Check = "pre-measurement pass";
-                check.Message = Failure.what();
-            }
-            ::_exit(WriteAll(Fd, Encode(check)) ? 0 : 1);
-        },
-        [&](const TForkedOutcome& Outcome) {
-            TEntryCheck& check = checks[static_cast<std::size_t>(Outcome.Task)];
-            if (Outcome.Exited && Outcome.ExitCode == 0 && Decode(Outcome.Bytes, check))
-                return;
-            const std::string& name = Entries[static_cast<std::size_t>(Outcome.Task)].Name;
-            check = TEntryCheck{};
-            check.Passed = false;
-            check.Check = "pre-measurement pass";
-            check.Message = Outcome.TimedOut
-                                ? name + " did not return within " + WallLimitText(limit)
-                                : name + " ended its process (" + Outcome.End.Text() + ")";
-        });
+                check.Message = Outcome.TimedOut
+                                    ? name + " did not return within " + WallLimitText(limit)
+                                    : name + " ended its process (" + Outcome.End.Text() + ")";
+            });
+        tasks = again;
+    }
     return checks;
 }

@@ -28,14 +28,19 @@ struct TEntryCheck {
     // Where the entry runs: true from copies, false where it was loaded.
     bool Copied = false;
     std::string InPlaceReason; // why it runs in place (own routines only)
+    // Neither passed nor failed: a catalogue entry whose worker was ended by a signal from
+    // outside twice (Message says so); its run is incomplete.
+    bool NotJudged = false;
 };
 
 // The checks above for every entry, in Jobs worker processes at a time (each bounded by
 // LimitSeconds of wall time, 0 for the wall-clock limit of WallLimit.h; a worker that dies or
 // outlives it fails its entry: "MyStrCopy ended its process (exit code 0)", "MyStrCopy did not
-// return within 300 seconds"). An own routine (TComparisonEntry::OwnEntry) is loaded in its
-// worker. The benchmark data must exist. Entries with IsOwn false and a CodeLength are taken as
-// copyable.
+// return within 300 seconds"). A catalogue entry (TComparisonEntry::Catalogue) cannot end its
+// worker: one ended by a signal that this program did not send is checked again in a fresh
+// worker, and ended so again it is NotJudged. An own routine (TComparisonEntry::OwnEntry) is loaded
+// in its worker. The benchmark data must exist. Entries with IsOwn false and a CodeLength are taken
+// as copyable.
 std::vector<TEntryCheck> CheckBeforeMeasuring(const std::vector<TComparisonEntry>& Entries,
                                               const std::vector<bool>& IsOwn, int Jobs,
                                               double LimitSeconds = 0);

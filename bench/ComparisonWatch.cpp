@@ -41,3 +41,8 @@ bool TWorkerWatch::Stalled(int Worker) {
     }
     return now - FSince[w] > FLimit;
 }
+
+void TWorkerWatch::Restart(int Worker) {
+    FSlots[Worker].Entry.store(-1);
+    FSince[static_cast<std::size_t>(Worker)] = TClock::time_point::min();
+}

@@ -40,6 +40,9 @@ public:
     // return.
     bool Stalled(int Worker);
     std::chrono::seconds Limit() const { return FLimit; }
+    // Before worker Worker's task runs again in a fresh process: between routines, and its
+    // progress watched from now on.
+    void Restart(int Worker);
 
     // Called before every step that runs entry Entry's code (-1: between routines); two plain
     // stores, far below a repeat. Nothing in a process that is not a worker.

@@ -67,6 +67,16 @@ EComparisonFailure RoutineEndedWorker(const std::vector<TComparisonEntry>& Entri
     return EComparisonFailure(name + ": " + did, Entry);
 }
 
+// True when a worker that was running entry Entry (-1: between routines) ran only catalogue
+// code: that entry is one, or, between routines, every entry is (an own routine's code may have
+// left something running behind). Such a worker cannot be ended by the code it ran.
+bool RanOnlyCatalogueCode(const std::vector<TComparisonEntry>& Entries, int Entry) {
+    if (Entry >= 0 && Entry < static_cast<int>(Entries.size()))
+        return Entries[static_cast<std::size_t>(Entry)].Catalogue;
+    return std::all_of(Entries.begin(), Entries.end(),
+                       [](const TComparisonEntry& E) { return E.Catalogue; });
+}
+
 // Raises what a closing record reports when it is a failure.
 void RaiseFailure(const TClosingRecord& Closing) {
     if (Closing.Kind == TRecordKind::CounterFailed)
@@ -169,29 +179,45 @@ void TakeWorkerOutcome(const TForkedOutcome& Outcome, TComparisonResult& Result,
 void CalibrateInWorker(const TComparisonRequest& Request,
                        std::uint32_t (&Passes)[ComparisonSubBenchmarks]) {
     TWorkerWatch watch(1);
-    RunForkedWorkers(
-        1, 1, static_cast<double>(watch.Limit().count()),
-        [&](int, int Fd) {
-            watch.Enter(0);
-            RunCalibrationWorker(Request, Fd);
-        },
-        [&](const TForkedOutcome& Outcome) {
-            const TWorkerRecords records = ReadWorkerRecords(Outcome.Bytes);
-            const bool whole = records.Closing && Outcome.Exited && Outcome.ExitCode == 0;
-            if (whole)
-                RaiseFailure(*records.Closing);
-            if (!whole || !records.Passes) {
-                const int entry = watch.Entry(0);
-                if (entry >= 0)
-                    throw RoutineEndedWorker(Request.Entries, entry, Outcome, watch.Limit());
-                throw EComparisonFailure(
-                    "The calibration's worker process ended without its results (" +
-                    Outcome.End.Text() + ")");
-            }
-            for (int sub = 0; sub < ComparisonSubBenchmarks; ++sub)
-                Passes[sub] = records.Passes->Passes[sub];
-        },
-        [&](int) { return watch.Stalled(0); });
+    // The baseline's worker ended from outside is started once more; the second time the
+    // comparison cannot be finished.
+    for (int attempt = 1;; ++attempt) {
+        bool outside = false;
+        watch.Restart(0);
+        RunForkedWorkers(
+            1, 1, static_cast<double>(watch.Limit().count()),
+            [&](int, int Fd) {
+                watch.Enter(0);
+                RunCalibrationWorker(Request, Fd);
+            },
+            [&](const TForkedOutcome& Outcome) {
+                const TWorkerRecords records = ReadWorkerRecords(Outcome.Bytes);
+                const bool whole = records.Closing && Outcome.Exited && Outcome.ExitCode == 0;
+                if (whole)
+                    RaiseFailure(*records.Closing);
+                if (!whole || !records.Passes) {
+                    const int entry = watch.Entry(0);
+                    if (EndedFromOutside(Outcome) && RanOnlyCatalogueCode(Request.Entries, entry)) {
+                        outside = true;
+                        return;
+                    }
+                    if (entry >= 0)
+                        throw RoutineEndedWorker(Request.Entries, entry, Outcome, watch.Limit());
+                    throw EComparisonFailure(
+                        "The calibration's worker process ended without its results (" +
+                        Outcome.End.Text() + ")");
+                }
+                for (int sub = 0; sub < ComparisonSubBenchmarks; ++sub)
+                    Passes[sub] = records.Passes->Passes[sub];
+            },
+            [&](int) { return watch.Stalled(0); });
+        if (!outside)
+            return;
+        if (attempt == 2)
+            throw EComparisonNotJudged(
+                "The calibration's worker process was ended by a signal from outside, twice",
+                {Request.Baseline});
+    }
 }
 
 void TakeTurnsInWorkers(const TComparisonRequest& Request, TComparisonResult& Result,
@@ -202,17 +228,46 @@ void TakeTurnsInWorkers(const TComparisonRequest& Request, TComparisonResult& Re
     const double limit = static_cast<double>(watch.Limit().count()) + 60 +
                          10 * SecondsPerSubBenchmark * ComparisonSubBenchmarks;
     int done = 0;
-    RunForkedWorkers(
-        Result.Workers, Result.Jobs, limit,
-        [&](int Worker, int Fd) {
-            watch.Enter(Worker);
-            RunTurnsWorker(
-                Request,
-                WorkerPlan(Request, Worker, SecondsPerSubBenchmark, Result.PassesPerRepeat), Fd);
-        },
-        [&](const TForkedOutcome& Outcome) {
-            TakeWorkerOutcome(Outcome, Result, watch);
-            Arrived(++done);
-        },
-        [&](int Worker) { return watch.Stalled(Worker); });
+    // Workers ended from outside are started once more, after the others, on the same plans;
+    // ended from outside again, the comparison cannot be finished.
+    std::vector<int> again;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const std::vector<int> tasks = again;
+        again.clear();
+        const int count = attempt == 1 ? Result.Workers : static_cast<int>(tasks.size());
+        const auto worker = [&](int Task) {
+            return attempt == 1 ? Task : tasks[static_cast<std::size_t>(Task)];
+        };
+        for (int task = 0; task < count; ++task)
+            watch.Restart(worker(task));
+        RunForkedWorkers(
+            count, Result.Jobs, limit,
+            [&](int Task, int Fd) {
+                const int w = worker(Task);
+                watch.Enter(w);
+                RunTurnsWorker(
+                    Request, WorkerPlan(Request, w, SecondsPerSubBenchmark, Result.PassesPerRepeat),
+                    Fd);
+            },
+            [&](const TForkedOutcome& Outcome) {
+                TForkedOutcome outcome = Outcome;
+                outcome.Task = worker(Outcome.Task);
+                if (EndedFromOutside(outcome) &&
+                    RanOnlyCatalogueCode(Request.Entries, watch.Entry(outcome.Task))) {
+                    again.push_back(outcome.Task);
+                    return;
+                }
+                TakeWorkerOutcome(outcome, Result, watch);
+                Arrived(++done);
+            },
+            [&](int Task) { return watch.Stalled(worker(Task)); });
+        if (again.empty())
+            return;
+    }
+    std::vector<int> entries;
+    for (std::size_t e = 0; e < Request.Entries.size(); ++e)
+        entries.push_back(static_cast<int>(e));
+    throw EComparisonNotJudged("Measuring worker process " + std::to_string(again.front() + 1) +
+                                   " was ended by a signal from outside, twice",
+                               entries);
 }

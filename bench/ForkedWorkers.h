@@ -30,6 +30,12 @@ struct TForkedOutcome {
     TChildEnd End;         // the same as one value ("exit code 0", "signal 6 (Aborted)")
 };
 
+// True when Outcome's child was ended by a signal that this program did not send: not killed
+// for its time limit, and not exited.
+inline bool EndedFromOutside(const TForkedOutcome& Outcome) {
+    return !Outcome.Exited && Outcome.Signal != 0 && !Outcome.TimedOut;
+}
+
 // The CPUs of the calling process's affinity set, in increasing order.
 std::vector<int> AffinityCpus();
 

@@ -95,8 +95,9 @@ std::string CommonOptionsFooter() {
             "the finished lines stay, JSON gets the finished entries and \"interrupted\": true, "
             "compare writes nothing, and the program ends by that signal.\n"
             "\nExit codes: 0 every entry passed, 1 an entry failed (validation, contract or "
-            "measurement), 2 wrong usage, 3 the run could not complete (also when an entry "
-            "was not judged because its worker was ended from outside).\n"
+            "measurement), 2 wrong usage (also an own routine that cannot be loaded), 3 the "
+            "run could not complete (also when an entry was not judged because its worker was "
+            "ended from outside twice; run it again).\n"
             "meridian_cli help SUBCOMMAND shows a subcommand's options.\n";
     return text;
 }

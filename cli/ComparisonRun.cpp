@@ -12,6 +12,7 @@
 #include "Progress.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,18 @@ std::string FailureOf(const TRankedEntry& Entry) {
                : Entry.FailingCheck + ": " + Entry.Message;
 }
 
+// The entries at Positions (of the ranking; 0 is the baseline) as not judged: the run ends,
+// incomplete, and says why and to run it again.
+[[noreturn]] void RaiseNotJudged(const TRanking& Ranking, const std::vector<int>& Positions,
+                                 const std::string& Why) {
+    std::string names;
+    for (int k : Positions)
+        names += (names.empty() ? "" : ", ") + Ranking.Entries[static_cast<std::size_t>(k)].Name +
+                 (k == 0 ? " (the baseline)" : "");
+    throw std::runtime_error("not judged: " + names + " (" + Why +
+                             "): the run is incomplete; run it again");
+}
+
 } // namespace
 
 TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
@@ -125,23 +138,23 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
         for (int k = 0; k < count; ++k)
             position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
-        std::string notJudged;
+        std::vector<int> notJudged;
         ValidateInOwnWorkers(indices, std::max(validators, 1u), [&](const TWorkerVerdict& Verdict) {
             Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
             const int k = position[static_cast<std::size_t>(Verdict.Index)];
             if (Verdict.NotJudged)
-                notJudged += (notJudged.empty() ? "" : ", ") + EntryName(Verdict.Index) +
-                             (k == 0 ? " (the baseline)" : "");
+                notJudged.push_back(k);
             else if (!Verdict.Passed)
                 Fail(ranking.Entries[static_cast<std::size_t>(k)], Verdict.FailedTest, "validation",
                      Verdict.Message);
         });
         Run.Progress.Finish();
         // An entry without a verdict can be neither ranked nor left out as Failed.
-        if (!notJudged.empty())
-            throw std::runtime_error("not judged: " + notJudged +
-                                     " (their validation workers were ended by a signal from "
-                                     "outside, twice): the run is incomplete; run it again");
+        if (!notJudged.empty()) {
+            std::sort(notJudged.begin(), notJudged.end());
+            RaiseNotJudged(ranking, notJudged,
+                           "their validation workers were ended by a signal from outside, twice");
+        }
     }
 
     // 2. The contract check's first violation and the pre-measurement pass with its copies
@@ -167,6 +180,13 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
                 at.push_back(k);
             }
         const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(toCheck, ownToCheck, checkers);
+        std::vector<int> notJudged;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            if (checks[i].NotJudged)
+                notJudged.push_back(at[i]);
+        if (!notJudged.empty())
+            RaiseNotJudged(ranking, notJudged,
+                           "their checking workers were ended by a signal from outside, twice");
         for (std::size_t i = 0; i < checks.size(); ++i) {
             TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(at[i])];
             TComparisonEntry& entry = entries[static_cast<std::size_t>(at[i])];
@@ -208,6 +228,16 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         };
         try {
             ranking.Comparison = RunComparison(request);
+        } catch (const EComparisonNotJudged& Incomplete) {
+            Run.Progress.Finish();
+            std::vector<int> notJudged;
+            for (int m : Incomplete.Entries)
+                if (m >= 0 && m < static_cast<int>(measured.size()))
+                    notJudged.push_back(measured[static_cast<std::size_t>(m)]);
+            std::string why = Incomplete.what();
+            if (!why.empty())
+                why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+            RaiseNotJudged(ranking, notJudged, why);
         } catch (const EComparisonFailure& Failure) {
             Run.Progress.Finish();
             const std::string message = Failure.what();

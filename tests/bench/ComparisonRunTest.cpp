@@ -2,12 +2,14 @@
 // measurement's figures from fixed turns and the requests it refuses.
 #include "BenchTestSupport.h"
 #include "Comparison.h"
+#include "ComparisonGate.h"
 #include "ComparisonOutput.h"
 #include "ComparisonTestSupport.h"
 #include "EnumPrinters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -177,6 +179,67 @@ TEST_F(TBenchTest, AWorkerEndedByItsRoutineNamesTheRoutine) {
             }
         }
     ::unsetenv("MERIDIAN_WALL_LIMIT");
+}
+
+__attribute__((regparm(2))) char* KilledStrCopy(char*, const char*) {
+    ::kill(::getpid(), SIGKILL);
+    return nullptr;
+}
+
+// Code that cannot end its worker (Catalogue), whose worker dies by SIGKILL all the same: a
+// signal from outside, every time. No entry is charged: the checks say not judged, and the
+// comparison, having started the calibration's or a measuring worker once more, raises
+// EComparisonNotJudged (the baseline alone for the calibration, every entry for the turns). The
+// same routine not marked as catalogue code is charged with its worker's death, as before.
+TEST_F(TBenchTest, AWorkerOfCatalogueCodeEndedFromOutsideIsNotJudged) {
+    TComparisonEntry killed = Entry("killed", &KilledStrCopy);
+    killed.Catalogue = true;
+    TComparisonEntry good = Entry("good", &StrCopy);
+    good.Catalogue = true;
+
+    const std::vector<TEntryCheck> checks = CheckBeforeMeasuring({good, killed}, {false, false}, 2);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_TRUE(checks[0].Passed);
+    EXPECT_FALSE(checks[0].NotJudged);
+    EXPECT_FALSE(checks[1].Passed);
+    EXPECT_TRUE(checks[1].NotJudged);
+    EXPECT_EQ(checks[1].Message, "not judged: its worker was ended by signal 9 from outside");
+
+    TComparisonEntry charged = killed;
+    charged.Catalogue = false;
+    const std::vector<TEntryCheck> own = CheckBeforeMeasuring({charged}, {false}, 1);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_FALSE(own[0].NotJudged);
+    EXPECT_EQ(own[0].Message, "killed ended its process (signal 9 (Killed))");
+
+    const std::pair<int, std::vector<int>> cases[] = {{1, {1}}, {0, {0, 1}}};
+    for (const auto& [baseline, notJudged] : cases) {
+        SCOPED_TRACE("baseline " + std::to_string(baseline));
+        TComparisonRequest request;
+        request.Entries = {good, killed};
+        request.Baseline = baseline;
+        request.BudgetSeconds = 0.01;
+        request.Workers = 2;
+        request.Jobs = 2;
+        try {
+            RunComparison(request);
+            ADD_FAILURE() << "no failure";
+        } catch (const EComparisonNotJudged& Incomplete) {
+            EXPECT_EQ(Incomplete.Entries, notJudged);
+            EXPECT_NE(std::string(Incomplete.what()).find("by a signal from outside, twice"),
+                      std::string::npos)
+                << Incomplete.what();
+        }
+        request.Entries[1].Catalogue = false;
+        try {
+            RunComparison(request);
+            ADD_FAILURE() << "no failure";
+        } catch (const EComparisonFailure& Failure) {
+            EXPECT_EQ(std::string(Failure.what()),
+                      "killed: killed ended its process (signal 9 (Killed))");
+            EXPECT_EQ(Failure.Entry, 1);
+        }
+    }
 }
 
 // The wall-clock limit is for a routine that stops returning, not for a worker's whole share:
