@@ -85,4 +85,11 @@ unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max
     return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
 }
 
+unsigned JobsFromEnvironmentOrUsageError() {
+    const TJobsSetting setting = JobsFromEnvironment();
+    if (!setting.Problem.empty())
+        throw EUsageError(setting.Problem);
+    return setting.Jobs;
+}
+
 } // namespace cli
