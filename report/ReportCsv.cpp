@@ -1,8 +1,8 @@
 // The report as CSV (RFC 4180): one table per kind, separated by an empty line.
 #include "ReportFormatParts.h"
 
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace report::format {
 
