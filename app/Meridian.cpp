@@ -1,4 +1,5 @@
 // The program entry of meridian and meridian_guarded.
+#include "ExceptionDisplay.h"
 #include "MainUnit.h"
 #include "MemoryReportBox.h"
 #include "MeridianApplication.h"
@@ -9,6 +10,7 @@
 #include "Switches.h"
 
 #include "BenchmarkData.h"
+#include "JobCount.h"
 #include "MemoryManager.h"
 #include "OwnRoutines.h"
 #include "RoutineSandbox.h"
@@ -85,13 +87,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A malformed MERIDIAN_JOBS is wrong usage: an unattended run refuses it before it starts,
+    // the window shows it once it is up and then takes the CPUs of the affinity set.
+    const std::string jobsProblem = JobsFromEnvironment().Problem;
+    const TSwitches switches = ParseSwitches(arguments);
+    if (!jobsProblem.empty() && (switches.Benchmark || switches.Validate)) {
+        std::fprintf(stderr, "%s: %s\n", name, jobsProblem.c_str());
+        return 2;
+    }
+
     // A reader of standard output that has gone (meridian -V | head) must not end a run
     // half-way, a file that outgrows the size limit must fail like any other write, and a
     // temporary result file must not outlive a signal that ends the program.
     InstallResultFileSignalHandlers();
 
     std::vector<std::string> commandLine(argv, argv + argc);
-    switch (ChoosePlatform(CurrentPlatformEnvironment(arguments), ParseSwitches(arguments),
+    switch (ChoosePlatform(CurrentPlatformEnvironment(arguments), switches,
                            [&] { return QtPlatformStarts(commandLine); })) {
     case pcAsGiven:
         break;
@@ -121,5 +132,7 @@ int main(int argc, char** argv) {
 
     TMainForm MainForm(SystemEnvironmentTexts(), arguments);
     MainForm.show();
+    if (!jobsProblem.empty())
+        ShowExceptionMessage(jobsProblem);
     return application.exec();
 }

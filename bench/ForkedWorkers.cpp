@@ -1,5 +1,6 @@
 #include "ForkedWorkers.h"
 
+#include "JobCount.h"
 #include "OwnRoutines.h"
 #include "ProcessHelper.h"
 
@@ -16,30 +17,11 @@
 #include <stdexcept>
 #include <system_error>
 
-std::vector<int> AffinityCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return {0};
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            cpus.push_back(cpu);
-    if (cpus.empty())
-        cpus.push_back(0);
-    return cpus;
-}
-
 int MeasuringJobs(int Requested, int Default) {
     int jobs = Requested;
     if (jobs <= 0) {
-        jobs = Default;
-        if (const char* text = std::getenv("MERIDIAN_JOBS")) {
-            char* end = nullptr;
-            const long value = std::strtol(text, &end, 10);
-            if (end != text && *end == 0 && value > 0)
-                jobs = static_cast<int>(std::min(value, 4096L));
-        }
+        const unsigned fromEnvironment = JobsFromEnvironment().Jobs;
+        jobs = fromEnvironment > 0 ? static_cast<int>(fromEnvironment) : Default;
     }
     const int cpus = static_cast<int>(AffinityCpus().size());
     return std::clamp(jobs, 1, cpus);

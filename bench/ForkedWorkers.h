@@ -13,6 +13,7 @@
 // the child ends with _exit(0)), so the caller's buffered output is never written twice.
 #pragma once
 
+#include "JobCount.h" // AffinityCpus, the CPUs the workers are pinned to
 #include "ProcessHelper.h"
 
 #include <functional>
@@ -35,9 +36,6 @@ struct TForkedOutcome {
 inline bool EndedFromOutside(const TForkedOutcome& Outcome) {
     return !Outcome.Exited && Outcome.Signal != 0 && !Outcome.TimedOut;
 }
-
-// The CPUs of the calling process's affinity set, in increasing order.
-std::vector<int> AffinityCpus();
 
 // Runs Body(Task, Fd) for Task = 0 .. Count - 1, each in a forked child pinned to its own CPU
 // (Jobs is clamped to 1 .. the number of CPUs), and calls Done in the caller for each task as it

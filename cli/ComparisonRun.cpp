@@ -322,7 +322,7 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
 
 void TakeJobsFromEnvironment(TComparisonOptions& Options) {
     if (Options.Jobs == 0)
-        Options.Jobs = static_cast<int>(WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs));
+        Options.Jobs = static_cast<int>(JobsFromEnvironmentOrUsageError());
 }
 
 bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Rows,

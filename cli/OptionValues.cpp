@@ -75,14 +75,11 @@ CLI::Validator OneOf(const std::string& Words) {
         "");
 }
 
-unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max) {
-    const char* text = std::getenv(Name);
-    if (text == nullptr || *text == '\0')
-        return 0;
-    const std::string problem = WholeNumberProblem(text, Min, Max);
-    if (!problem.empty())
-        throw EUsageError(std::string(Name) + "=" + text + ": " + problem + " (or leave it unset)");
-    return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+unsigned JobsFromEnvironmentOrUsageError() {
+    const TJobsSetting setting = JobsFromEnvironment();
+    if (!setting.Problem.empty())
+        throw EUsageError(setting.Problem);
+    return setting.Jobs;
 }
 
 } // namespace cli

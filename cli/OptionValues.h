@@ -3,6 +3,8 @@
 // takes; CLI11's own type hints stay out of the help.
 #pragma once
 
+#include "JobCount.h"
+
 #include <CLI/CLI.hpp>
 #include <string>
 
@@ -15,11 +17,11 @@ CLI::Validator DecimalNumber(double Min, double Max);
 // One of the words of Words, separated by '|' ("text|json|csv").
 CLI::Validator OneOf(const std::string& Words);
 
-// The value of the environment variable Name as a whole number from Min to Max; 0 when it is
-// unset or empty. Anything else raises EUsageError naming the variable.
-unsigned WholeNumberFromEnvironment(const char* Name, unsigned Min, unsigned Max);
+// MERIDIAN_JOBS as JobsFromEnvironment reads it: 0 when unset or empty, else its number; a
+// malformed value raises EUsageError with that function's message.
+unsigned JobsFromEnvironmentOrUsageError();
 
 // Upper bound of --jobs and MERIDIAN_JOBS.
-constexpr unsigned MaxJobs = 4096;
+using ::MaxJobs;
 
 } // namespace cli

@@ -19,7 +19,7 @@ unsigned RequestedJobs = 0; // 0: MERIDIAN_JOBS, else the CPUs of the affinity s
 // A malformed MERIDIAN_JOBS is wrong usage, not a value to replace silently.
 void CheckValidate(const TCommonOptions&) {
     if (RequestedJobs == 0)
-        RequestedJobs = WholeNumberFromEnvironment("MERIDIAN_JOBS", 1, MaxJobs);
+        RequestedJobs = JobsFromEnvironmentOrUsageError();
 }
 
 // The text line gives the reason after the verdict; the validation file keeps its three fields.

@@ -1,36 +1,14 @@
-#include "ReportFormats.h"
-
-#include "ReportText.h"
-
-#include <nlohmann/json.hpp>
+// The pieces every output format shares, the tables made from the runs, and the choice of the
+// format's writer.
+#include "ReportFormatParts.h"
 
 #include <cstdio>
-#include <functional>
 
 namespace report {
 
 const char* const NoIntervalText = "single run, no interval";
 
-namespace {
-
-using json = nlohmann::json;
-
-const char* const EnDash = "\xE2\x80\x93";
-
-// A table of text cells in the shape all four formats share: a head of machine groups, then
-// rows. Cells carry whether they are a failure, so each format can mark it its own way.
-struct TCell {
-    std::string Text;
-    bool Failed = false;
-    bool Number = false; // written by the report itself, not taken from an input
-};
-struct TGrid {
-    std::vector<std::string> GroupLabels; // per machine
-    std::vector<std::string> GroupTitles; // per machine, the CPU text
-    std::vector<std::string> Columns;     // per machine group
-    std::vector<std::vector<TCell>> Rows; // first cell the entry, then groups x columns
-    std::size_t SummaryFrom = 0;          // rows from here are the summary block
-};
+namespace format {
 
 std::string Number(std::uint64_t Value) {
     return std::to_string(Value);
@@ -109,10 +87,6 @@ TGrid MachineGroups(const std::vector<TMachineColumn>& Machines) {
     }
     return grid;
 }
-
-using TBenchmarkCells =
-    std::function<void(std::vector<TCell>& Cells, const TBenchmarkCell& Cell, std::size_t M)>;
-using TBestGroup = std::function<void(std::vector<TCell>& Group, std::size_t M)>;
 
 // The benchmark table's rows into Grid, whose columns are set: each row's entry, then per
 // machine the cells AddCells adds, or empty ones where the machine has no result; then the
@@ -312,43 +286,6 @@ std::string MachineNotes(const TBenchmarkTable& Table, std::size_t M) {
     return notes;
 }
 
-// ---- Markdown
-
-void MarkdownGrid(std::string& Out, const TGrid& Grid) {
-    Out += "| Entry |";
-    for (const std::string& label : Grid.GroupLabels)
-        for (const std::string& column : Grid.Columns)
-            Out.append(" ").append(MarkdownText(label + " " + column)).append(" |");
-    Out += "\n|---|";
-    for (std::size_t i = 0; i < Grid.GroupLabels.size() * Grid.Columns.size(); ++i)
-        Out += "---:|";
-    Out += "\n";
-    for (std::size_t r = 0; r < Grid.Rows.size(); ++r) {
-        Out += "|";
-        for (std::size_t c = 0; c < Grid.Rows[r].size(); ++c) {
-            const TCell& cell = Grid.Rows[r][c];
-            std::string text = MarkdownText(cell.Text);
-            if ((cell.Failed || (r >= Grid.SummaryFrom && c == 0)) && !text.empty())
-                text = "**" + text + "**";
-            Out.append(" ").append(text).append(" |");
-        }
-        Out += "\n";
-    }
-}
-
-void MarkdownMachine(std::string& Out, const TMachineColumn& Machine, const std::string& Notes) {
-    Out += "- " + MarkdownText(Machine.Label) + ": " + MarkdownText(MachineDescription(Machine));
-    if (!Machine.Run.OS.empty())
-        Out += "; " + MarkdownText(Machine.Run.OS);
-    Out += " (" + MarkdownText(Machine.Run.FileName);
-    if (Machine.Run.Line > 0)
-        Out += ", block at line " + std::to_string(Machine.Run.Line);
-    Out += ")";
-    if (!Notes.empty())
-        Out += "; " + MarkdownText(Notes);
-    Out += "\n";
-}
-
 std::string BenchmarkIntroduction(const TBenchmarkTable& Table) {
     const std::string common = CommonBaseline(Table);
     std::string text = "Bench is Sub1 + Sub2 + Sub3 (lower is faster), or the ranking's Bench. "
@@ -372,366 +309,9 @@ std::string BenchmarkIntroduction(const TBenchmarkTable& Table) {
                 "is Failed.";
     return text;
 }
+} // namespace format
 
-std::string Markdown(const TReport& Report) {
-    std::string out = "# Meridian report\n";
-    const TBenchmarkTable& bench = Report.Benchmark;
-    if (!bench.Machines.empty()) {
-        out += "\n## Benchmark\n\n" + MarkdownText(BenchmarkIntroduction(bench)) + "\n\n";
-        for (std::size_t m = 0; m < bench.Machines.size(); ++m)
-            MarkdownMachine(out, bench.Machines[m], MachineNotes(bench, m));
-        out += "\n";
-        MarkdownGrid(out, BenchmarkGrid(Report));
-    }
-    if (!Report.Summary.Groups.empty()) {
-        out += "\n## Across machines\n\nPer code target and over all machines: each entry's "
-               "geometric mean of its Bench relative to " +
-               MarkdownText(ReferenceEntryName) +
-               " over the machines that measured it, their number, and the lowest and highest "
-               "machine's ratio.\n\n";
-        for (std::size_t g = 0; g < Report.Summary.Groups.size(); ++g)
-            out += "- Recommended for " + MarkdownText(Report.Summary.Groups[g].Name) + ": " +
-                   MarkdownText(RecommendationText(Report.Summary, g)) + "\n";
-        out += "\n";
-        MarkdownGrid(out, SummaryGrid(Report));
-    }
-    if (!Report.Validation.Machines.empty()) {
-        out += "\n## Validation\n\n";
-        for (const TMachineColumn& machine : Report.Validation.Machines)
-            MarkdownMachine(out, machine, "");
-        out += "\n";
-        MarkdownGrid(out, ValidationGrid(Report));
-    }
-    if (!Report.Warnings.empty()) {
-        out += "\n## Left out\n\n";
-        for (const TReadWarning& warning : Report.Warnings)
-            out += "- " + MarkdownText(WarningText(warning)) + "\n";
-    }
-    return out;
-}
-
-// ---- CSV (RFC 4180): one table per kind, separated by an empty line
-
-void CsvGrid(std::string& Out, const TGrid& Grid, const char* Kind) {
-    Out += "Table,Entry";
-    for (std::size_t m = 0; m < Grid.GroupLabels.size(); ++m)
-        for (const std::string& column : Grid.Columns)
-            Out.append(",").append(
-                CsvText(Grid.GroupLabels[m] + " (" + Grid.GroupTitles[m] + ") " + column));
-    Out += "\r\n";
-    for (const std::vector<TCell>& row : Grid.Rows) {
-        Out += Kind;
-        for (const TCell& cell : row)
-            Out.append(",").append(cell.Number ? CsvNumber(cell.Text) : CsvText(cell.Text));
-        Out += "\r\n";
-    }
-}
-
-std::string Fixed(double Value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", Value);
-    return text;
-}
-
-// The benchmark table with one field per value: bench, rank, rank_low, rank_high, relative,
-// relative_low, relative_high, verdict, validation.
-TGrid BenchmarkFieldGrid(const TReport& Report) {
-    const TBenchmarkTable& table = Report.Benchmark;
-    TGrid grid = MachineGroups(table.Machines);
-    if (Report.Detail)
-        grid.Columns = {"sub1", "sub2", "sub3"};
-    for (const char* column : {"bench", "rank", "rank_low", "rank_high", "relative", "relative_low",
-                               "relative_high", "verdict", "validation"})
-        grid.Columns.push_back(column);
-    const bool pooled = AnyPooled(table);
-    if (pooled) {
-        grid.Columns.push_back("runs");
-        grid.Columns.push_back("outside");
-    }
-    const auto optionalNumber = [](const std::optional<double>& Value) {
-        return Value ? TCell{Fixed(*Value), false, true} : TCell{};
-    };
-    const auto addCells = [&](std::vector<TCell>& cells, const TBenchmarkCell& cell,
-                              std::size_t m) {
-        if (Report.Detail)
-            for (std::uint64_t sub : {cell.Sub1, cell.Sub2, cell.Sub3})
-                cells.push_back(cell.HasScores ? TCell{Number(sub), false, true} : TCell{});
-        cells.push_back(cell.Bench ? TCell{Number(*cell.Bench), false, true} : TCell{});
-        for (int rank : {cell.Rank, cell.RankLow, cell.RankHigh})
-            cells.push_back(cell.Ranked() && rank > 0 ? TCell{std::to_string(rank), false, true}
-                                                      : TCell{});
-        cells.push_back(optionalNumber(cell.Relative));
-        cells.push_back(optionalNumber(cell.RelativeLow));
-        cells.push_back(optionalNumber(cell.RelativeHigh));
-        if (cell.Failed)
-            cells.push_back({"Failed", true});
-        else
-            cells.push_back({table.Intervals[m] ? cell.Verdict : NoIntervalText});
-        std::string validation = cell.Failed || cell.ValidationFailed ? "Failed"
-                                 : cell.ValidationPassed              ? "Passed"
-                                                                      : "not validated";
-        if ((cell.Failed || cell.ValidationFailed) && !cell.Message.empty())
-            validation += ": " + cell.Message;
-        cells.push_back({validation, cell.Failed || cell.ValidationFailed});
-        if (pooled) {
-            const bool one = table.Machines[m].Pooled.empty();
-            cells.push_back(cell.Failed ? TCell{}
-                                        : TCell{std::to_string(one ? 1 : cell.Runs), false, true});
-            cells.push_back({OutsideList(cell), !cell.Outside.empty(), true});
-        }
-    };
-    AddBenchmarkRows(grid, Report, addCells, [](std::vector<TCell>&, std::size_t) {});
-    return grid;
-}
-
-std::string Csv(const TReport& Report) {
-    std::string out;
-    if (!Report.Benchmark.Machines.empty())
-        CsvGrid(out, BenchmarkFieldGrid(Report), "benchmark");
-    if (!Report.Summary.Groups.empty()) {
-        if (!out.empty())
-            out += "\r\n";
-        CsvGrid(out, SummaryGrid(Report), "across machines");
-    }
-    if (!Report.Validation.Machines.empty()) {
-        if (!out.empty())
-            out += "\r\n";
-        CsvGrid(out, ValidationGrid(Report), "validation");
-    }
-    return out;
-}
-
-// ---- JSON
-
-json RunJson(const TMachineResults& Run) {
-    return {
-        {"cpu_tag", Run.CpuTag}, {"host_name", Run.HostName},     {"code_target", Run.CodeTarget},
-        {"cpu", Run.CPU},        {"cpu_details", Run.CPUDetails}, {"os", Run.OS},
-        {"when", Run.When},      {"command", Run.Command},        {"file", Run.FileName},
-        {"line", Run.Line}};
-}
-
-json MachinesJson(const std::vector<TMachineColumn>& Machines) {
-    json machines = json::array();
-    for (const TMachineColumn& machine : Machines) {
-        json item = RunJson(machine.Run);
-        item["label"] = machine.Label;
-        machines.push_back(item);
-    }
-    return machines;
-}
-
-json RunsJson(const std::vector<TMachineResults>& Runs) {
-    json runs = json::array();
-    for (const TMachineResults& run : Runs)
-        runs.push_back(RunJson(run));
-    return runs;
-}
-
-json OptionalJson(const std::optional<double>& Value) {
-    return Value ? json(*Value) : json(nullptr);
-}
-
-std::string Json(const TReport& Report) {
-    json out = json::object();
-    const TBenchmarkTable& bench = Report.Benchmark;
-    if (!bench.Machines.empty()) {
-        json machines = MachinesJson(bench.Machines);
-        for (std::size_t m = 0; m < bench.Machines.size(); ++m) {
-            machines[m]["baseline"] =
-                bench.Baseline[m].empty() ? json(nullptr) : json(bench.Baseline[m]);
-            machines[m]["intervals"] = bench.Intervals[m];
-            if (!bench.Intervals[m])
-                machines[m]["note"] = NoIntervalText;
-            machines[m]["validated"] = bench.Validation[m] == vsValidated;
-            if (!bench.Machines[m].Pooled.empty())
-                machines[m]["pooled_runs"] = RunsJson(bench.Machines[m].Pooled);
-        }
-        json rows = json::array();
-        for (const TBenchmarkRow& row : bench.Rows) {
-            json cells = json::array();
-            for (std::size_t m = 0; m < row.Cells.size(); ++m) {
-                const TBenchmarkCell& cell = row.Cells[m];
-                if (!cell.Present) {
-                    cells.push_back(nullptr);
-                    continue;
-                }
-                json c = {{"failed", cell.Failed || cell.ValidationFailed},
-                          {"validation", cell.Failed || cell.ValidationFailed ? "Failed"
-                                         : cell.ValidationPassed              ? "Passed"
-                                                                              : "not validated"}};
-                if (!cell.Message.empty())
-                    c["message"] = cell.Message;
-                if (!cell.Failed) {
-                    c["bench"] = cell.Bench ? json(*cell.Bench) : json(nullptr);
-                    const auto rank = [&](int Value) {
-                        return cell.Ranked() && Value > 0 ? json(Value) : json(nullptr);
-                    };
-                    c["rank"] = rank(cell.Rank);
-                    c["rank_low"] = rank(cell.RankLow);
-                    c["rank_high"] = rank(cell.RankHigh);
-                    c["relative"] = OptionalJson(cell.Relative);
-                    c["relative_low"] = OptionalJson(cell.RelativeLow);
-                    c["relative_high"] = OptionalJson(cell.RelativeHigh);
-                    c["verdict"] = bench.Intervals[m] ? json(cell.Verdict) : json(NoIntervalText);
-                    if (!bench.Machines[m].Pooled.empty()) {
-                        c["runs"] = cell.Runs;
-                        c["outside"] = cell.Outside;
-                    }
-                    if (Report.Detail && cell.HasScores) {
-                        c["sub1"] = cell.Sub1;
-                        c["sub2"] = cell.Sub2;
-                        c["sub3"] = cell.Sub3;
-                    }
-                }
-                cells.push_back(c);
-            }
-            rows.push_back({{"entry", row.Entry}, {"machines", cells}});
-        }
-        json best = json::array();
-        for (std::size_t m = 0; m < bench.Machines.size(); ++m) {
-            json names = json::array();
-            for (int r : bench.Best[m])
-                names.push_back(bench.Rows[r].Entry);
-            best.push_back(names);
-        }
-        out["benchmark"] = {{"machines", machines}, {"rows", rows}, {"best", best}};
-    }
-    if (!Report.Summary.Groups.empty()) {
-        json groups = json::array();
-        for (std::size_t g = 0; g < Report.Summary.Groups.size(); ++g) {
-            const TSummaryGroup& group = Report.Summary.Groups[g];
-            json entries = json::array(), recommended = json::array();
-            for (int r : group.Recommended)
-                recommended.push_back(Report.Summary.Rows[r].Entry);
-            for (const TSummaryRow& row : Report.Summary.Rows) {
-                const TSummaryCell& cell = row.Cells[g];
-                if (cell.Machines == 0)
-                    continue;
-                entries.push_back({{"entry", row.Entry},
-                                   {"geometric_mean", cell.GeometricMean},
-                                   {"machines", cell.Machines},
-                                   {"lowest", cell.Lowest},
-                                   {"highest", cell.Highest},
-                                   {"validated_everywhere", bool(row.ValidatedEverywhere[g])}});
-            }
-            groups.push_back({{"code_target", group.Name},
-                              {"machines", group.Machines},
-                              {"recommended", recommended},
-                              {"entries", entries}});
-        }
-        out["across_machines"] = {{"reference", ReferenceEntryName}, {"groups", groups}};
-    }
-    const TValidationTable& valid = Report.Validation;
-    if (!valid.Machines.empty()) {
-        json rows = json::array();
-        for (const TValidationRow& row : valid.Rows) {
-            json cells = json::array();
-            for (const TValidationCell& cell : row.Cells)
-                cells.push_back(cell.Present ? json{{"verdict", cell.Passed ? "Passed" : "Failed"},
-                                                    {"message", cell.Message}}
-                                             : json(nullptr));
-            rows.push_back({{"entry", row.Entry}, {"machines", cells}});
-        }
-        out["validation"] = {{"machines", MachinesJson(valid.Machines)}, {"rows", rows}};
-    }
-    json warnings = json::array();
-    for (const TReadWarning& warning : Report.Warnings)
-        warnings.push_back(
-            {{"file", warning.FileName}, {"line", warning.Line}, {"text", warning.Text}});
-    out["warnings"] = warnings;
-    // Texts are UTF-8 already; replace guards the output should one slip through.
-    return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-// ---- HTML
-
-void HtmlGrid(std::string& Out, const TGrid& Grid, const char* Class) {
-    Out += std::string("<table class=\"") + Class + "\">\n<thead><tr><th rowspan=\"2\">Entry</th>";
-    for (std::size_t m = 0; m < Grid.GroupLabels.size(); ++m)
-        Out += "<th colspan=\"" + std::to_string(Grid.Columns.size()) + "\" title=\"" +
-               MarkupText(Grid.GroupTitles[m]) + "\">" + MarkupText(Grid.GroupLabels[m]) +
-               "<br><small>" + MarkupText(Grid.GroupTitles[m]) + "</small></th>";
-    Out += "</tr>\n<tr>";
-    for (std::size_t m = 0; m < Grid.GroupLabels.size(); ++m)
-        for (const std::string& column : Grid.Columns)
-            Out += "<th>" + MarkupText(column) + "</th>";
-    Out += "</tr></thead>\n<tbody>\n";
-    for (std::size_t r = 0; r < Grid.Rows.size(); ++r) {
-        Out += r >= Grid.SummaryFrom ? "<tr class=\"summary\">" : "<tr>";
-        for (std::size_t c = 0; c < Grid.Rows[r].size(); ++c) {
-            const TCell& cell = Grid.Rows[r][c];
-            const char* tag = c == 0 ? "th" : "td";
-            Out += std::string("<") + tag + (cell.Failed ? " class=\"failed\">" : ">") +
-                   MarkupText(cell.Text) + "</" + tag + ">";
-        }
-        Out += "</tr>\n";
-    }
-    Out += "</tbody></table>\n";
-}
-
-void HtmlMachines(std::string& Out, const std::vector<TMachineColumn>& Machines,
-                  const TBenchmarkTable* Table) {
-    Out += "<ul class=\"machines\">\n";
-    for (std::size_t m = 0; m < Machines.size(); ++m) {
-        const TMachineColumn& machine = Machines[m];
-        Out += "<li><b>" + MarkupText(machine.Label) +
-               "</b>: " + MarkupText(MachineDescription(machine));
-        if (!machine.Run.OS.empty())
-            Out += "; " + MarkupText(machine.Run.OS);
-        Out += " (" + MarkupText(machine.Run.FileName) + ")";
-        if (Table)
-            Out += "; " + MarkupText(MachineNotes(*Table, m));
-        Out += "</li>\n";
-    }
-    Out += "</ul>\n";
-}
-
-std::string HtmlPage(const TReport& Report) {
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<title>Meridian report</title>\n<style>\n"
-        "body{font-family:sans-serif;margin:1em}table{border-collapse:collapse;margin:1em 0}"
-        "th,td{border:1px solid #bbb;padding:2px 6px}td{text-align:right}"
-        "tbody th{text-align:left;font-weight:normal;font-family:monospace}"
-        ".failed{background:#f8d0d0;color:#900;font-weight:bold}"
-        ".summary th,.summary td{border-top:2px solid #444;font-weight:bold}"
-        ".chart{margin:1em 0}.chart svg{max-width:100%;height:auto}\n"
-        "</style></head><body>\n<h1>Meridian report</h1>\n";
-    const TBenchmarkTable& bench = Report.Benchmark;
-    if (!bench.Machines.empty()) {
-        out += "<h2>Benchmark</h2>\n<p>" + MarkupText(BenchmarkIntroduction(bench)) + "</p>\n";
-        HtmlMachines(out, bench.Machines, &bench);
-        HtmlGrid(out, BenchmarkGrid(Report), "benchmark");
-        if (!Report.ChartSvg.empty())
-            out += "<figure class=\"chart\">\n" + Report.ChartSvg + "\n</figure>\n";
-    }
-    if (!Report.Summary.Groups.empty()) {
-        out += "<h2>Across machines</h2>\n<p>Geometric mean of each entry's Bench relative to " +
-               MarkupText(ReferenceEntryName) +
-               " over the machines that measured it, per code target and over all "
-               "machines.</p>\n<ul class=\"recommended\">\n";
-        for (std::size_t g = 0; g < Report.Summary.Groups.size(); ++g)
-            out += "<li>Recommended for " + MarkupText(Report.Summary.Groups[g].Name) + ": " +
-                   MarkupText(RecommendationText(Report.Summary, g)) + "</li>\n";
-        out += "</ul>\n";
-        HtmlGrid(out, SummaryGrid(Report), "summary");
-    }
-    if (!Report.Validation.Machines.empty()) {
-        out += "<h2>Validation</h2>\n";
-        HtmlMachines(out, Report.Validation.Machines, nullptr);
-        HtmlGrid(out, ValidationGrid(Report), "validation");
-    }
-    if (!Report.Warnings.empty()) {
-        out += "<h2>Left out</h2>\n<ul class=\"warnings\">\n";
-        for (const TReadWarning& warning : Report.Warnings)
-            out += "<li>" + MarkupText(WarningText(warning)) + "</li>\n";
-        out += "</ul>\n";
-    }
-    return out + "</body></html>\n";
-}
-
-} // namespace
+using namespace format;
 
 void MakeReportTables(TReport& Report, const std::vector<TMachineResults>& Runs) {
     Report.Benchmark = MakeBenchmarkTable(Runs, Report.PerRun);
@@ -759,17 +339,23 @@ std::string RankText(int Low, int High) {
     return std::to_string(Low) + EnDash + std::to_string(High);
 }
 
+namespace {
+
+struct TReportFormatter {
+    TReportFormat Format;
+    TReportWriter Write;
+};
+
+// Every format and its writer; a format not listed is written as Markdown.
+constexpr TReportFormatter Formatters[] = {
+    {rfMarkdown, &Markdown}, {rfCsv, &Csv}, {rfJson, &Json}, {rfHtml, &HtmlPage}};
+
+} // namespace
+
 std::string FormatReport(const TReport& Report, TReportFormat Format) {
-    switch (Format) {
-    case rfCsv:
-        return Csv(Report);
-    case rfJson:
-        return Json(Report);
-    case rfHtml:
-        return HtmlPage(Report);
-    case rfMarkdown:
-        break;
-    }
+    for (const TReportFormatter& formatter : Formatters)
+        if (formatter.Format == Format)
+            return formatter.Write(Report);
     return Markdown(Report);
 }
 

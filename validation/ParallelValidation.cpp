@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "EntryWorker.h"
+#include "JobCount.h"
 #include "OwnRoutines.h"
 #include "ProcessHelper.h"
 #include "SuiteVerdict.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
-#include <sched.h>
 #include <stdexcept>
 #include <string_view>
 #include <sys/wait.h>
@@ -146,19 +146,10 @@ TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments) {
 
 unsigned ValidationJobs(unsigned Entries, unsigned Requested) {
     unsigned jobs = Requested;
-    if (jobs == 0) {
-        if (const char* text = std::getenv("MERIDIAN_JOBS"); text && *text) {
-            char* end = nullptr;
-            const long value = std::strtol(text, &end, 10);
-            if (*end == '\0' && value > 0)
-                jobs = static_cast<unsigned>(value);
-        }
-    }
-    if (jobs == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        jobs = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    }
+    if (jobs == 0)
+        jobs = JobsFromEnvironment().Jobs;
+    if (jobs == 0)
+        jobs = static_cast<unsigned>(AffinityCpus().size());
     return std::max(1u, std::min(jobs, Entries));
 }
 

@@ -13,6 +13,9 @@
 #    results file, and stays open for interactive use.
 # 5. --candidate with an object the loader cannot map, or with a symbol that is data: one line
 #    naming the file and the reason, exit code 2, before any run.
+# 6. A malformed MERIDIAN_JOBS: -V and -B say so in one line on standard error and end with exit
+#    code 2 before any run, the validation file untouched; the window without a run shows the
+#    message (on standard error offscreen) and stays open.
 set -u
 program=$1 checker=$2 truncated=$3 data=$4
 work=$(mktemp -d)
@@ -109,4 +112,32 @@ for candidate in "$truncated|the loader cannot map it: its segment" \
   [ ! -s out.txt ] || fail "a run was made with $object"
 done
 echo "--candidate that cannot be loaded: the file and the reason, exit code 2"
+
+range="is not a whole number from 1 to 4096 (or leave it unset)"
+printf 'old\r\n' > "${names[0]}"
+for case in '0|0' 'x|"x"' '4097|4097' ' 3|" 3"' '-2|"-2"'; do
+  value=${case%%|*} shown=${case#*|}
+  for switch in -V -B; do
+    MERIDIAN_JOBS=$value QT_QPA_PLATFORM=offscreen timeout 60 "$program" "$switch" \
+      > out.txt 2> err.txt
+    rc=$?
+    [ "$rc" -eq 2 ] || fail "exit code $rc, not 2, for $switch with MERIDIAN_JOBS='$value'"
+    [ "$(cat err.txt)" = "$program: MERIDIAN_JOBS=$value: $shown $range" ] ||
+      fail "message for $switch with MERIDIAN_JOBS='$value': $(cat err.txt)"
+    [ ! -s out.txt ] || fail "a run was made with MERIDIAN_JOBS='$value'"
+    [ "$(cat "${names[0]}")" = $'old\r' ] || fail "the validation file changed for '$value'"
+  done
+done
+MERIDIAN_JOBS=x QT_QPA_PLATFORM=offscreen "$program" > out.txt 2> err.txt &
+window=$!
+for _ in $(seq 100); do
+  grep -qF "MERIDIAN_JOBS=x: \"x\" $range" err.txt && break
+  sleep 0.1
+done
+grep -qF "MERIDIAN_JOBS=x: \"x\" $range" err.txt || fail "the window did not show the message"
+sleep 0.5
+kill -0 "$window" 2> /dev/null || fail "the window did not stay open after the message"
+kill "$window" 2> /dev/null
+wait "$window" 2> /dev/null
+echo "a malformed MERIDIAN_JOBS: one line and exit code 2 unattended, shown by the window"
 finish

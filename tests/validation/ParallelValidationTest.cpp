@@ -231,6 +231,8 @@ TEST(ParallelValidation, NumberOfWorkers) {
                        {"0", std::min(cpus, 75u)},
                        {"-2", std::min(cpus, 75u)},
                        {"four", std::min(cpus, 75u)},
+                       {"4097", std::min(cpus, 75u)},
+                       {" 3", std::min(cpus, 75u)},
                        {"", std::min(cpus, 75u)}};
     for (const auto& c : cases) {
         setenv("MERIDIAN_JOBS", c.Value, 1);
