@@ -150,22 +150,26 @@ struct TEnvironmentCase {
 class JobsVariable : public ::testing::TestWithParam<TEnvironmentCase> {};
 
 TEST_P(JobsVariable, IsANumberOrWrongUsageNamingItself) {
+    const char* before = std::getenv("MERIDIAN_JOBS");
+    const std::string saved = before != nullptr ? before : "";
     if (GetParam().Value == nullptr)
-        unsetenv("MERIDIAN_TEST_JOBS");
+        unsetenv("MERIDIAN_JOBS");
     else
-        setenv("MERIDIAN_TEST_JOBS", GetParam().Value, 1);
+        setenv("MERIDIAN_JOBS", GetParam().Value, 1);
     if (GetParam().Refused) {
         try {
-            WholeNumberFromEnvironment("MERIDIAN_TEST_JOBS", 1, MaxJobs);
+            JobsFromEnvironmentOrUsageError();
             ADD_FAILURE() << "accepted " << GetParam().Value;
         } catch (const EUsageError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("MERIDIAN_TEST_JOBS=", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("MERIDIAN_JOBS=", 0), 0u) << e.what();
         }
     } else {
-        EXPECT_EQ(WholeNumberFromEnvironment("MERIDIAN_TEST_JOBS", 1, MaxJobs),
-                  GetParam().Expected);
+        EXPECT_EQ(JobsFromEnvironmentOrUsageError(), GetParam().Expected);
     }
-    unsetenv("MERIDIAN_TEST_JOBS");
+    if (before != nullptr)
+        setenv("MERIDIAN_JOBS", saved.c_str(), 1);
+    else
+        unsetenv("MERIDIAN_JOBS");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, JobsVariable,
