@@ -60,6 +60,9 @@ void CheckRequest(const TComparisonRequest& Request) {
         throw std::invalid_argument("The precision must be a positive percentage, or 0");
     if (Request.PrecisionPercent > 0 && !(Request.MaxSeconds > 0))
         throw std::invalid_argument("The cap must be a positive number of seconds");
+    if (Request.MaxLooks < 1 || Request.MaxLooks > MaxLooks)
+        throw std::invalid_argument("A run to a precision takes 1 to " +
+                                    std::to_string(MaxLooks) + " looks");
     if (Request.RoundsPerWorker < 0)
         throw std::invalid_argument("A worker cannot take fewer than no rounds");
 }
@@ -70,6 +73,7 @@ TComparisonResult EmptyResult(const TComparisonRequest& Request) {
     TComparisonResult result;
     result.PrecisionPercent = Request.PrecisionPercent;
     result.MaxSeconds = Request.PrecisionPercent > 0 ? Request.MaxSeconds : 0;
+    result.MaxLooks = Request.PrecisionPercent > 0 ? Request.MaxLooks : 0;
     result.Entries = Request.Entries;
     result.Baseline = Request.Baseline;
     result.Workers = Request.Workers;
@@ -184,6 +188,7 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
     TStoppingRule rule;
     rule.PrecisionPercent = Request.PrecisionPercent;
     rule.MaxSeconds = Request.MaxSeconds;
+    rule.Looks = Request.MaxLooks;
     int stage = 0;
     const auto takeStage = [&](const std::vector<bool>& Active) {
         TComparisonRequest request = Request;
@@ -213,7 +218,7 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
                   std::begin(part.PassesPerRepeat));
         TakeAllTurns(request, part, InProcess, perWorker, [&](int, int) {
             if (Progress)
-                Progress(TComparisonProgress{stage, MaxLooks, SecondsSince(Start),
+                Progress(TComparisonProgress{stage, Request.MaxLooks, SecondsSince(Start),
                                              Request.MaxSeconds});
         });
         AddStage(Result, part, entryOf);

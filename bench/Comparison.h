@@ -98,6 +98,7 @@ struct TComparisonRequest {
     // sub-benchmark.
     double PrecisionPercent = 0;
     double MaxSeconds = 300;
+    int MaxLooks = 20; // a cap on the looks too, 1 .. 20 (each is judged for 20 all the same)
     // Above 0: every worker takes exactly this many rounds per sub-benchmark, whatever the
     // budget (the stages above use it).
     int RoundsPerWorker = 0;
@@ -228,6 +229,7 @@ struct TComparisonResult {
     // verdict is then "unsettled"), with the 1-minute load average at that moment.
     double PrecisionPercent = 0;
     double MaxSeconds = 0;
+    int MaxLooks = 0;
     int Looks = 0;
     std::vector<bool> Unsettled;
     double LoadAtCap = 0;

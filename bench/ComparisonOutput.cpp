@@ -1,6 +1,5 @@
 #include "ComparisonOutput.h"
 
-#include "ComparisonStopping.h"
 #include "CsvField.h"
 #include "Ranking.h"
 
@@ -217,7 +216,7 @@ std::string UnsettledWarning(const TComparisonResult& Result) {
             names += (names.empty() ? "" : ", ") + Result.Entries[e].Name;
     std::ostringstream text;
     text << "unsettled when the measuring reached its cap (" << Result.MaxSeconds << " s, or "
-         << MaxLooks << " looks; it took " << Result.Looks << "), the Bench interval wider than +-"
+         << Result.MaxLooks << " looks; it took " << Result.Looks << "), the Bench interval wider than +-"
          << Result.PrecisionPercent << " % and its rank not fixed: " << names
          << " (load average " << Fixed(Result.LoadAtCap, 2)
          << "); a quieter machine or a larger --max-time may settle them";
