@@ -207,7 +207,7 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
         request.Seed = Request.Seed + 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(++stage);
         const TRoundPlan deal(static_cast<int>(entryOf.size()), request.Baseline, Request.GroupSize,
                               request.Seed);
-        request.RoundsPerWorker = std::max(StageRounds, deal.RoundsPerCycle());
+        request.RoundsPerWorker = StageRounds * deal.RoundsPerCycle();
         const int perRound = Request.GroupSize > 0
                                  ? std::min(Request.GroupSize + 1, int(entryOf.size()))
                                  : int(entryOf.size());

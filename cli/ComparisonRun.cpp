@@ -278,8 +278,8 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                 Options.BudgetGiven = true;
             },
             std::string("A fixed budget instead of --precision: seconds of turns per entry and "
-                        "sub-benchmark (") +
-                budget + " when no other is given): " + Texts.BudgetCovers +
+                        "sub-benchmark, e.g. ") +
+                budget + ": " + Texts.BudgetCovers +
                 "; a larger budget narrows the intervals. Given, it overrides --precision and "
                 "--max-time")
         ->option_text("SECONDS")
@@ -293,8 +293,10 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                                 "(default ") +
                         precision + Texts.PrecisionReason +
                         "). The rounds are taken in stages of " + std::to_string(StageRounds) +
-                        " rounds per worker and sub-benchmark (or a whole deal of the entries "
-                        "left, when longer), one batch of --jobs fresh workers a stage; after "
+                        " deals of the entries left per worker and sub-benchmark (" +
+                        std::to_string(StageRounds) +
+                        " rounds when every entry is in every round), one batch of --jobs fresh "
+                        "workers a stage; after "
                         "each stage the intervals are computed again, and an entry that meets "
                         "the precision or whose rank is fixed takes no more rounds (the baseline "
                         "takes rounds while any entry does). Each of the at most " +

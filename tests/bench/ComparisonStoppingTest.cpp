@@ -161,7 +161,8 @@ TEST_F(PrecisionRun, ASettledEntryTakesNoMoreRoundsWhileTheOthersGoOnToTheCap) {
     TComparisonRequest request = PrecisionRequest();
     request.MaxLooks = 3;
     const TComparisonResult result = RunComparison(request);
-    // Stage 1: every entry, 10 rounds (StageRounds; every entry is in every round). At look 1
+    // Stage 1: every entry, 10 rounds (StageRounds deals of one round: every entry is in every
+    // round). At look 1
     // "eightfold" has its rank fixed and stops; stages 2 and 3 give base and the twins 10 rounds
     // each; after look 3 the cap on looks ends the run with the twins unsettled.
     EXPECT_EQ(result.Looks, 3);
@@ -206,20 +207,18 @@ TEST_F(PrecisionRun, EveryEntrySettledAtTheFirstLookEndsTheRun) {
     EXPECT_EQ(ComparisonText(result).find("unsettled"), std::string::npos);
 }
 
-TEST_F(PrecisionRun, DealtRoundsTakeAWholeDealAStage) {
-    // Rounds of the baseline and one other of 3: a deal is 3 rounds, shorter than a stage's 10,
-    // so the stage is 10 rounds: the baseline in all 10, the others in 10 between them.
+TEST_F(PrecisionRun, DealtRoundsTakeTenWholeDealsAStage) {
+    // Rounds of the baseline and one other of 3: a deal is 3 rounds, so a stage is 30 rounds,
+    // the baseline in all of them and each other entry in one round of every deal.
     TComparisonRequest request = PrecisionRequest();
     request.GroupSize = 1;
     request.PrecisionPercent = 1e9;
     const TComparisonResult result = RunComparison(request);
-    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
-        std::map<int, std::size_t> turns = TurnsOf(result, sub);
-        EXPECT_EQ(turns[0], 10u) << "Sub" << sub;
-        EXPECT_EQ(turns[1] + turns[2] + turns[3], 10u) << "Sub" << sub;
-        for (int e = 1; e <= 3; ++e) // every deal of 3 rounds gives each one a turn
-            EXPECT_GE(turns[e], 3u) << "Sub" << sub << " entry " << e;
-    }
+    EXPECT_EQ(result.Looks, 1);
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
+        EXPECT_EQ(TurnsOf(result, sub),
+                  (std::map<int, std::size_t>{{0, 30}, {1, 10}, {2, 10}, {3, 10}}))
+            << "Sub" << sub;
 }
 
 TEST_F(PrecisionRun, RefusesPrecisionRequestsItCannotRun) {
