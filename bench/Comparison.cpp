@@ -61,8 +61,8 @@ void CheckRequest(const TComparisonRequest& Request) {
     if (Request.PrecisionPercent > 0 && !(Request.MaxSeconds > 0))
         throw std::invalid_argument("The cap must be a positive number of seconds");
     if (Request.MaxLooks < 1 || Request.MaxLooks > MaxLooks)
-        throw std::invalid_argument("A run to a precision takes 1 to " +
-                                    std::to_string(MaxLooks) + " looks");
+        throw std::invalid_argument("A run to a precision takes 1 to " + std::to_string(MaxLooks) +
+                                    " looks");
     if (Request.RoundsPerWorker < 0)
         throw std::invalid_argument("A worker cannot take fewer than no rounds");
 }

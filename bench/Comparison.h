@@ -174,7 +174,7 @@ struct TBenchOutcome {
     // score (so Score / the baseline's Score is Ratio to within 1.5 units of Score); 1 for the
     // baseline itself.
     TRatioInterval Ratio;
-    TVerdict Verdict; // "unsettled" for an entry still unsettled at a precision run's cap
+    TVerdict Verdict;    // "unsettled" for an entry still unsettled at a precision run's cap
     bool Paired = false; // every sub-benchmark gave it pairs with the baseline
 };
 

@@ -153,10 +153,9 @@ void Judge(TEntryOutcome& O, const std::vector<TPairedRepeat>& Pairs,
         O.Ratio = TRatioInterval{};
         O.Verdict = TVerdict::Unclear;
     } else {
-        O.Ratio =
-            BootstrapRatio(Pairs, Result.Estimator, Resamples,
-                           Seed * 7919 + static_cast<std::uint64_t>(O.Entry * 3 + O.SubBenchmark),
-                           Confidence);
+        O.Ratio = BootstrapRatio(
+            Pairs, Result.Estimator, Resamples,
+            Seed * 7919 + static_cast<std::uint64_t>(O.Entry * 3 + O.SubBenchmark), Confidence);
         O.Verdict = DecideVerdict(O.Ratio.Low, O.Ratio.High, Result.Tolerance);
     }
 }
@@ -199,9 +198,9 @@ void EvaluateBench(TComparisonResult& Result, const TPairsOfEntries& PairsOf, in
             b.Ratio = TRatioInterval{};
             b.Verdict = TVerdict::Unclear;
         } else {
-            b.Ratio = BootstrapWeightedRatio(pairs, weights, Result.Estimator, Resamples,
-                                             Seed * 104729 + static_cast<std::uint64_t>(e),
-                                             Confidence);
+            b.Ratio =
+                BootstrapWeightedRatio(pairs, weights, Result.Estimator, Resamples,
+                                       Seed * 104729 + static_cast<std::uint64_t>(e), Confidence);
             b.Verdict = DecideVerdict(b.Ratio.Low, b.Ratio.High, Result.Tolerance);
         }
         if (static_cast<std::size_t>(e) < Result.Unsettled.size() &&

@@ -216,9 +216,10 @@ std::string UnsettledWarning(const TComparisonResult& Result) {
             names += (names.empty() ? "" : ", ") + Result.Entries[e].Name;
     std::ostringstream text;
     text << "unsettled when the measuring reached its cap (" << Result.MaxSeconds << " s, or "
-         << Result.MaxLooks << " looks; it took " << Result.Looks << "), the Bench interval wider than +-"
-         << Result.PrecisionPercent << " % and its rank not fixed: " << names
-         << " (load average " << Fixed(Result.LoadAtCap, 2)
+         << Result.MaxLooks << " looks; it took " << Result.Looks
+         << "), the Bench interval wider than +-" << Result.PrecisionPercent
+         << " % and its rank not fixed: " << names << " (load average "
+         << Fixed(Result.LoadAtCap, 2)
          << "); a quieter machine or a larger --max-time may settle them";
     return text.str();
 }

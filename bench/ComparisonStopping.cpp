@@ -23,8 +23,9 @@ std::vector<bool> StillTakingRounds(const std::vector<TLookedInterval>& Bench, i
     for (std::size_t e = 0; e < Bench.size(); ++e) {
         if (static_cast<int>(e) == Baseline || !Active[e])
             continue;
-        const bool settled = Bench[e].Paired && (PreciseEnough(Bench[e].Interval, PrecisionPercent) ||
-                                                 ranges[e].Low == ranges[e].High);
+        const bool settled =
+            Bench[e].Paired &&
+            (PreciseEnough(Bench[e].Interval, PrecisionPercent) || ranges[e].Low == ranges[e].High);
         next[e] = !settled;
         any = any || next[e];
     }

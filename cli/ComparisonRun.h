@@ -30,7 +30,7 @@ struct TComparisonOptions {
     // (TComparisonRequest::PrecisionPercent, MaxSeconds); used unless --budget is given.
     double PrecisionPercent = 1;
     double MaxSeconds = DefaultMaxSeconds;
-    int Jobs = 0;             // 0: MERIDIAN_JOBS, else DefaultJobs
+    int Jobs = 0; // 0: MERIDIAN_JOBS, else DefaultJobs
     int DefaultJobs = 1;
     int GroupSize = 0; // 0: every entry in every round
     int Workers = 256;
@@ -61,8 +61,8 @@ struct TComparisonOptionTexts {
     const char* PrecisionReason; // after the default of --precision, e.g. " %: why"
 };
 
-// --baseline, --budget, --precision, --max-time, --jobs, --workers and --seed, bound to Options, whose values on entry are
-// the defaults the help shows.
+// --baseline, --budget, --precision, --max-time, --jobs, --workers and --seed, bound to Options,
+// whose values on entry are the defaults the help shows.
 void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                           const TComparisonOptionTexts& Texts);
 

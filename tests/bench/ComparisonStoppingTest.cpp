@@ -1,10 +1,10 @@
 // Measuring to a precision: which entries go on taking rounds after a look, the stages on a
 // virtual clock with scripted intervals, and whole runs whose entries settle or not by
 // construction.
+#include "ComparisonStopping.h"
 #include "BenchTestSupport.h"
 #include "Comparison.h"
 #include "ComparisonOutput.h"
-#include "ComparisonStopping.h"
 #include "ComparisonTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +26,14 @@ TEST(StoppingRule, PrecisionIsTheHalfWidthRelativeToTheRatio) {
         bool Met;
     };
     const TCase cases[] = {
-        {{1.0, 0.99, 1.01}, 1, true},     // half-width 0.01 of 1: exactly 1 %
-        {{1.0, 0.985, 1.015}, 1, false},  // 1.5 %
-        {{2.0, 1.98, 2.02}, 1, true},     // 0.02 of 2: 1 %
-        {{2.0, 1.97, 2.03}, 1, false},    // 0.03 of 2: 1.5 %
-        {{0.5, 0.49, 0.51}, 1, false},    // 0.01 of 0.5: 2 %
-        {{0.5, 0.49, 0.51}, 2, true},     //   and so within 2 %
-        {{1.0, 0.90, 1.00}, 5, true},     // lopsided: (1.00 - 0.90) / 2 = 5 %
-        {{0.0, 0.0, 0.0}, 100, false},    // no ratio at all
+        {{1.0, 0.99, 1.01}, 1, true},    // half-width 0.01 of 1: exactly 1 %
+        {{1.0, 0.985, 1.015}, 1, false}, // 1.5 %
+        {{2.0, 1.98, 2.02}, 1, true},    // 0.02 of 2: 1 %
+        {{2.0, 1.97, 2.03}, 1, false},   // 0.03 of 2: 1.5 %
+        {{0.5, 0.49, 0.51}, 1, false},   // 0.01 of 0.5: 2 %
+        {{0.5, 0.49, 0.51}, 2, true},    //   and so within 2 %
+        {{1.0, 0.90, 1.00}, 5, true},    // lopsided: (1.00 - 0.90) / 2 = 5 %
+        {{0.0, 0.0, 0.0}, 100, false},   // no ratio at all
     };
     for (const TCase& c : cases)
         EXPECT_EQ(PreciseEnough(c.Interval, c.Precision), c.Met)
@@ -44,9 +44,9 @@ TEST(StoppingRule, AnEntryStopsWhenPreciseOrItsRankIsFixed) {
     // Entry 0 is the baseline. 1 lies below everyone (rank fixed, though 9 % wide); 2 spans the
     // baseline and 3 at +-5 %; 3 overlaps 2 but is within 1 %; 4 is narrow but has no pairs in
     // some sub-benchmark.
-    const std::vector<TLookedInterval> bench = {
-        Looked(1, 1, 1),           Looked(0.55, 0.50, 0.60),       Looked(1.0, 0.95, 1.05),
-        Looked(1.03, 1.025, 1.035), Looked(1.5, 1.5, 1.5, false)};
+    const std::vector<TLookedInterval> bench = {Looked(1, 1, 1), Looked(0.55, 0.50, 0.60),
+                                                Looked(1.0, 0.95, 1.05), Looked(1.03, 1.025, 1.035),
+                                                Looked(1.5, 1.5, 1.5, false)};
     const std::vector<bool> all(5, true);
     EXPECT_EQ(StillTakingRounds(bench, 0, all, 1),
               (std::vector<bool>{true, false, true, false, true}));
@@ -83,7 +83,7 @@ TEST(StoppingRule, EntriesLeaveTheStagesOneByOneAndTheBaselineLast) {
     TScript script;
     script.Looks = {
         {Base, Wide, Wide},
-        {Base, Looked(1.0, 0.995, 1.005), Wide}, // a: within 0.5 %
+        {Base, Looked(1.0, 0.995, 1.005), Wide},                  // a: within 0.5 %
         {Base, Looked(1.0, 0.995, 1.005), Looked(1.3, 1.2, 1.4)}, // b: above everyone
     };
     TStoppingRule rule;

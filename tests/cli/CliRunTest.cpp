@@ -300,8 +300,10 @@ TEST_F(CliRun, CompareAndRankNameTheirSeedInTheContext) {
 // time whatever --precision says. The plan at the start (--progress) says which.
 TEST_F(CliRun, BudgetOverridesPrecision) {
     const std::vector<std::string> common = {
-        "compare", "--filter", "^StrCopy_RVM_IA32_[23]_a$", "--workers", "2", "--jobs", "2",
-        "--precision", "0.5", "--max-time", "2", "--progress"};
+        "compare",    "--filter",    "^StrCopy_RVM_IA32_[23]_a$",
+        "--workers",  "2",           "--jobs",
+        "2",          "--precision", "0.5",
+        "--max-time", "2",           "--progress"};
     std::vector<std::string> budget = common;
     budget.insert(budget.end(), {"--budget", "0.01"});
     const TRunResult fixed = Cli(budget);
