@@ -179,7 +179,10 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
                 TComparisonClock::time_point Start,
                 const std::function<void(const TComparisonProgress&)>& Progress) {
     const int count = static_cast<int>(Request.Entries.size());
-    const int workers = InProcess ? 1 : std::max(1, std::min(Request.Workers, Request.Jobs));
+    // A batch: the workers that run side by side. Stage s takes s batches: the interval narrows
+    // with the workers (each a placement of its own) more than with one worker's rounds, and a
+    // growing stage spreads the looks over a long run instead of spending them early.
+    const int batch = InProcess ? 1 : std::max(1, std::min(Request.Workers, Request.Jobs));
     Result.Workers = 0;
     Result.Placements.clear();
     Result.StackOffsets.clear();
@@ -201,13 +204,13 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
                 entryOf.push_back(e);
                 request.Entries.push_back(Request.Entries[static_cast<std::size_t>(e)]);
             }
-        request.Workers = workers;
-        request.Jobs = workers;
+        request.Workers = InProcess ? 1 : batch * (stage + 1);
+        request.Jobs = batch;
         // Each stage's workers place the code and the stack afresh: their seeds differ.
         request.Seed = Request.Seed + 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(++stage);
         const TRoundPlan deal(static_cast<int>(entryOf.size()), request.Baseline, Request.GroupSize,
                               request.Seed);
-        request.RoundsPerWorker = StageRounds * deal.RoundsPerCycle();
+        request.RoundsPerWorker = std::max(StageRounds, deal.RoundsPerCycle());
         const int perRound = Request.GroupSize > 0
                                  ? std::min(Request.GroupSize + 1, int(entryOf.size()))
                                  : int(entryOf.size());

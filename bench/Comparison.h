@@ -93,9 +93,9 @@ struct TComparisonRequest {
     double BudgetSeconds = 4; // per entry and sub-benchmark, all workers together
     // Above 0: instead of the budget, rounds in stages until every entry's Bench interval is
     // within this half-width (% of its ratio) or fixes its rank, for at most MaxSeconds
-    // (ComparisonStopping.h). Each stage is one batch of min(Workers, Jobs) fresh workers taking
-    // StageRounds whole deals of the entries left (StageRounds rounds when every entry is in
-    // every round) of each sub-benchmark.
+    // (ComparisonStopping.h). Stage s is s batches of min(Workers, Jobs) fresh workers (one
+    // worker a stage in this process), each taking StageRounds rounds, or a whole deal of the
+    // entries left when longer, of each sub-benchmark.
     double PrecisionPercent = 0;
     double MaxSeconds = 300;
     int MaxLooks = 20; // a cap on the looks too, 1 .. 20 (each is judged for 20 all the same)

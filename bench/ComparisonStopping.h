@@ -22,9 +22,8 @@
 // The most looks a run takes; every look is judged at LookConfidence.
 constexpr int MaxLooks = 20;
 constexpr double LookConfidence = 1 - 0.05 / MaxLooks;
-// Whole deals of the entries still taking rounds per worker and sub-benchmark in a stage: 10
-// rounds when every entry is in every round, so that each stage gives every entry still taking
-// rounds 10 turns in each worker, however the rounds are dealt.
+// Rounds per worker and sub-benchmark in a stage, when one whole deal of the entries still
+// taking rounds is not longer.
 constexpr int StageRounds = 10;
 
 struct TStoppingRule {

@@ -102,13 +102,14 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     const bool toPrecision = !Options.BudgetGiven;
     char plan[400];
     if (toPrecision)
-        std::snprintf(plan, sizeof plan,
-                      "meridian_cli: %s: %d entries, %s%s checking, then measuring in stages of "
-                      "%d workers until each Bench interval is within +-%g %% or fixes its rank, "
-                      "at most %s",
-                      Options.Command, count, validating.c_str(),
-                      FormatDuration(estimate.Checks).c_str(), std::min(jobs, Options.Workers),
-                      Options.PrecisionPercent, FormatDuration(Options.MaxSeconds).c_str());
+        std::snprintf(
+            plan, sizeof plan,
+            "meridian_cli: %s: %d entries, %s%s checking, then measuring in stages of "
+            "%d workers a batch until each Bench interval is within +-%g %% or fixes its rank, "
+            "at most %s",
+            Options.Command, count, validating.c_str(), FormatDuration(estimate.Checks).c_str(),
+            std::min(jobs, Options.Workers), Options.PrecisionPercent,
+            FormatDuration(Options.MaxSeconds).c_str());
     else
         std::snprintf(plan, sizeof plan,
                       "meridian_cli: %s: %d entries, about %s in all (%s%s checking, %s starting "
@@ -292,11 +293,11 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                                 "ratio (its half-width, relative), or overlaps no other entry's "
                                 "(default ") +
                         precision + Texts.PrecisionReason +
-                        "). The rounds are taken in stages of " + std::to_string(StageRounds) +
-                        " deals of the entries left per worker and sub-benchmark (" +
+                        "). The rounds are taken in stages: stage s is s batches of --jobs fresh "
+                        "workers, each taking " +
                         std::to_string(StageRounds) +
-                        " rounds when every entry is in every round), one batch of --jobs fresh "
-                        "workers a stage; after "
+                        " rounds per sub-benchmark (or one whole deal of the entries left, when "
+                        "longer); after "
                         "each stage the intervals are computed again, and an entry that meets "
                         "the precision or whose rank is fixed takes no more rounds (the baseline "
                         "takes rounds while any entry does). Each of the at most " +

@@ -207,18 +207,44 @@ TEST_F(PrecisionRun, EveryEntrySettledAtTheFirstLookEndsTheRun) {
     EXPECT_EQ(ComparisonText(result).find("unsettled"), std::string::npos);
 }
 
-TEST_F(PrecisionRun, DealtRoundsTakeTenWholeDealsAStage) {
-    // Rounds of the baseline and one other of 3: a deal is 3 rounds, so a stage is 30 rounds,
-    // the baseline in all of them and each other entry in one round of every deal.
+TEST_F(PrecisionRun, DealtRoundsTakeAWholeDealAStage) {
+    // Rounds of the baseline and one other of 3: a deal is 3 rounds, shorter than a stage's 10,
+    // so the stage is 10 rounds: the baseline in all 10, the others in 10 between them, each in
+    // at least one round of each of the 3 whole deals.
     TComparisonRequest request = PrecisionRequest();
     request.GroupSize = 1;
     request.PrecisionPercent = 1e9;
     const TComparisonResult result = RunComparison(request);
     EXPECT_EQ(result.Looks, 1);
+    for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+        std::map<int, std::size_t> turns = TurnsOf(result, sub);
+        EXPECT_EQ(turns[0], 10u) << "Sub" << sub;
+        EXPECT_EQ(turns[1] + turns[2] + turns[3], 10u) << "Sub" << sub;
+        for (int e = 1; e <= 3; ++e)
+            EXPECT_GE(turns[e], 3u) << "Sub" << sub << " entry " << e;
+    }
+}
+
+TEST_F(PrecisionRun, EachStageTakesOneBatchOfWorkersMoreThanTheLast) {
+    // Batches of 2 forked workers: stage 1 is 2 workers, stage 2 is 4, stage 3 is 6; each takes
+    // 10 rounds. After look 1 "eightfold" stops, so stages 2 and 3 give it no turn.
+    TComparisonRequest request = PrecisionRequest();
+    request.Workers = 64;
+    request.Jobs = 2;
+    request.MaxLooks = 3;
+    const TComparisonResult result = RunComparison(request);
+    EXPECT_EQ(result.Looks, 3);
+    EXPECT_EQ(result.Workers, 12);
+    std::map<int, std::size_t> byWorker;
+    for (const TComparisonTurn& t : result.Turns[0])
+        ++byWorker[t.Worker];
+    for (int w = 0; w < 12; ++w)
+        EXPECT_EQ(byWorker[w], w < 2 ? 40u : 30u) << "worker " << w;
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
         EXPECT_EQ(TurnsOf(result, sub),
-                  (std::map<int, std::size_t>{{0, 30}, {1, 10}, {2, 10}, {3, 10}}))
+                  (std::map<int, std::size_t>{{0, 120}, {1, 20}, {2, 120}, {3, 120}}))
             << "Sub" << sub;
+    EXPECT_EQ(result.Unsettled, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST_F(PrecisionRun, RefusesPrecisionRequestsItCannotRun) {

@@ -316,9 +316,10 @@ TEST_F(CliRun, BudgetOverridesPrecision) {
 
     const TRunResult staged = Cli(common);
     ASSERT_EQ(staged.ExitCode, 0) << staged.Err;
-    EXPECT_NE(staged.Err.find("measuring in stages of 2 workers until each Bench interval is "
-                              "within +-0.5 % or fixes its rank"),
-              std::string::npos)
+    EXPECT_NE(
+        staged.Err.find("measuring in stages of 2 workers a batch until each Bench interval is "
+                        "within +-0.5 % or fixes its rank"),
+        std::string::npos)
         << staged.Err;
     EXPECT_EQ(staged.Err.find("s budget /"), std::string::npos) << staged.Err;
 
