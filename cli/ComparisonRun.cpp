@@ -377,6 +377,12 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     context["meridian_command"] = Command;
     context["format_version"] = 1;
     context["seed"] = Ranking.Comparison.Seed;
+    // A run to a precision: what was asked and how many looks it took; null for a fixed budget.
+    const TComparisonResult& result = Ranking.Comparison;
+    const bool toPrecision = result.PrecisionPercent > 0;
+    context["precision"] = toPrecision ? TJson(result.PrecisionPercent) : TJson();
+    context["max_time"] = toPrecision ? TJson(result.MaxSeconds) : TJson();
+    context["looks"] = toPrecision ? TJson(result.Looks) : TJson();
     double load[3] = {0, 0, 0};
     const int got = ::getloadavg(load, 3);
     TJson loads = TJson::array();

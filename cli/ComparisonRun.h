@@ -48,8 +48,8 @@ struct TComparisonOptions {
 // can be given (exit code 3).
 TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
 
-// The "context" fields of both: meridian_command, format_version, seed, load_avg, validated,
-// warnings.
+// The "context" fields of both: meridian_command, format_version, seed, precision, max_time and
+// looks (null for a fixed budget), load_avg, validated, warnings.
 TJson ComparisonContext(const TRanking& Ranking, const char* Command);
 
 // What the help of the options both take says differently for each: the baseline's default, what

@@ -314,8 +314,19 @@ TEST_F(CliRun, BudgetOverridesPrecision) {
     EXPECT_EQ(fixed.Out.find("unsettled"), std::string::npos) << fixed.Out;
     EXPECT_NE(fixed.Out.find("over 2 worker process(es)"), std::string::npos) << fixed.Out;
 
-    const TRunResult staged = Cli(common);
+    std::vector<std::string> json = common;
+    json.insert(json.end(), {"--format", "json"});
+    const TRunResult staged = Cli(json);
     ASSERT_EQ(staged.ExitCode, 0) << staged.Err;
+    const TJson context = TJson::parse(staged.Out)["context"];
+    EXPECT_EQ(context["precision"], 0.5) << context.dump();
+    EXPECT_EQ(context["max_time"], 2) << context.dump();
+    EXPECT_GE(context["looks"].get<int>(), 1) << context.dump();
+    EXPECT_LE(context["looks"].get<int>(), 20) << context.dump();
+    budget.insert(budget.end(), {"--format", "json"});
+    const TJson fixedContext = TJson::parse(Cli(budget).Out)["context"];
+    EXPECT_TRUE(fixedContext["precision"].is_null()) << fixedContext.dump();
+    EXPECT_TRUE(fixedContext["looks"].is_null()) << fixedContext.dump();
     EXPECT_NE(
         staged.Err.find("measuring in stages of 2 workers a batch until each Bench interval is "
                         "within +-0.5 % or fixes its rank"),
