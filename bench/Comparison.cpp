@@ -5,6 +5,7 @@
 #include "Comparison.h"
 
 #include "Catalogue.h"
+#include "ComparisonStopping.h"
 #include "ComparisonTurns.h"
 #include "ComparisonWorkers.h"
 #include "FaultGuard.h"
@@ -16,6 +17,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 double SubBenchmarkCalls(int SubBenchmark, std::uint32_t Passes) {
@@ -54,12 +56,24 @@ void CheckRequest(const TComparisonRequest& Request) {
         throw std::invalid_argument("A round cannot hold fewer than no entries");
     if (!(Request.RepeatMilliseconds > 0))
         throw std::invalid_argument("The short repeat must last a positive time");
+    if (!(Request.PrecisionPercent >= 0))
+        throw std::invalid_argument("The precision must be a positive percentage, or 0");
+    if (Request.PrecisionPercent > 0 && !(Request.MaxSeconds > 0))
+        throw std::invalid_argument("The cap must be a positive number of seconds");
+    if (Request.MaxLooks < 1 || Request.MaxLooks > MaxLooks)
+        throw std::invalid_argument("A run to a precision takes 1 to " + std::to_string(MaxLooks) +
+                                    " looks");
+    if (Request.RoundsPerWorker < 0)
+        throw std::invalid_argument("A worker cannot take fewer than no rounds");
 }
 
 // The result before any turn: the request's settings, room for every worker's placements and
 // span, the counter's frequency.
 TComparisonResult EmptyResult(const TComparisonRequest& Request) {
     TComparisonResult result;
+    result.PrecisionPercent = Request.PrecisionPercent;
+    result.MaxSeconds = Request.PrecisionPercent > 0 ? Request.MaxSeconds : 0;
+    result.MaxLooks = Request.PrecisionPercent > 0 ? Request.MaxLooks : 0;
     result.Entries = Request.Entries;
     result.Baseline = Request.Baseline;
     result.Workers = Request.Workers;
@@ -124,6 +138,112 @@ void TakeTurnsInProcess(const TComparisonRequest& Request, TComparisonResult& Re
     Result.Spans[0] = TWorkerSpan{-1, ::sched_getcpu(), started, MonotonicNanoseconds()};
 }
 
+// Takes the turns of Request (every routine here and one worker: in this process) into Result.
+void TakeAllTurns(const TComparisonRequest& Request, TComparisonResult& Result, bool InProcess,
+                  double PerWorker, const std::function<void(int, int)>& Progress) {
+    if (InProcess) {
+        TakeTurnsInProcess(Request, Result, PerWorker);
+        Progress(1, 1);
+    } else {
+        TakeTurnsInWorkers(Request, Result, PerWorker,
+                           [&](int Arrived) { Progress(Arrived, Request.Workers); });
+    }
+}
+
+// One stage's turns, taken as a comparison of their own (Stage: the active entries and a
+// fresh batch of workers), added to Result under Result's entry and worker numbers.
+void AddStage(TComparisonResult& Result, const TComparisonResult& Stage,
+              const std::vector<int>& EntryOf) {
+    const int firstWorker = Result.Workers;
+    for (int sub = 0; sub < ComparisonSubBenchmarks; ++sub)
+        for (TComparisonTurn t : Stage.Turns[sub]) {
+            t.Worker += firstWorker;
+            t.Entry = EntryOf[static_cast<std::size_t>(t.Entry)];
+            Result.Turns[sub].push_back(t);
+        }
+    for (int w = 0; w < Stage.Workers; ++w) {
+        std::vector<std::uint32_t> placed(Result.Entries.size(), 0);
+        for (std::size_t e = 0; e < EntryOf.size(); ++e)
+            placed[static_cast<std::size_t>(EntryOf[e])] =
+                Stage.Placements[static_cast<std::size_t>(w)][e];
+        Result.Placements.push_back(placed);
+        Result.StackOffsets.push_back(Stage.StackOffsets[static_cast<std::size_t>(w)]);
+        Result.Spans.push_back(Stage.Spans[static_cast<std::size_t>(w)]);
+    }
+    Result.Workers += Stage.Workers;
+}
+
+// The stages of a run to a precision (ComparisonStopping.h), into Result, which holds the
+// calibration and no worker yet.
+void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bool InProcess,
+                TComparisonClock::time_point Start,
+                const std::function<void(const TComparisonProgress&)>& Progress) {
+    const int count = static_cast<int>(Request.Entries.size());
+    // A batch: the workers that run side by side. Stage s takes s batches: the interval narrows
+    // with the workers (each a placement of its own) more than with one worker's rounds, and a
+    // growing stage spreads the looks over a long run instead of spending them early.
+    const int batch = InProcess ? 1 : std::max(1, std::min(Request.Workers, Request.Jobs));
+    Result.Workers = 0;
+    Result.Placements.clear();
+    Result.StackOffsets.clear();
+    Result.Spans.clear();
+    Result.Unsettled.assign(static_cast<std::size_t>(count), false);
+    TStoppingRule rule;
+    rule.PrecisionPercent = Request.PrecisionPercent;
+    rule.MaxSeconds = Request.MaxSeconds;
+    rule.Looks = Request.MaxLooks;
+    int stage = 0;
+    const auto takeStage = [&](const std::vector<bool>& Active) {
+        TComparisonRequest request = Request;
+        request.Entries.clear();
+        std::vector<int> entryOf;
+        for (int e = 0; e < count; ++e)
+            if (Active[static_cast<std::size_t>(e)]) {
+                if (e == Request.Baseline)
+                    request.Baseline = static_cast<int>(entryOf.size());
+                entryOf.push_back(e);
+                request.Entries.push_back(Request.Entries[static_cast<std::size_t>(e)]);
+            }
+        request.Workers = InProcess ? 1 : batch * (stage + 1);
+        request.Jobs = batch;
+        // Each stage's workers place the code and the stack afresh: their seeds differ.
+        request.Seed = Request.Seed + 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(++stage);
+        const TRoundPlan deal(static_cast<int>(entryOf.size()), request.Baseline, Request.GroupSize,
+                              request.Seed);
+        request.RoundsPerWorker = std::max(StageRounds, deal.RoundsPerCycle());
+        const int perRound = Request.GroupSize > 0
+                                 ? std::min(Request.GroupSize + 1, int(entryOf.size()))
+                                 : int(entryOf.size());
+        const double perWorker =
+            request.RoundsPerWorker * perRound * Request.RepeatMilliseconds * 1e-3;
+        TComparisonResult part = EmptyResult(request);
+        std::copy(std::begin(Result.PassesPerRepeat), std::end(Result.PassesPerRepeat),
+                  std::begin(part.PassesPerRepeat));
+        TakeAllTurns(request, part, InProcess, perWorker, [&](int, int) {
+            if (Progress)
+                Progress(TComparisonProgress{stage, Request.MaxLooks, SecondsSince(Start),
+                                             Request.MaxSeconds});
+        });
+        AddStage(Result, part, entryOf);
+    };
+    const auto look = [&] {
+        EvaluateComparison(Result, Request.Resamples, Request.Seed, LookConfidence);
+        std::vector<TLookedInterval> bench;
+        for (const TBenchOutcome& b : Result.Bench)
+            bench.push_back(TLookedInterval{b.Ratio, b.Paired || b.Entry == Result.Baseline});
+        return bench;
+    };
+    const TStagedRun run = RunUntilSettled(count, Request.Baseline, rule, takeStage, look,
+                                           [&] { return SecondsSince(Start); });
+    Result.Looks = run.Looks;
+    Result.Unsettled = run.Unsettled;
+    if (Result.AnyUnsettled()) {
+        double load = 0;
+        if (::getloadavg(&load, 1) == 1)
+            Result.LoadAtCap = load;
+    }
+}
+
 } // namespace
 
 TComparisonResult RunComparison(const TComparisonRequest& Request) {
@@ -147,13 +267,10 @@ TComparisonResult RunComparison(const TComparisonRequest& Request) {
                     [](const TComparisonEntry& e) { return e.Routine != nullptr; });
     try {
         Calibrate(Request, inProcess, result);
-        if (inProcess) {
-            TakeTurnsInProcess(Request, result, perWorker);
-            progress(1, 1);
-        } else {
-            TakeTurnsInWorkers(Request, result, perWorker,
-                               [&](int Arrived) { progress(Arrived, Request.Workers); });
-        }
+        if (Request.PrecisionPercent > 0)
+            TakeStages(Request, result, inProcess, start, Request.Progress);
+        else
+            TakeAllTurns(Request, result, inProcess, perWorker, progress);
     } catch (...) {
         StrCopyFunction = saved;
         throw;

@@ -61,6 +61,7 @@
 #include "ComparisonStatistics.h"
 #include "StrCopyContract.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -96,6 +97,17 @@ struct TComparisonRequest {
     std::vector<TComparisonEntry> Entries;
     int Baseline = 0;
     double BudgetSeconds = 4; // per entry and sub-benchmark, all workers together
+    // Above 0: instead of the budget, rounds in stages until every entry's Bench interval is
+    // within this half-width (% of its ratio) or fixes its rank, for at most MaxSeconds
+    // (ComparisonStopping.h). Stage s is s batches of min(Workers, Jobs) fresh workers (one
+    // worker a stage in this process), each taking StageRounds rounds, or a whole deal of the
+    // entries left when longer, of each sub-benchmark.
+    double PrecisionPercent = 0;
+    double MaxSeconds = 300;
+    int MaxLooks = 20; // a cap on the looks too, 1 .. 20 (each is judged for 20 all the same)
+    // Above 0: every worker takes exactly this many rounds per sub-benchmark, whatever the
+    // budget (the stages above use it).
+    int RoundsPerWorker = 0;
     std::uint64_t Seed = 1;
     int Workers = 256; // processes the budget is shared among; 1 runs in this process
     int Jobs = 1;      // workers that run at once, each pinned to a CPU of its own
@@ -168,7 +180,8 @@ struct TBenchOutcome {
     // score (so Score / the baseline's Score is Ratio to within 1.5 units of Score); 1 for the
     // baseline itself.
     TRatioInterval Ratio;
-    TVerdict Verdict;
+    TVerdict Verdict;    // "unsettled" for an entry still unsettled at a precision run's cap
+    bool Paired = false; // every sub-benchmark gave it pairs with the baseline
 };
 
 // Where and when a worker process took its turns.
@@ -217,6 +230,18 @@ struct TComparisonResult {
                         static_cast<std::size_t>(SubBenchmark - 1)];
     }
     std::vector<TBenchOutcome> Bench; // per entry
+    // A run to a precision (TComparisonRequest::PrecisionPercent): the precision and cap asked,
+    // the looks taken, and per entry whether it was still unsettled at the cap (its Bench
+    // verdict is then "unsettled"), with the 1-minute load average at that moment.
+    double PrecisionPercent = 0;
+    double MaxSeconds = 0;
+    int MaxLooks = 0;
+    int Looks = 0;
+    std::vector<bool> Unsettled;
+    double LoadAtCap = 0;
+    bool AnyUnsettled() const {
+        return std::find(Unsettled.begin(), Unsettled.end(), true) != Unsettled.end();
+    }
 };
 
 class EComparisonFailure : public std::runtime_error {
@@ -255,7 +280,9 @@ std::uint32_t CalibratePasses(int SubBenchmark, TStrCopyFunction Routine, double
 // Rebuilds the outcomes (statistics, ratios, verdicts) from Result's entries and turns, with
 // Result's estimator, tolerance and noise limit. RunComparison ends with it; a caller that
 // changes the estimator or pools turns of several runs calls it again.
-void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed);
+// Confidence is the intervals' level (a precision run's looks take a higher one).
+void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed,
+                        double Confidence = 0.95);
 
 // The entries a worker runs in one round: the baseline and GroupSize others dealt from a deck
 // reshuffled when it runs out, or every entry when GroupSize is 0 or covers them all; in a fresh

@@ -143,7 +143,7 @@ void ScoreFromRatio(TEntryOutcome& O, const TEntryOutcome& Baseline, double NsPe
 // O's ratio to the baseline from its pairs, its verdict, and for the baseline whether the
 // machine was noisy.
 void Judge(TEntryOutcome& O, const std::vector<TPairedRepeat>& Pairs,
-           const TComparisonResult& Result, int Resamples, std::uint64_t Seed) {
+           const TComparisonResult& Result, int Resamples, std::uint64_t Seed, double Confidence) {
     O.Noisy = false;
     if (O.Entry == Result.Baseline) {
         O.Ratio = TRatioInterval{};
@@ -153,9 +153,9 @@ void Judge(TEntryOutcome& O, const std::vector<TPairedRepeat>& Pairs,
         O.Ratio = TRatioInterval{};
         O.Verdict = TVerdict::Unclear;
     } else {
-        O.Ratio =
-            BootstrapRatio(Pairs, Result.Estimator, Resamples,
-                           Seed * 7919 + static_cast<std::uint64_t>(O.Entry * 3 + O.SubBenchmark));
+        O.Ratio = BootstrapRatio(
+            Pairs, Result.Estimator, Resamples,
+            Seed * 7919 + static_cast<std::uint64_t>(O.Entry * 3 + O.SubBenchmark), Confidence);
         O.Verdict = DecideVerdict(O.Ratio.Low, O.Ratio.High, Result.Tolerance);
     }
 }
@@ -163,7 +163,7 @@ void Judge(TEntryOutcome& O, const std::vector<TPairedRepeat>& Pairs,
 // Bench of every entry: the sum of its scores, and its ratio from the pairs of all three
 // sub-benchmarks, weighed by the baseline's scores, unrounded.
 void EvaluateBench(TComparisonResult& Result, const TPairsOfEntries& PairsOf, int Resamples,
-                   std::uint64_t Seed) {
+                   std::uint64_t Seed, double Confidence) {
     const int count = static_cast<int>(Result.Entries.size());
     // The baseline's scores as shown, so that an entry's Bench (the sum of its scores, each the
     // baseline's times its ratio) over the baseline's is its Bench ratio up to the rounding of
@@ -190,6 +190,7 @@ void EvaluateBench(TComparisonResult& Result, const TPairsOfEntries& PairsOf, in
         const auto& pairs = PairsOf[static_cast<std::size_t>(e)];
         const bool complete =
             std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return !p.empty(); });
+        b.Paired = complete;
         if (e == Result.Baseline) {
             b.Ratio = TRatioInterval{};
             b.Verdict = TVerdict::Baseline;
@@ -197,16 +198,21 @@ void EvaluateBench(TComparisonResult& Result, const TPairsOfEntries& PairsOf, in
             b.Ratio = TRatioInterval{};
             b.Verdict = TVerdict::Unclear;
         } else {
-            b.Ratio = BootstrapWeightedRatio(pairs, weights, Result.Estimator, Resamples,
-                                             Seed * 104729 + static_cast<std::uint64_t>(e));
+            b.Ratio =
+                BootstrapWeightedRatio(pairs, weights, Result.Estimator, Resamples,
+                                       Seed * 104729 + static_cast<std::uint64_t>(e), Confidence);
             b.Verdict = DecideVerdict(b.Ratio.Low, b.Ratio.High, Result.Tolerance);
         }
+        if (static_cast<std::size_t>(e) < Result.Unsettled.size() &&
+            Result.Unsettled[static_cast<std::size_t>(e)])
+            b.Verdict = TVerdict::Unsettled;
     }
 }
 
 } // namespace
 
-void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed) {
+void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t Seed,
+                        double Confidence) {
     const int count = static_cast<int>(Result.Entries.size());
     Result.Outcomes.assign(static_cast<std::size_t>(count) * ComparisonSubBenchmarks, {});
     TPairsOfEntries pairsOf(static_cast<std::size_t>(count),
@@ -228,7 +234,7 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
             CollectTimes(o, pairs, rounds, e == Result.Baseline,
                          clean[static_cast<std::size_t>(e)] < std::size_t(MinimumRounds));
             Score(o, Result, nsPerTick);
-            Judge(o, pairs, Result, Resamples, Seed);
+            Judge(o, pairs, Result, Resamples, Seed, Confidence);
         }
         const TEntryOutcome& baseline = Result.Outcome(Result.Baseline, sub);
         for (int e = 0; e < count; ++e)
@@ -239,5 +245,5 @@ void EvaluateComparison(TComparisonResult& Result, int Resamples, std::uint64_t 
                                     static_cast<std::size_t>(sub - 1)],
                     baseline, nsPerTick, Result.Frequency);
     }
-    EvaluateBench(Result, pairsOf, Resamples, Seed);
+    EvaluateBench(Result, pairsOf, Resamples, Seed, Confidence);
 }

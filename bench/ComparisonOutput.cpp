@@ -207,6 +207,23 @@ std::vector<std::string> BenchCells(const TComparisonResult& Result, int Entry) 
 
 } // namespace
 
+std::string UnsettledWarning(const TComparisonResult& Result) {
+    if (!Result.AnyUnsettled())
+        return "";
+    std::string names;
+    for (std::size_t e = 0; e < Result.Unsettled.size(); ++e)
+        if (Result.Unsettled[e])
+            names += (names.empty() ? "" : ", ") + Result.Entries[e].Name;
+    std::ostringstream text;
+    text << "unsettled when the measuring reached its cap (" << Result.MaxSeconds << " s, or "
+         << Result.MaxLooks << " looks; it took " << Result.Looks
+         << "), the Bench interval wider than +-" << Result.PrecisionPercent
+         << " % and its rank not fixed: " << names << " (load average "
+         << Fixed(Result.LoadAtCap, 2)
+         << "); a quieter machine or a larger --max-time may settle them";
+    return text.str();
+}
+
 std::string ComparisonText(const TComparisonResult& Result) {
     std::vector<std::vector<std::string>> table;
     table.emplace_back();
@@ -254,6 +271,8 @@ std::string ComparisonText(const TComparisonResult& Result) {
                 << Fixed(Result.DisturbedShare[sub - 1] * 100, 0)
                 << " % of the turns were switched out or moved); the ratio of different routines "
                    "can change with the load.\n";
+    if (const std::string text = UnsettledWarning(Result); !text.empty())
+        out << "Warning: " << text << ".\n";
     if (unclear)
         out << "Unclear verdicts: the interval reaches across the +-"
             << Fixed(Result.Tolerance * 100, 1) << " % band; a larger budget may decide them.\n";

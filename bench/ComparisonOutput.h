@@ -28,9 +28,12 @@ std::vector<std::string> AlignedRows(const std::vector<std::vector<std::string>>
 // "copied" when the entry ran from copies of its code, else "in place".
 std::string PlacementName(const TComparisonResult& Result, int Entry);
 
+// The warning of a run to a precision that reached its cap with entries unsettled, naming them
+// and the load average then; empty when every entry settled.
+std::string UnsettledWarning(const TComparisonResult& Result);
+
 // One line per entry and sub-benchmark, then one per entry for Bench, columns aligned, then the
-// notes (noise warning, the hint
-// for unclear verdicts).
+// notes (noise warning, unsettled entries, the hint for unclear verdicts).
 std::string ComparisonText(const TComparisonResult& Result);
 
 // A header line and one line per entry and sub-benchmark, then one per entry for Bench.

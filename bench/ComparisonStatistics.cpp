@@ -314,6 +314,8 @@ const char* VerdictName(TVerdict Verdict) {
         return "slower";
     case TVerdict::Unclear:
         return "unclear";
+    case TVerdict::Unsettled:
+        return "unsettled";
     }
     return "?";
 }

@@ -78,10 +78,11 @@ struct TRankRange {
 };
 std::vector<TRankRange> RankRanges(const std::vector<TRatioInterval>& Intervals);
 
-enum class TVerdict { Baseline, Same, Faster, Slower, Unclear };
+enum class TVerdict { Baseline, Same, Faster, Slower, Unclear, Unsettled };
 
 // Ratio = entry time / baseline time. Same: the interval lies within [1 - Tolerance,
 // 1 + Tolerance]; Faster: wholly below 1 - Tolerance; Slower: wholly above 1 + Tolerance;
 // Unclear otherwise.
 TVerdict DecideVerdict(double Low, double High, double Tolerance = 0.01);
-const char* VerdictName(TVerdict Verdict); // "baseline", "same", "faster", "slower", "unclear"
+// "baseline", "same", "faster", "slower", "unclear", "unsettled"
+const char* VerdictName(TVerdict Verdict);

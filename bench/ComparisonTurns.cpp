@@ -78,7 +78,7 @@ std::int64_t MonotonicNanoseconds() {
 
 TWorkerPlan WorkerPlan(const TComparisonRequest& Request, int Worker, double SecondsPerSubBenchmark,
                        const std::uint32_t* Passes) {
-    return TWorkerPlan{Worker, SecondsPerSubBenchmark, Passes,
+    return TWorkerPlan{Worker, SecondsPerSubBenchmark, Passes, Request.RoundsPerWorker,
                        Request.Seed * 1000003 + static_cast<std::uint64_t>(Worker)};
 }
 
@@ -100,7 +100,8 @@ TSchedulingMark SchedulingMark() {
 
 // The rounds of each sub-benchmark in turn: the baseline's turn order (or deal) of the
 // worker's seed, at least MinimumRounds (and a whole cycle of a deal), then until the
-// sub-benchmark's share of the time is spent. Current is the entry whose turn it is.
+// sub-benchmark's share of the time is spent (exactly Plan.Rounds when the plan fixes them).
+// Current is the entry whose turn it is.
 void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
                 const std::vector<TStrCopyFunction>& Routines, std::vector<TRoundPlan>& Orders,
                 int& Current, TTurnSink& Sink) {
@@ -108,8 +109,12 @@ void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
         TRoundPlan& order = Orders[static_cast<std::size_t>(sub - 1)];
         const TComparisonClock::time_point start = TComparisonClock::now();
-        for (int round = 0;
-             round < minimumRounds || SecondsSince(start) < Plan.SecondsPerSubBenchmark; ++round) {
+        const auto more = [&](int Round) {
+            if (Plan.Rounds > 0)
+                return Round < Plan.Rounds;
+            return Round < minimumRounds || SecondsSince(start) < Plan.SecondsPerSubBenchmark;
+        };
+        for (int round = 0; more(round); ++round) {
             const std::vector<int>& entries = order.NextRound();
             for (int position = 0; position < static_cast<int>(entries.size()); ++position) {
                 Current = entries[position];

@@ -19,6 +19,7 @@ struct TWorkerPlan {
     int Worker;
     double SecondsPerSubBenchmark;
     const std::uint32_t* Passes; // per sub-benchmark
+    int Rounds;                  // above 0: exactly these rounds per sub-benchmark, not by time
     std::uint64_t Seed;          // its placement, stack shift and turn orders follow from it
 };
 

@@ -126,6 +126,8 @@ nlohmann::json RankingWarnings(const TRanking& Ranking) {
                                   "different routines can change with the load"}});
         }
     }
+    if (const std::string text = UnsettledWarning(r); !text.empty())
+        warnings.push_back({{"code", "unsettled"}, {"sub", 0}, {"text", text}});
     for (const TRankedEntry& e : Ranking.Entries)
         if (!e.Failed && e.Measured >= 0 && !e.Copied)
             warnings.push_back(

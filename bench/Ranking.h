@@ -42,6 +42,7 @@ void RankEntries(TRanking& Ranking);
 std::vector<const TRankedEntry*> RankingOrder(const TRanking& Ranking);
 
 // The run's warnings as {code, sub, text}: "noisy" and "busy" per sub-benchmark (sub 1 .. 3),
+// "unsettled" when a run to a precision reached its cap with entries unsettled (sub 0),
 // "in_place" per entry that ran where it was loaded (sub 0).
 nlohmann::json RankingWarnings(const TRanking& Ranking);
 

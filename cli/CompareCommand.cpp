@@ -42,7 +42,8 @@ void AddCompareOptions(CLI::App& Subcommand) {
     AddComparisonOptions(
         Subcommand, Options,
         {"default: the first selected entry; a baseline the filter leaves out is added",
-         "the comparison takes about 3 x entries x budget / jobs seconds", ""});
+         "the comparison takes about 3 x entries x budget / jobs seconds", "",
+         " %: a few entries, each in every round"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "BenchmarkData.h"
 #include "ComparisonGate.h"
+#include "ComparisonStopping.h"
 #include "ComparisonTurns.h"
 #include "EntrySelection.h"
 #include "EntryValidation.h"
@@ -111,14 +112,26 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     const TRunEstimate estimate = EstimateRun(shape);
     const std::string validating =
         Options.ValidationSuite ? FormatDuration(estimate.Validation) + " validating, " : "";
+    const bool toPrecision = !Options.BudgetGiven;
     char plan[400];
-    std::snprintf(plan, sizeof plan,
-                  "meridian_cli: %s: %d entries, about %s in all (%s%s checking, %s starting %d "
-                  "workers, %s measuring: 3 x %d entries x %g s budget / %d jobs)",
-                  Options.Command, count, FormatDuration(estimate.Total()).c_str(),
-                  validating.c_str(), FormatDuration(estimate.Checks).c_str(),
-                  FormatDuration(estimate.Starts).c_str(), Options.Workers,
-                  FormatDuration(estimate.Measuring).c_str(), count, Options.BudgetSeconds, jobs);
+    if (toPrecision)
+        std::snprintf(
+            plan, sizeof plan,
+            "meridian_cli: %s: %d entries, %s%s checking, then measuring in stages of "
+            "%d workers a batch until each Bench interval is within +-%g %% or fixes its rank, "
+            "at most %s",
+            Options.Command, count, validating.c_str(), FormatDuration(estimate.Checks).c_str(),
+            std::min(jobs, Options.Workers), Options.PrecisionPercent,
+            FormatDuration(Options.MaxSeconds).c_str());
+    else
+        std::snprintf(plan, sizeof plan,
+                      "meridian_cli: %s: %d entries, about %s in all (%s%s checking, %s starting "
+                      "%d workers, %s measuring: 3 x %d entries x %g s budget / %d jobs)",
+                      Options.Command, count, FormatDuration(estimate.Total()).c_str(),
+                      validating.c_str(), FormatDuration(estimate.Checks).c_str(),
+                      FormatDuration(estimate.Starts).c_str(), Options.Workers,
+                      FormatDuration(estimate.Measuring).c_str(), count, Options.BudgetSeconds,
+                      jobs);
     Run.Progress.Note(plan);
 
     TRanking ranking;
@@ -217,14 +230,22 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
             }
         request.Baseline = 0;
         request.BudgetSeconds = Options.BudgetSeconds;
+        if (toPrecision) {
+            request.PrecisionPercent = Options.PrecisionPercent;
+            request.MaxSeconds = Options.MaxSeconds;
+        }
         request.Workers = Options.Workers;
         request.Jobs = jobs;
         request.GroupSize = Options.GroupSize;
         request.Seed = seed;
-        Run.Progress.Start(request.Workers);
+        Run.Progress.Start(toPrecision ? MaxLooks : request.Workers);
         request.Progress = [&](const TComparisonProgress& P) {
-            Run.Progress.Entry(P.Worker, "worker " + std::to_string(P.Worker) + " of " +
-                                             std::to_string(P.Workers) + " done");
+            if (toPrecision)
+                Run.Progress.Entry(P.Worker, "stage " + std::to_string(P.Worker) + " (at most " +
+                                                 std::to_string(P.Workers) + ")");
+            else
+                Run.Progress.Entry(P.Worker, "worker " + std::to_string(P.Worker) + " of " +
+                                                 std::to_string(P.Workers) + " done");
         };
         try {
             ranking.Comparison = RunComparison(request);
@@ -281,11 +302,52 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         Texts.BaselineDefault + ")")
         ->option_text("NAME");
     Subcommand
-        .add_option("--budget", Options.BudgetSeconds,
-                    std::string("Seconds of turns per entry and sub-benchmark (default ") + budget +
-                        "): " + Texts.BudgetCovers + "; a larger budget narrows the intervals")
+        .add_option_function<double>(
+            "--budget",
+            [&Options](const double& Seconds) {
+                Options.BudgetSeconds = Seconds;
+                Options.BudgetGiven = true;
+            },
+            std::string("A fixed budget instead of --precision: seconds of turns per entry and "
+                        "sub-benchmark, e.g. ") +
+                budget + ": " + Texts.BudgetCovers +
+                "; a larger budget narrows the intervals. Given, it overrides --precision and "
+                "--max-time")
         ->option_text("SECONDS")
         ->check(DecimalNumber(0.01, 3600.0));
+    char precision[32];
+    std::snprintf(precision, sizeof precision, "%g", Options.PrecisionPercent);
+    Subcommand
+        .add_option("--precision", Options.PrecisionPercent,
+                    std::string("Measure until each entry's Bench interval is within +-P % of its "
+                                "ratio (its half-width, relative), or overlaps no other entry's "
+                                "(default ") +
+                        precision + Texts.PrecisionReason +
+                        "). The rounds are taken in stages: stage s is s batches of --jobs fresh "
+                        "workers, each taking " +
+                        std::to_string(StageRounds) +
+                        " rounds per sub-benchmark (or one whole deal of the entries left, when "
+                        "longer); after "
+                        "each stage the intervals are computed again, and an entry that meets "
+                        "the precision or whose rank is fixed takes no more rounds (the baseline "
+                        "takes rounds while any entry does). Each of the at most " +
+                        std::to_string(MaxLooks) +
+                        " looks judges at the 99.75 % level (5 % shared among the looks), so "
+                        "the 95 % intervals reported are narrower than P. Ignored when --budget "
+                        "is given")
+        ->option_text("P")
+        ->check(DecimalNumber(0.01, 100.0));
+    Subcommand
+        .add_option("--max-time", Options.MaxSeconds,
+                    "The cap on measuring to --precision, in seconds (default " +
+                        std::to_string(static_cast<int>(DefaultMaxSeconds)) +
+                        "): the look after which it has passed, or the " +
+                        std::to_string(MaxLooks) +
+                        "th look, ends the run; an entry not settled then gets the verdict "
+                        "\"unsettled\" and a warning naming the load. Ignored when --budget is "
+                        "given")
+        ->option_text("SECONDS")
+        ->check(DecimalNumber(1.0, 86400.0));
     Subcommand
         .add_option("--jobs", Options.Jobs,
                     "Worker processes that measure side by side, each pinned to a CPU of its own "
@@ -345,6 +407,12 @@ TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
     context["meridian_command"] = Command;
     context["format_version"] = 1;
     context["seed"] = Ranking.Comparison.Seed;
+    // A run to a precision: what was asked and how many looks it took; null for a fixed budget.
+    const TComparisonResult& result = Ranking.Comparison;
+    const bool toPrecision = result.PrecisionPercent > 0;
+    context["precision"] = toPrecision ? TJson(result.PrecisionPercent) : TJson();
+    context["max_time"] = toPrecision ? TJson(result.MaxSeconds) : TJson();
+    context["looks"] = toPrecision ? TJson(result.Looks) : TJson();
     double load[3] = {0, 0, 0};
     const int got = ::getloadavg(load, 3);
     TJson loads = TJson::array();

@@ -16,13 +16,21 @@ namespace cli {
 constexpr int DefaultComparisonJobs = 8;
 // Upper bound of --workers.
 constexpr unsigned MaxWorkers = 4096;
+// --max-time when not given, for compare and rank alike.
+constexpr double DefaultMaxSeconds = 300;
 // Upper bound of --seed.
 constexpr unsigned long MaxSeed = 4294967295UL;
 
 struct TComparisonOptions {
     std::string Baseline;     // empty: the first selected entry
     double BudgetSeconds = 0; // per entry and sub-benchmark
-    int Jobs = 0;             // 0: MERIDIAN_JOBS, else DefaultJobs
+    // --budget given: a fixed budget, whatever --precision says.
+    bool BudgetGiven = false;
+    // The Bench interval's half-width asked, % of the ratio, and the cap on the measuring
+    // (TComparisonRequest::PrecisionPercent, MaxSeconds); used unless --budget is given.
+    double PrecisionPercent = 1;
+    double MaxSeconds = DefaultMaxSeconds;
+    int Jobs = 0; // 0: MERIDIAN_JOBS, else DefaultJobs
     int DefaultJobs = 1;
     int GroupSize = 0; // 0: every entry in every round
     int Workers = 256;
@@ -40,20 +48,21 @@ struct TComparisonOptions {
 // can be given (exit code 3).
 TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
 
-// The "context" fields of both: meridian_command, format_version, seed, load_avg, validated,
-// warnings.
+// The "context" fields of both: meridian_command, format_version, seed, precision, max_time and
+// looks (null for a fixed budget), load_avg, validated, warnings.
 TJson ComparisonContext(const TRanking& Ranking, const char* Command);
 
 // What the help of the options both take says differently for each: the baseline's default, what
-// the budget's time covers, and what --jobs adds at its end.
+// the budget's time covers, what --jobs adds at its end, and why --precision has its default.
 struct TComparisonOptionTexts {
     const char* BaselineDefault;
     const char* BudgetCovers;
     const char* JobsTail;
+    const char* PrecisionReason; // after the default of --precision, e.g. " %: why"
 };
 
-// --baseline, --budget, --jobs, --workers and --seed, bound to Options, whose values on entry are
-// the defaults the help shows.
+// --baseline, --budget, --precision, --max-time, --jobs, --workers and --seed, bound to Options,
+// whose values on entry are the defaults the help shows.
 void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                           const TComparisonOptionTexts& Texts);
 

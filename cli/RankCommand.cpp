@@ -17,6 +17,10 @@ TComparisonOptions Options = [] {
     options.DefaultJobs = DefaultComparisonJobs;
     options.GroupSize = 3;
     options.Workers = 64;
+    // A round holds the baseline and 3 others, so an entry takes a turn in 3 of every 76 rounds
+    // over the catalogue: 1 % for every entry would take about 25 times compare's rounds. The
+    // order is what rank is for; at 2 % two entries whose ratios differ by 4 % or more part.
+    options.PrecisionPercent = 2;
     options.Command = "rank";
     return options;
 }();
@@ -39,7 +43,11 @@ void AddRankOptions(CLI::App& Subcommand) {
                          {"default StrCopy_RTL_IA32; added when the filter leaves it out",
                           "the measurement takes about 3 x entries x budget / jobs seconds, after "
                           "the validation",
-                          "; validation uses as many, or every CPU"});
+                          "; validation uses as many, or every CPU",
+                          " %: a round holds the baseline and 3 others, so over the catalogue "
+                          "an entry takes a turn in 3 of 76 rounds; at 2 % entries whose ratios "
+                          "differ by 4 % or more are told apart, and a fixed rank settles an "
+                          "entry sooner"});
     Subcommand.add_flag("--no-validate", NoValidate,
                         "Skip the validation suite (the contract pass still runs); the output "
                         "then says that the ranking is not validated");

@@ -126,7 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"SeedWord", {"rank", "--seed", "any"}, "--seed"},
         TUsageCase{"NegativeSeed", {"compare", "--seed", "-3"}, "--seed"},
         TUsageCase{"SeedBeyond32Bits", {"compare", "--seed", "4294967296"}, "--seed"},
-        TUsageCase{"WorkersOfValidate", {"validate", "--workers", "2"}, "--workers"}),
+        TUsageCase{"WorkersOfValidate", {"validate", "--workers", "2"}, "--workers"},
+        TUsageCase{"ZeroPrecision", {"compare", "--precision", "0"}, "--precision"},
+        TUsageCase{"PrecisionWord", {"rank", "--precision", "fine"}, "--precision"},
+        TUsageCase{"PrecisionBeyondAll", {"compare", "--precision", "101"}, "--precision"},
+        TUsageCase{"NegativePrecision", {"rank", "--precision", "-1"}, "--precision"},
+        TUsageCase{"ZeroMaxTime", {"compare", "--max-time", "0"}, "--max-time"},
+        TUsageCase{"MaxTimeWord", {"rank", "--max-time", "long"}, "--max-time"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliRun, HelpListsEverySubcommandAndOption) {
@@ -288,6 +294,59 @@ TEST_F(CliRun, CompareAndRankNameTheirSeedInTheContext) {
                                  "the bootstrap's resamples", "not the machine's timing"})
             EXPECT_NE(help.Out.find(text), std::string::npos) << command << ": " << text;
     }
+}
+
+// Without --budget the run measures to --precision within --max-time; a --budget given fixes the
+// time whatever --precision says. The plan at the start (--progress) says which.
+TEST_F(CliRun, BudgetOverridesPrecision) {
+    const std::vector<std::string> common = {
+        "compare",    "--filter",    "^StrCopy_RVM_IA32_[23]_a$",
+        "--workers",  "2",           "--jobs",
+        "2",          "--precision", "0.5",
+        "--max-time", "2",           "--progress"};
+    std::vector<std::string> budget = common;
+    budget.insert(budget.end(), {"--budget", "0.01"});
+    const TRunResult fixed = Cli(budget);
+    ASSERT_EQ(fixed.ExitCode, 0) << fixed.Err;
+    EXPECT_NE(fixed.Err.find("3 x 2 entries x 0.01 s budget / 2 jobs"), std::string::npos)
+        << fixed.Err;
+    EXPECT_EQ(fixed.Err.find("in stages"), std::string::npos) << fixed.Err;
+    EXPECT_EQ(fixed.Out.find("unsettled"), std::string::npos) << fixed.Out;
+    EXPECT_NE(fixed.Out.find("over 2 worker process(es)"), std::string::npos) << fixed.Out;
+
+    std::vector<std::string> json = common;
+    json.insert(json.end(), {"--format", "json"});
+    const TRunResult staged = Cli(json);
+    ASSERT_EQ(staged.ExitCode, 0) << staged.Err;
+    const TJson context = TJson::parse(staged.Out)["context"];
+    EXPECT_EQ(context["precision"], 0.5) << context.dump();
+    EXPECT_EQ(context["max_time"], 2) << context.dump();
+    EXPECT_GE(context["looks"].get<int>(), 1) << context.dump();
+    EXPECT_LE(context["looks"].get<int>(), 20) << context.dump();
+    budget.insert(budget.end(), {"--format", "json"});
+    const TJson fixedContext = TJson::parse(Cli(budget).Out)["context"];
+    EXPECT_TRUE(fixedContext["precision"].is_null()) << fixedContext.dump();
+    EXPECT_TRUE(fixedContext["looks"].is_null()) << fixedContext.dump();
+    EXPECT_NE(
+        staged.Err.find("measuring in stages of 2 workers a batch until each Bench interval is "
+                        "within +-0.5 % or fixes its rank"),
+        std::string::npos)
+        << staged.Err;
+    EXPECT_EQ(staged.Err.find("s budget /"), std::string::npos) << staged.Err;
+
+    // What the help says of both, and the defaults.
+    const TRunResult compareHelp = Cli({"help", "compare"});
+    const TRunResult rankHelp = Cli({"help", "rank"});
+    for (const TRunResult* help : {&compareHelp, &rankHelp}) {
+        for (const char* text : {"--precision P", "--max-time SECONDS", "overrides --precision",
+                                 "(default 300)", "\"unsettled\"", "99.75 %"})
+            EXPECT_NE(help->Out.find(text), std::string::npos) << text << "\n" << help->Out;
+    }
+    EXPECT_NE(compareHelp.Out.find("its ratio (its half-width, relative), or overlaps no other "
+                                   "entry's (default 1 %"),
+              std::string::npos)
+        << compareHelp.Out;
+    EXPECT_NE(rankHelp.Out.find("(default 2 %"), std::string::npos) << rankHelp.Out;
 }
 
 TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) {
