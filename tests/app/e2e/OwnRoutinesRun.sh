@@ -1,35 +1,34 @@
 #!/usr/bin/env bash
 # A whole unattended validation with two own routines, without a display:
-#   OwnRoutinesRun.sh PROGRAM CHECKER PRINTING EXITING BLOCKING SIGNALLING
+#   OwnRoutinesRun.sh SHARED PROGRAM CHECKER BLOCKING
 # PRINTING is a sound routine whose constructor prints a line, EXITING one that calls exit(0),
-# BLOCKING one that blocks for ever, SIGNALLING one that sends SIGUSR1 to its parent (which
-# would end the program) at its first call.
-# PROGRAM -V with PRINTING, EXITING and SIGNALLING must judge the 75 catalogue entries as ever
-# (every one Passed, in catalogue order with its alignment digit, as CHECKER knows them), pass
-# Printing, fail Exiting and Signalling (the sandbox of its worker refuses the signal),
+# SIGNALLING one that sends SIGUSR1 to its parent (which would end the program) at its first
+# call, BLOCKING one that blocks for ever.
+# PROGRAM -C -V with the first three must judge the 75 catalogue entries as ever (every one
+# Passed, in catalogue order with its alignment digit, as CHECKER knows them), pass Printing,
+# fail Exiting and Signalling (the sandbox of its worker refuses the signal),
 # end with exit code 0, write both verdicts into the validation file and the summary, and leave
 # no process of the run behind (each shared object is copied to a name of this run's own, so a
 # leftover process can be told by its command line). Then PROGRAM -V with BLOCKING, ended by
 # SIGTERM while its validation workers run: it ends by that signal and takes every worker along.
+# The first run is the shared one SharedValidationRun.sh made in SHARED (-C -V with PRINTING,
+# EXITING and SIGNALLING; -C only deletes the old files there), which other tests check too.
 set -u
-program=$1 checker=$2 printing=$3 exiting=$4 blocking=$5 signalling=$6
+shared=$1 program=$2 checker=$3 blocking=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-cp "$printing" printing_$$.so && cp "$exiting" exiting_$$.so && cp "$blocking" blocking_$$.so &&
-  cp "$signalling" signalling_$$.so || exit 1
+cp "$blocking" blocking_$$.so || exit 1
 
-start=$(date +%s)
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -V \
-  --candidate "$work/printing_$$.so:MyCopy=Printing" \
-  --candidate "$work/exiting_$$.so:MyCopy=Exiting" \
-  --candidate "$work/signalling_$$.so:MyCopy=Signalling" > stdout.txt 2> stderr.txt
-rc=$?
-echo "exit code $rc after $(($(date +%s) - start)) s"
+[ -f "$shared/rc.txt" ] || { echo "FAIL: no shared run in $shared"; exit 1; }
+cp "$shared/stdout.txt" "$shared/stderr.txt" "$shared/left.txt" . || exit 1
+rc=$(cat "$shared/rc.txt")
+echo "exit code $rc"
 [ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc"; tail -20 stderr.txt; exit 1; }
 
 mapfile -t names < <("$checker" names)
 file=${names[0]:-}
+[ -n "${names[0]:-}" ] && file=$shared/$file
 [ -f "$file" ] || { echo "FAIL: no validation file $file"; ls; exit 1; }
 fail=0
 "$checker" validation "$file" "$(basename "$program")" Printing=Passed Exiting=Failed \
@@ -42,10 +41,8 @@ grep -q "Signalling made a system call a routine may not make: kill" stdout.txt 
   { echo "FAIL: the refused call is not said"; fail=1; }
 grep -q "MyStrCopy v1.2 loaded" "$file" && { echo "FAIL: the constructor's line is in the file"; fail=1; }
 
-sleep 1
-# The brackets keep grep from finding its own command line.
-left=$(grep -las -e "[p]rinting_$$" -e "[e]xiting_$$" -e "[s]ignalling_$$" /proc/[0-9]*/cmdline |
-  wc -l)
+# Looked for by the shared run one second after it ended.
+left=$(wc -l < left.txt)
 [ "$left" -eq 0 ] || { echo "FAIL: $left processes of the run are left"; fail=1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -V \

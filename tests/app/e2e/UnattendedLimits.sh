@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Unattended runs that meet what a script on a machine without a working display can meet:
-#   UnattendedLimits.sh PROGRAM CHECKER
+#   UnattendedLimits.sh PROGRAM CHECKER PIPED
 # 1. Standard output read by `head -n 1`, which goes after the first line: the run must still
-#    complete, write a validation file that CHECKER accepts and end with exit code 0.
+#    complete, write a validation file that CHECKER accepts and end with exit code 0. That run is
+#    the one tests/results/PipeRun.sh made in the folder PIPED (its exit code in rc.txt, what
+#    head got in first.txt), shared with the piped run's own checks.
 # 2. A file size limit (ulimit -f) below the size of the validation file: the save must fail as
 #    a write error, the message naming the file on standard error and exit code 1, instead of
 #    the program being ended by SIGXFSZ; the old file stays.
@@ -11,7 +13,7 @@
 #    that the file cannot be read, puts the message naming the file on standard error, prints
 #    no report line and no summary and ends with exit code 1 instead of waiting for a person.
 set -u
-program=$1 checker=$2
+program=$1 checker=$2 piped=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -21,13 +23,15 @@ validation_file=${names[0]}
 . "$(dirname "${BASH_SOURCE[0]}")/../../support/lib.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 1500 "$program" "$@"; }
 
-run -C -V 2> stderr.txt | head -n 1 > first.txt
-rc=${PIPESTATUS[0]}
+[ -f "$piped/rc.txt" ] || die "no piped run in $piped"
+rc=$(cat "$piped/rc.txt")
 echo "closed standard output: exit code $rc"
-[ "$rc" -eq 0 ] || { fail "exit code $rc with standard output closed"; cat stderr.txt; }
-[ "$(grep -c $'\t' first.txt)" -eq 1 ] || fail "head did not get the first report line"
-"$checker" validation "$validation_file" "$(basename "$program")" > check.txt ||
+[ "$rc" -eq 0 ] || { fail "exit code $rc with standard output closed"; cat "$piped/stderr.txt"; }
+[ "$(grep -c $'\t' "$piped/first.txt")" -eq 1 ] || fail "head did not get the first report line"
+"$checker" validation "$piped/$validation_file" "$(basename "$program")" > check.txt ||
   { fail "the validation file is not complete"; cat check.txt; }
+# The next runs start from that run's file, as after the piped run in this folder.
+cp -p "$piped/$validation_file" . 2> /dev/null || fail "the piped run left no $validation_file"
 
 old=$(cat "$validation_file")
 (ulimit -f 1 && run -V 2> stderr.txt) | cat > stdout.txt

@@ -11,7 +11,13 @@
 # Failed in the file, in the summary line and with what it did on standard error, the exit code
 # still 0, and no process of the run left behind (the object is copied to a name of this run's
 # own, so a leftover process can be told by its command line). It costs one entry more.
+#   UnattendedRun.sh --from FOLDER validation PROGRAM CHECKER
+# checks the shared run SharedValidationRun.sh made in FOLDER instead of making one: the same
+# checks, CHECKER given the own routines' verdicts from FOLDER/expected.txt, and the sequential
+# run (below, without own routines) compared with that run's catalogue lines.
 set -u
+from=""
+if [ "$1" = --from ]; then from=$2; shift 2; fi
 kind=$1 program=$2 checker=$3 exiting=${4:-}
 case $kind in
   validation) switch=-V ;;
@@ -25,16 +31,22 @@ cd "$work" || exit 1
 mapfile -t names < <("$checker" names)
 [ "${#names[@]}" -eq 3 ] || { echo "FAIL: no file names from $checker"; exit 1; }
 validation_file=${names[0]} benchmark_file=${names[1]} results_file=${names[2]}
-for f in "${names[@]}"; do printf 'an old block\r\n' > "$f"; done
 
 own=() expected=()
-if [ -n "$exiting" ]; then
-  cp "$exiting" "exiting_$$.so" || exit 1
-  own=(--candidate "$work/exiting_$$.so:MyCopy=Exiting") expected=(Exiting=Failed)
+if [ -n "$from" ]; then
+  cd "$from" && [ -f rc.txt ] || { echo "FAIL: no shared run in $from"; exit 1; }
+  mapfile -t expected < expected.txt
+  rc=$(cat rc.txt)
+else
+  for f in "${names[@]}"; do printf 'an old block\r\n' > "$f"; done
+  if [ -n "$exiting" ]; then
+    cp "$exiting" "exiting_$$.so" || exit 1
+    own=(--candidate "$work/exiting_$$.so:MyCopy=Exiting") expected=(Exiting=Failed)
+  fi
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -C "$switch" "${own[@]}" \
+    > stdout.txt 2> stderr.txt
+  rc=$?
 fi
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -C "$switch" "${own[@]}" \
-  > stdout.txt 2> stderr.txt
-rc=$?
 echo "exit code $rc"
 [ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc"; cat stderr.txt; exit 1; }
 
@@ -69,12 +81,19 @@ fi
 # The run above spreads the entries over worker processes (one per CPU unless MERIDIAN_JOBS says
 # otherwise); one entry after another in the program's own process must give the same block,
 # line for line, apart from the two header lines (the date and time, and the clock measured
-# at start-up).
+# at start-up). The shared run's own routines are left out of the sequential run and out of the
+# comparison.
 if [ "$kind" = validation ] && [ "${MERIDIAN_JOBS:-}" != 1 ]; then
-  mkdir sequential && cd sequential || exit 1
+  parallel=$PWD/$result
+  mkdir "$work/sequential" && cd "$work/sequential" || exit 1
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM MERIDIAN_JOBS=1 "$program" -C -V "${own[@]}" \
     > stdout.txt 2> stderr.txt || { echo "FAIL: sequential run failed"; cat stderr.txt; exit 1; }
-  if ! diff <(tail -n +3 "../$result") <(tail -n +3 "$result"); then
+  own_names=("${expected[@]%%=*}")
+  catalogue_lines() {
+    tail -n +3 "$1" | awk -F'\t' -v own="${own_names[*]}" \
+      'BEGIN { n = split(own, o, " "); for (i = 1; i <= n; i++) skip[o[i]] = 1 } !($1 in skip)'
+  }
+  if ! diff <(catalogue_lines "$parallel") <(catalogue_lines "$result"); then
     echo "FAIL: the parallel run's block differs from the sequential run's"
     exit 1
   fi
