@@ -23,7 +23,7 @@ void TRankingRows::Row(const std::string& Where, const TFlatObject* Row) {
         const auto high = NumberOf(*Row, "ratio_high");
         if (!ratio || !low || !high || *ratio <= 0 || !(*low <= *ratio && *ratio <= *high)) {
             FLeftOut.Add(0, Where + " (" + entry.Name +
-                                       ") has no ratio inside its interval ratio_low..ratio_high");
+                                ") has no ratio inside its interval ratio_low..ratio_high");
         } else {
             entry.Ratio = *ratio;
             entry.Low = *low;
