@@ -1,18 +1,10 @@
 #include "ContractCall.h"
+#include "SignalSafeText.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-// Appends Part to the zero-terminated Text without passing Size (no library call that a signal
-// handler may not make).
-void Append(char* Text, std::size_t Size, const char* Part) {
-    std::size_t length = std::strlen(Text);
-    while (*Part != 0 && length + 1 < Size)
-        Text[length++] = *Part++;
-    Text[length] = 0;
-}
 
 // Appends Value as Digits upper-case hexadecimal digits.
 void AppendHex(char* Text, std::size_t Size, std::uint32_t Value, int Digits) {
@@ -20,18 +12,18 @@ void AppendHex(char* Text, std::size_t Size, std::uint32_t Value, int Digits) {
     for (int i = 0; i < Digits; ++i)
         part[i] = "0123456789ABCDEF"[(Value >> (4 * (Digits - 1 - i))) & 15];
     part[Digits] = 0;
-    Append(Text, Size, part);
+    AppendSignalSafe(Text, Size, part);
 }
 
 // "NAME changed from BEFORE to AFTER", the values as four hexadecimal digits.
 void AppendChange(char* Text, std::size_t Size, const char* Name, std::uint32_t Before,
                   std::uint32_t After) {
     if (Text[0] != 0)
-        Append(Text, Size, ", ");
-    Append(Text, Size, Name);
-    Append(Text, Size, " changed from ");
+        AppendSignalSafe(Text, Size, ", ");
+    AppendSignalSafe(Text, Size, Name);
+    AppendSignalSafe(Text, Size, " changed from ");
     AppendHex(Text, Size, Before, 4);
-    Append(Text, Size, " to ");
+    AppendSignalSafe(Text, Size, " to ");
     AppendHex(Text, Size, After, 4);
 }
 
@@ -66,7 +58,7 @@ bool DescribeCheckedCallTrap(const TTrapRegisters& Registers, char* Text, std::s
                                    Registers.Edx & MxcsrControlBits,
                                    Registers.Ecx & MxcsrControlBits, Text, Size);
         if (Text[0] == 0)
-            Append(Text, Size, "Register contract broken");
+            AppendSignalSafe(Text, Size, "Register contract broken");
         return true;
     }
     if (Registers.Eip != reinterpret_cast<std::uintptr_t>(CheckedCallTrap))
@@ -91,16 +83,16 @@ bool DescribeCheckedCallTrap(const TTrapRegisters& Registers, char* Text, std::s
     for (int i = 0; i < 5; ++i)
         if (frame[i] != expected) {
             if (Text[0] != 0)
-                Append(Text, Size, ", ");
-            Append(Text, Size, Names[i]);
-            Append(Text, Size, " not preserved");
+                AppendSignalSafe(Text, Size, ", ");
+            AppendSignalSafe(Text, Size, Names[i]);
+            AppendSignalSafe(Text, Size, " not preserved");
         }
     if (Registers.Eflags & 0x400) {
         if (Text[0] != 0)
-            Append(Text, Size, ", ");
-        Append(Text, Size, "direction flag left set");
+            AppendSignalSafe(Text, Size, ", ");
+        AppendSignalSafe(Text, Size, "direction flag left set");
     }
     if (Text[0] == 0)
-        Append(Text, Size, "Register contract broken");
+        AppendSignalSafe(Text, Size, "Register contract broken");
     return true;
 }

@@ -1,4 +1,5 @@
 #include "FaultGuard.h"
+#include "SignalSafeText.h"
 
 #include "ContractCall.h"
 
@@ -97,27 +98,6 @@ TJumpPoint* SoundJumpPoint(int Signal) {
     return jump;
 }
 
-void Append(char* Text, std::size_t Size, const char* Part) {
-    std::size_t length = std::strlen(Text);
-    while (*Part != 0 && length + 1 < Size)
-        Text[length++] = *Part++;
-    Text[length] = 0;
-}
-
-void AppendNumber(char* Text, std::size_t Size, unsigned Value) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    char part[12];
-    for (int i = 0; i < n; ++i)
-        part[i] = digits[n - 1 - i];
-    part[n] = 0;
-    Append(Text, Size, part);
-}
-
 void FaultHandler(int Signal, siginfo_t* Info, void* Context) {
     TJumpPoint* jump = SoundJumpPoint(Signal);
     if (jump == nullptr) {
@@ -159,9 +139,9 @@ void TimeLimitHandler(int Signal, siginfo_t* Info, void* Context) {
     jump->Address = reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_EIP]);
     jump->Write = false;
     jump->Message[0] = 0;
-    Append(jump->Message, sizeof jump->Message, "Candidate did not return within ");
-    AppendNumber(jump->Message, sizeof jump->Message, ArmedSeconds);
-    Append(jump->Message, sizeof jump->Message, " seconds of processor time");
+    AppendSignalSafe(jump->Message, sizeof jump->Message, "Candidate did not return within ");
+    AppendSignalSafe(jump->Message, sizeof jump->Message, ArmedSeconds);
+    AppendSignalSafe(jump->Message, sizeof jump->Message, " seconds of processor time");
     siglongjmp(jump->Env, 1);
 }
 
@@ -207,22 +187,22 @@ void InstallHandlers() {
 
 void AppendSignalName(char* Text, std::size_t Size, int Signal) {
     if (Signal == TimeLimitSignal()) {
-        Append(Text, Size, "SIGRTMIN+2");
+        AppendSignalSafe(Text, Size, "SIGRTMIN+2");
         return;
     }
     const char* abbreviation = sigabbrev_np(Signal);
-    Append(Text, Size, "SIG");
-    Append(Text, Size, abbreviation != nullptr ? abbreviation : "?");
+    AppendSignalSafe(Text, Size, "SIG");
+    AppendSignalSafe(Text, Size, abbreviation != nullptr ? abbreviation : "?");
 }
 
 void AppendChange(char* Text, std::size_t Size, const char* Part, int Signal = 0) {
     if (Text[0] != 0)
-        Append(Text, Size, ", ");
+        AppendSignalSafe(Text, Size, ", ");
     if (Signal != 0) {
         AppendSignalName(Text, Size, Signal);
-        Append(Text, Size, " ");
+        AppendSignalSafe(Text, Size, " ");
     }
-    Append(Text, Size, Part);
+    AppendSignalSafe(Text, Size, Part);
 }
 
 // Puts back what the guard relies on and something inside the region may have changed (the
@@ -426,7 +406,7 @@ void LeaveGuardedRegion(int Signal, const void* Address, const char* Message) {
     jump->Address = const_cast<void*>(Address);
     jump->Write = false;
     jump->Message[0] = 0;
-    Append(jump->Message, sizeof jump->Message, Message);
+    AppendSignalSafe(jump->Message, sizeof jump->Message, Message);
     siglongjmp(jump->Env, 1);
 }
 

@@ -1,4 +1,5 @@
 #include "RoutineSandbox.h"
+#include "SignalSafeText.h"
 
 #include "FaultGuard.h"
 
@@ -28,45 +29,24 @@ bool Confined = false;
 char Who[96];
 std::vector<const char*> CallNames; // by number on i386; null where libseccomp knows none
 
-void Append(char* Text, std::size_t Size, const char* Part) {
-    std::size_t length = std::strlen(Text);
-    while (*Part != 0 && length + 1 < Size)
-        Text[length++] = *Part++;
-    Text[length] = 0;
-}
-
-void AppendNumber(char* Text, std::size_t Size, unsigned Value) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    char part[12];
-    for (int i = 0; i < n; ++i)
-        part[i] = digits[n - 1 - i];
-    part[n] = 0;
-    Append(Text, Size, part);
-}
-
 // A refused call: the routine's failure, named. Inside a guarded region the region ends as a
 // fault with this message; outside, the process says it on standard error and ends by SIGSYS
 // (blocked, the next refused call's SIGSYS takes its default action).
 void RefusedCall(int Signal, siginfo_t* Info, void*) {
     char text[128];
     text[0] = 0;
-    Append(text, sizeof text, Who);
-    Append(text, sizeof text, " ");
-    Append(text, sizeof text, RefusedCallText);
+    AppendSignalSafe(text, sizeof text, Who);
+    AppendSignalSafe(text, sizeof text, " ");
+    AppendSignalSafe(text, sizeof text, RefusedCallText);
     const int call = Info->si_syscall;
     if (call >= 0 && static_cast<std::size_t>(call) < CallNames.size() && CallNames[call])
-        Append(text, sizeof text, CallNames[call]);
+        AppendSignalSafe(text, sizeof text, CallNames[call]);
     else {
-        Append(text, sizeof text, "system call ");
-        AppendNumber(text, sizeof text, static_cast<unsigned>(call));
+        AppendSignalSafe(text, sizeof text, "system call ");
+        AppendSignalSafe(text, sizeof text, static_cast<unsigned>(call));
     }
     LeaveGuardedRegion(Signal, Info->si_call_addr, text);
-    Append(text, sizeof text, "\n");
+    AppendSignalSafe(text, sizeof text, "\n");
     ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
     (void)ignored;
     sigset_t sys;
@@ -181,7 +161,7 @@ void ConfineRoutineCode(const std::string& WhoText) {
     if (Confined)
         return;
     Who[0] = 0;
-    Append(Who, sizeof Who, WhoText.c_str());
+    AppendSignalSafe(Who, sizeof Who, WhoText.c_str());
     CallNames.assign(512, nullptr);
     for (int call = 0; call < static_cast<int>(CallNames.size()); ++call)
         CallNames[static_cast<std::size_t>(call)] =
