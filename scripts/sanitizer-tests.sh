@@ -14,6 +14,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # suite's, which SuiteTest runs here against the reference and the faulty fixtures, and its time
 # (about 70 % of the unit tests') is spent in the assembler routines the sanitizer cannot see.
 # Twice as many tests at once as CPUs against one slot per CPU, as scripts/test.sh explains.
-bash scripts/resource-spec.sh build-ubsan/cpus.json
+bash scripts/ctest-resources.sh build-ubsan/cpus.json
 ctest --test-dir build-ubsan -LE 'e2e|examples' -E 'CatalogueSuite' -j"$(($(nproc) * 2))" \
   --resource-spec-file "$PWD/build-ubsan/cpus.json" --output-on-failure

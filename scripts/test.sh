@@ -9,6 +9,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-bash scripts/resource-spec.sh build/cpus.json
+bash scripts/ctest-resources.sh build/cpus.json
 ctest --test-dir build -j"$(($(nproc) * 2))" --resource-spec-file "$PWD/build/cpus.json" \
   --output-on-failure "$@"

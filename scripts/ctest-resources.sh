@@ -2,7 +2,7 @@
 # Writes ctest's resource file for this machine: one "cpus" slot for each CPU this process may
 # run on (nproc follows taskset), so that tests marked RESOURCE_GROUPS cpus:1 never outnumber
 # the CPUs.
-#   resource-spec.sh FILE
+#   ctest-resources.sh FILE
 set -euo pipefail
 file=$1
 cpus=$(nproc)
