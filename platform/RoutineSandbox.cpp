@@ -88,6 +88,10 @@ void AddRules(scmp_filter_ctx C) {
                      SCMP_SYS(ppoll),    SCMP_SYS(ppoll_time64),   SCMP_SYS(_newselect),
                      SCMP_SYS(pselect6), SCMP_SYS(pselect6_time64)})
         Allow(C, call);
+    // A pipe between the worker and itself, which reaches nothing outside it: the sanitizers'
+    // runtime tells whether memory can be read by writing it into one.
+    for (int call : {SCMP_SYS(pipe), SCMP_SYS(pipe2)})
+        Allow(C, call);
     // Memory: the suite's guard pages and heap blocks, the allocator.
     for (int call : {SCMP_SYS(mmap), SCMP_SYS(mmap2), SCMP_SYS(munmap), SCMP_SYS(mprotect),
                      SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)})

@@ -243,6 +243,9 @@ TEST_F(ScoresFromKeptRounds, RankingJsonAndCsvShowTheSameFigures) {
 // columns (CSV: Table, Entry, bench, rank, rank_low, rank_high, relative, ...) are the figures
 // above.
 TEST_F(ScoresFromKeptRounds, TheReportShowsTheSameBench) {
+#ifndef MERIDIAN_REPORT
+    GTEST_SKIP() << "meridian_report is not built here";
+#else
     const TTemporaryFolder folder("meridian-scores");
     const std::pair<const char*, nlohmann::json> files[] = {
         {"rank", RankingBenchmarksJson(RankingOf(Result))},
@@ -274,6 +277,7 @@ TEST_F(ScoresFromKeptRounds, TheReportShowsTheSameBench) {
                 EXPECT_NEAR(found->second.second, x.Ratio, 5e-5) << command << ": " << x.Entry;
             }
     }
+#endif
 }
 
 } // namespace
