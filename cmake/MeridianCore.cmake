@@ -1,7 +1,7 @@
 # The core in layers. Each folder of the core is a library of its own (an OBJECT library, so its
-# sources are compiled once) that links only the layers below it and hands on its own folder as
-# its include path. A layer therefore sees the headers of the layers below it and no others: an
-# include of a higher layer from a lower one does not compile.
+# sources are compiled once) that links only the layers below it and hands on its header root
+# (below) as its include path. A layer therefore sees the headers of the layers below it and no
+# others: an include of a higher layer from a lower one does not compile.
 #
 #   meridian_platform     platform/    fault guard, checked call, performance counter, the
 #                                      program's own file
@@ -12,6 +12,14 @@
 #   meridian_sysinfo      sysinfo/     processor identification, environment texts -> platform
 #   meridian_results      results/     result files: names, blocks, safe writing   -> platform
 #
+# Includes are written from the source root with the folder in front ("platform/FaultGuard.h",
+# "bench/pane/ReportLines.h"), so a reader sees where a header lives. The source root itself is
+# on no include path: each folder's headers are linked into a header root of its own in the build
+# tree (build/include/<folder>/<folder>/...), and a target's include path is the header roots of
+# its own folder and of what it links. A folder's header root holds only the headers of that
+# folder and of its subfolders that are not targets of their own (bench/ does not hold
+# bench/pane/).
+#
 # The two variants of the core are archives of those objects plus the two pieces that differ:
 #   meridian_core          - the plain build; the reference routine starts at entry offset 0
 #   meridian_core_guarded  - the guarded build; reference routine at offset 8, our own guarded
@@ -20,6 +28,70 @@
 # the core links meridian_core (or _guarded) for the objects and meridian_<layer>_headers for the
 # headers of the layers it uses (meridian_core_headers: all of them); neither brings a layer's
 # objects a second time.
+
+# What counts as a header: what an #include of this project names (the catalogue's entry list
+# and the assembler modules' shared parts included).
+set(MERIDIAN_HEADER_PATTERNS *.h *.hpp *.inc *.def)
+
+# meridian_header_root(<out-var> [FOLDER <folder>] [WHOLE_TREE])
+# The header root of <folder> (relative to the source root; default: the current source folder),
+# made on first use: build/include/<folder with dots for slashes>/<folder>/<header>, one symbolic
+# link per header of the folder and of its subfolders, except the subfolders that have a
+# CMakeLists.txt of their own (they are targets of their own and have roots of their own), unless
+# WHOLE_TREE is given. The links follow the tree at every build: a header added or removed
+# re-runs CMake, which adds or removes its link. <out-var> is set to the root's path.
+function(meridian_header_root out_var)
+  cmake_parse_arguments(H "WHOLE_TREE" "FOLDER" "" ${ARGN})
+  if(NOT DEFINED H_FOLDER)
+    file(RELATIVE_PATH H_FOLDER ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  string(REPLACE "/" "." key "${H_FOLDER}")
+  set(root ${PROJECT_BINARY_DIR}/include/${key})
+  set(${out_var} ${root} PARENT_SCOPE)
+  get_property(done GLOBAL PROPERTY MERIDIAN_HEADER_ROOT_${key})
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY MERIDIAN_HEADER_ROOT_${key} TRUE)
+
+  set(folder ${PROJECT_SOURCE_DIR}/${H_FOLDER})
+  set(patterns)
+  foreach(pattern IN LISTS MERIDIAN_HEADER_PATTERNS)
+    list(APPEND patterns ${folder}/${pattern})
+  endforeach()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${folder} ${patterns})
+  if(NOT H_WHOLE_TREE)
+    # Subfolders that are targets of their own keep their headers out of this root.
+    file(GLOB_RECURSE own_targets RELATIVE ${folder} ${folder}/*/CMakeLists.txt)
+    foreach(own IN LISTS own_targets)
+      get_filename_component(subfolder ${own} DIRECTORY)
+      list(FILTER headers EXCLUDE REGEX "^${subfolder}/")
+    endforeach()
+  endif()
+
+  # Links left from headers that have gone, then a link for every header that has none.
+  set(links ${root}/${H_FOLDER})
+  file(GLOB_RECURSE old LIST_DIRECTORIES false RELATIVE ${links} ${links}/*)
+  foreach(link IN LISTS old)
+    if(NOT link IN_LIST headers)
+      file(REMOVE ${links}/${link})
+    endif()
+  endforeach()
+  foreach(header IN LISTS headers)
+    if(NOT IS_SYMLINK ${links}/${header})
+      get_filename_component(parent ${links}/${header} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${folder}/${header} ${links}/${header} SYMBOLIC)
+    endif()
+  endforeach()
+endfunction()
+
+# meridian_target_headers(<target> <PUBLIC|PRIVATE|INTERFACE> [FOLDER <folder>] [WHOLE_TREE])
+# The header root of <folder> (default: the current source folder) on <target>'s include path.
+function(meridian_target_headers target scope)
+  meridian_header_root(root ${ARGN})
+  target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
+endfunction()
 
 # The two variants of everything that depends on the core: "plain" (no suffix) and "guarded"
 # (suffix _guarded, MERIDIAN_GUARDED_BUILD=1).
@@ -39,13 +111,16 @@ function(meridian_variant_info variant suffix_var guard_var)
 endfunction()
 
 # meridian_add_layer(<layer> SOURCES <files...> [LINK <lower layers' targets...>])
-# The layer meridian_<layer>: its sources, compiled once; its folder as the public include path;
+# The layer meridian_<layer>: its sources, compiled once; its folder's header root as the public
+# include path;
 # the layers below it. Also meridian_<layer>_headers, the layer's usage requirements without its
 # objects, for code above the core. The archives keep the layers in the order they were added.
 function(meridian_add_layer layer)
   cmake_parse_arguments(L "" "" "SOURCES;LINK" ${ARGN})
   set(target meridian_${layer})
   add_library(${target} OBJECT ${L_SOURCES})
+  meridian_target_headers(${target} PUBLIC)
+  # The folder itself, while includes by bare names remain.
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LINK})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
