@@ -1,14 +1,14 @@
 // "Benchmark", "Benchmark All", "Spread Test", "Validate Benchmark" and "Clean".
-#include "MainUnit.h"
+#include "app/MainUnit.h"
 
-#include "OwnRoutineRuns.h"
-#include "RadioGroup.h"
+#include "app/OwnRoutineRuns.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
-#include "OwnRoutines.h"
-#include "ReportAnalysis.h"
-#include "ReportLineShapes.h"
-#include "ResultBlocks.h"
+#include "bench/pane/ReportAnalysis.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "results/ReportLineShapes.h"
+#include "results/ResultBlocks.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "ChartWindow.h"
+#include "app/ChartWindow.h"
 
-#include "BenchmarkChart.h"
-#include "ExceptionDisplay.h"
-#include "MainUnit.h"
-#include "ReportChartData.h"
-#include "ReportTables.h"
-#include "ResultFileReader.h"
+#include "app/ExceptionDisplay.h"
+#include "app/MainUnit.h"
+#include "charts/BenchmarkChart.h"
+#include "report/ReportChartData.h"
+#include "report/ReportTables.h"
+#include "results/ResultFileReader.h"
 
 #include <QAction>
 #include <QChart>

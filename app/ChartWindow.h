@@ -5,7 +5,7 @@
 // goes back.
 #pragma once
 
-#include "ChartBars.h"
+#include "charts/ChartBars.h"
 
 #include <QWidget>
 

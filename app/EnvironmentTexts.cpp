@@ -1,7 +1,7 @@
-#include "EnvironmentTexts.h"
+#include "app/EnvironmentTexts.h"
 
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
 
 TEnvironmentTexts SystemEnvironmentTexts() {
     TEnvironmentTexts texts;

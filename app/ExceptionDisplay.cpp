@@ -1,4 +1,4 @@
-#include "ExceptionDisplay.h"
+#include "app/ExceptionDisplay.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,13 +1,13 @@
 // The controls of the main window at their designed places (left, top, width, height in pixels
 // of the client area).
-#include "MainUnit.h"
+#include "app/MainUnit.h"
 
-#include "ChartWindow.h"
-#include "ExceptionDisplay.h"
-#include "RadioGroup.h"
+#include "app/ChartWindow.h"
+#include "app/ExceptionDisplay.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
-#include "OwnRoutines.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
 
 #include <QFileDialog>
 #include <QFrame>

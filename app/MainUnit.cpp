@@ -1,18 +1,18 @@
-#include "MainUnit.h"
+#include "app/MainUnit.h"
 
-#include "ExceptionDisplay.h"
-#include "OwnRoutineRuns.h"
-#include "ProgramFile.h"
-#include "RadioGroup.h"
-#include "ResultBlocks.h"
-#include "ResultTexts.h"
-#include "ThreadPriority.h"
+#include "app/ExceptionDisplay.h"
+#include "app/OwnRoutineRuns.h"
+#include "app/RadioGroup.h"
+#include "app/ThreadPriority.h"
+#include "platform/ProgramFile.h"
+#include "results/ResultBlocks.h"
+#include "results/ResultTexts.h"
 
-#include "BenchmarkData.h"
-#include "Catalogue.h"
-#include "OwnRoutines.h"
-#include "ParallelValidation.h"
-#include "ValidationSuite.h"
+#include "bench/BenchmarkData.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "validation/ParallelValidation.h"
+#include "validation/ValidationSuite.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,12 +2,12 @@
 // handlers behind them.
 #pragma once
 
-#include "BenchmarkMeasurement.h"
-#include "EntryValidation.h"
-#include "EnvironmentTexts.h"
-#include "ReportView.h"
-#include "ResultBoxes.h"
-#include "TextLines.h"
+#include "app/EnvironmentTexts.h"
+#include "app/ReportView.h"
+#include "bench/BenchmarkMeasurement.h"
+#include "bench/pane/ResultBoxes.h"
+#include "results/TextLines.h"
+#include "validation/EntryValidation.h"
 
 #include <QEvent>
 #include <QWidget>

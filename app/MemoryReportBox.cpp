@@ -1,8 +1,8 @@
-#include "MemoryReportBox.h"
+#include "app/MemoryReportBox.h"
 
-#include "ExceptionDisplay.h"
+#include "app/ExceptionDisplay.h"
 
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 #include <QApplication>
 #include <QMessageBox>

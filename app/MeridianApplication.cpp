@@ -1,6 +1,6 @@
-#include "MeridianApplication.h"
+#include "app/MeridianApplication.h"
 
-#include "ExceptionDisplay.h"
+#include "app/ExceptionDisplay.h"
 
 TMeridianApplication::TMeridianApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -1,10 +1,10 @@
-#include "OwnRoutineRuns.h"
+#include "app/OwnRoutineRuns.h"
 
-#include "BenchmarkData.h"
-#include "Catalogue.h"
-#include "ContractCheck.h"
-#include "OwnRoutines.h"
-#include "SuiteVerdict.h"
+#include "bench/BenchmarkData.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "validation/ContractCheck.h"
+#include "validation/SuiteVerdict.h"
 
 #include <cstdio>
 #include <map>

@@ -3,8 +3,8 @@
 // line only.
 #pragma once
 
-#include "BenchmarkMeasurement.h"
-#include "EntryWorker.h"
+#include "bench/BenchmarkMeasurement.h"
+#include "candidates/EntryWorker.h"
 
 // The jobs a worker of the window program does for it.
 const TEntryJobs& WindowEntryJobs();

@@ -1,6 +1,6 @@
-#include "PlatformChoice.h"
+#include "app/PlatformChoice.h"
 
-#include "ProcessHelper.h"
+#include "platform/ProcessHelper.h"
 
 #include <QGuiApplication>
 

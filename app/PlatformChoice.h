@@ -7,7 +7,7 @@
 // forever, so the program refuses to start instead.
 #pragma once
 
-#include "Switches.h"
+#include "app/Switches.h"
 
 #include <functional>
 #include <string>

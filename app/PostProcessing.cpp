@@ -1,8 +1,8 @@
 // WM_POSTPROCESSING: the unattended run asked for on the command line.
-#include "MainUnit.h"
+#include "app/MainUnit.h"
 
-#include "ExceptionDisplay.h"
-#include "Switches.h"
+#include "app/ExceptionDisplay.h"
+#include "app/Switches.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "RadioGroup.h"
+#include "app/RadioGroup.h"
 
-#include "ExceptionDisplay.h"
+#include "app/ExceptionDisplay.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

@@ -1,6 +1,6 @@
-#include "ReportView.h"
+#include "app/ReportView.h"
 
-#include "StandardOutputEcho.h"
+#include "results/StandardOutputEcho.h"
 
 #include <QHelpEvent>
 #include <QMetaObject>

@@ -8,7 +8,7 @@
 // run (the owner calls it) and, for anything else, once the event loop runs again.
 #pragma once
 
-#include "ReportLines.h"
+#include "bench/pane/ReportLines.h"
 
 #include <QPlainTextEdit>
 

@@ -1,4 +1,4 @@
-#include "Switches.h"
+#include "app/Switches.h"
 
 #include <cctype>
 

@@ -1,13 +1,13 @@
 // "Validate" and "Validate All".
-#include "MainUnit.h"
+#include "app/MainUnit.h"
 
-#include "OwnRoutineRuns.h"
-#include "RadioGroup.h"
+#include "app/OwnRoutineRuns.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
-#include "OwnRoutines.h"
-#include "ReportLineShapes.h"
-#include "ResultBlocks.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "results/ReportLineShapes.h"
+#include "results/ResultBlocks.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "BenchmarkData.h"
+#include "bench/BenchmarkData.h"
 
 constinit TBenchmarkStrings SourceStringArraySubBench1;
 constinit TBenchmarkStrings DestinationStringArraySubBench1;

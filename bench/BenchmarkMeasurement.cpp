@@ -1,6 +1,6 @@
-#include "BenchmarkMeasurement.h"
+#include "bench/BenchmarkMeasurement.h"
 
-#include "SubBenchmarks.h"
+#include "bench/SubBenchmarks.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "CodePlacement.h"
+#include "bench/CodePlacement.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

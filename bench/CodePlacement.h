@@ -16,7 +16,7 @@
 // runs each copy through the whole contract); own routines from shared objects are not copied.
 #pragma once
 
-#include "StrCopyContract.h"
+#include "candidates/StrCopyContract.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,17 +2,17 @@
 // or in worker processes, the result evaluated. The pieces: ComparisonTurns.h (rounds, turns,
 // calibration), ComparisonPlacement.h, ComparisonWorkers.h (with ComparisonRecords.h and
 // ComparisonWatch.h) and ComparisonEvaluation.cpp.
-#include "Comparison.h"
+#include "bench/Comparison.h"
 
-#include "Catalogue.h"
-#include "ComparisonStopping.h"
-#include "ComparisonTurns.h"
-#include "ComparisonWorkers.h"
-#include "FaultGuard.h"
-#include "OwnRoutines.h"
-#include "PerformanceCounter.h"
-#include "SubBenchmarkWorkloads.h"
-#include "SubBenchmarks.h"
+#include "bench/ComparisonStopping.h"
+#include "bench/ComparisonTurns.h"
+#include "bench/ComparisonWorkers.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/FaultGuard.h"
+#include "platform/PerformanceCounter.h"
 
 #include <sched.h>
 

@@ -58,8 +58,8 @@
 // "MyStrCopy did not return within 300 seconds".
 #pragma once
 
-#include "ComparisonStatistics.h"
-#include "StrCopyContract.h"
+#include "bench/ComparisonStatistics.h"
+#include "candidates/StrCopyContract.h"
 
 #include <algorithm>
 #include <cstdint>

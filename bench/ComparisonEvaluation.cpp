@@ -1,10 +1,10 @@
 // EvaluateComparison: from a result's turns to its outcomes (times, scores, ratios, verdicts)
 // and the Bench of each entry.
-#include "Comparison.h"
+#include "bench/Comparison.h"
 
-#include "BenchmarkData.h"
-#include "ComparisonTurns.h"
-#include "SubBenchmarkFrame.h"
+#include "bench/BenchmarkData.h"
+#include "bench/ComparisonTurns.h"
+#include "bench/SubBenchmarkFrame.h"
 
 #include <algorithm>
 #include <cmath>

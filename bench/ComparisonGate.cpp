@@ -1,13 +1,13 @@
-#include "ComparisonGate.h"
+#include "bench/ComparisonGate.h"
 
-#include "CodePlacement.h"
-#include "ContractCheck.h"
-#include "FaultGuard.h"
-#include "ForkedWorkers.h"
-#include "OwnRoutines.h"
-#include "StandAloneCode.h"
-#include "SubBenchmarks.h"
-#include "WallLimit.h"
+#include "bench/CodePlacement.h"
+#include "bench/ForkedWorkers.h"
+#include "bench/StandAloneCode.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/FaultGuard.h"
+#include "platform/WallLimit.h"
+#include "validation/ContractCheck.h"
 
 #include <unistd.h>
 

@@ -16,7 +16,7 @@
 // copies read something else and fail there). Otherwise it runs where it was loaded.
 #pragma once
 
-#include "Comparison.h"
+#include "bench/Comparison.h"
 
 #include <string>
 #include <vector>

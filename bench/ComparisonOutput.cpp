@@ -1,7 +1,7 @@
-#include "ComparisonOutput.h"
+#include "bench/ComparisonOutput.h"
 
-#include "CsvField.h"
-#include "Ranking.h"
+#include "bench/CsvField.h"
+#include "bench/Ranking.h"
 
 #include <nlohmann/json.hpp>
 

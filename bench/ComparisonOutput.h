@@ -1,7 +1,7 @@
 // A comparison's result as Google Benchmark JSON rows, as a text table and as CSV.
 #pragma once
 
-#include "Comparison.h"
+#include "bench/Comparison.h"
 
 #include <nlohmann/json_fwd.hpp>
 

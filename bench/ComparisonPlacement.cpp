@@ -1,4 +1,4 @@
-#include "ComparisonPlacement.h"
+#include "bench/ComparisonPlacement.h"
 
 #include <algorithm>
 #include <random>

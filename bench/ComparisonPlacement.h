@@ -2,8 +2,8 @@
 // TComparisonRequest::PlaceCode and CodePlacement.h), and how the result keeps it.
 #pragma once
 
-#include "CodePlacement.h"
-#include "Comparison.h"
+#include "bench/CodePlacement.h"
+#include "bench/Comparison.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ComparisonRecords.h"
+#include "bench/ComparisonRecords.h"
 
-#include "SubBenchmarks.h"
+#include "bench/SubBenchmarks.h"
 
 #include <cstring>
 #include <exception>

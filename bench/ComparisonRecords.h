@@ -6,8 +6,8 @@
 // type. Both ends are the same program, so the records go as their bytes.
 #pragma once
 
-#include "Comparison.h"
-#include "ComparisonPlacement.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonPlacement.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ComparisonStatistics.h"
+#include "bench/ComparisonStatistics.h"
 
 #include <algorithm>
 #include <cmath>

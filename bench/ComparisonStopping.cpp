@@ -1,4 +1,4 @@
-#include "ComparisonStopping.h"
+#include "bench/ComparisonStopping.h"
 
 #include <algorithm>
 #include <cmath>

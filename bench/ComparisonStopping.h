@@ -14,7 +14,7 @@
 // the ordinary 95 % ones.
 #pragma once
 
-#include "ComparisonStatistics.h"
+#include "bench/ComparisonStatistics.h"
 
 #include <functional>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "ComparisonTurns.h"
+#include "bench/ComparisonTurns.h"
 
-#include "BenchmarkData.h"
-#include "ComparisonGate.h"
-#include "ComparisonWatch.h"
-#include "FaultGuard.h"
-#include "PerformanceCounter.h"
-#include "SubBenchmarkWorkloads.h"
-#include "TimedRepeat.h"
+#include "bench/BenchmarkData.h"
+#include "bench/ComparisonGate.h"
+#include "bench/ComparisonWatch.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/TimedRepeat.h"
+#include "platform/FaultGuard.h"
+#include "platform/PerformanceCounter.h"
 
 #include <sched.h>
 #include <sys/resource.h>

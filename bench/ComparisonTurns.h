@@ -3,8 +3,8 @@
 // worker (ComparisonWorkers.h) or the caller (one worker, every routine already loaded).
 #pragma once
 
-#include "Comparison.h"
-#include "ComparisonPlacement.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonPlacement.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ComparisonWatch.h"
+#include "bench/ComparisonWatch.h"
 
-#include "WallLimit.h"
+#include "platform/WallLimit.h"
 
 #include <sys/mman.h>
 

@@ -1,13 +1,13 @@
-#include "ComparisonWorkers.h"
+#include "bench/ComparisonWorkers.h"
 
-#include "ComparisonRecords.h"
-#include "ComparisonTurns.h"
-#include "ComparisonWatch.h"
-#include "FaultGuard.h"
-#include "ForkedWorkers.h"
-#include "OwnRoutines.h"
-#include "SubBenchmarks.h"
-#include "WallLimit.h"
+#include "bench/ComparisonRecords.h"
+#include "bench/ComparisonTurns.h"
+#include "bench/ComparisonWatch.h"
+#include "bench/ForkedWorkers.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/FaultGuard.h"
+#include "platform/WallLimit.h"
 
 #include <sched.h>
 #include <unistd.h>

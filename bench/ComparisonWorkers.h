@@ -4,7 +4,7 @@
 // entry's routine raises EComparisonFailure for that entry. Own routines are loaded only here.
 #pragma once
 
-#include "Comparison.h"
+#include "bench/Comparison.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "CsvField.h"
+#include "bench/CsvField.h"
 
 std::string QuoteCsvField(const std::string& Text) {
     if (Text.find_first_of(",\"\r\n") == std::string::npos)

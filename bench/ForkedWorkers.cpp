@@ -1,8 +1,8 @@
-#include "ForkedWorkers.h"
+#include "bench/ForkedWorkers.h"
 
-#include "JobCount.h"
-#include "OwnRoutines.h"
-#include "ProcessHelper.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/JobCount.h"
+#include "platform/ProcessHelper.h"
 
 #include <poll.h>
 #include <sched.h>

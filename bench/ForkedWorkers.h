@@ -13,8 +13,8 @@
 // the child ends with _exit(0)), so the caller's buffered output is never written twice.
 #pragma once
 
-#include "JobCount.h" // AffinityCpus, the CPUs the workers are pinned to
-#include "ProcessHelper.h"
+#include "platform/JobCount.h" // AffinityCpus, the CPUs the workers are pinned to
+#include "platform/ProcessHelper.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "Ranking.h"
+#include "bench/Ranking.h"
 
-#include "ComparisonOutput.h"
-#include "CsvField.h"
+#include "bench/ComparisonOutput.h"
+#include "bench/CsvField.h"
 
 #include <nlohmann/json.hpp>
 

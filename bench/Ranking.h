@@ -7,8 +7,8 @@
 // range; the fastest entries are those that no other entry beats decisively (rank_low 1).
 #pragma once
 
-#include "Comparison.h"
-#include "ComparisonStatistics.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonStatistics.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,4 +1,4 @@
-#include "StandAloneCode.h"
+#include "bench/StandAloneCode.h"
 
 #include <elf.h>
 #include <link.h>

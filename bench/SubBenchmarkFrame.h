@@ -1,11 +1,11 @@
 // The frame the three sub-benchmarks share: counter, repeats, fastest repeat, score.
 #pragma once
 
-#include "FaultGuard.h"
-#include "PerformanceCounter.h"
-#include "SubBenchmarkWorkloads.h"
-#include "SubBenchmarks.h"
-#include "TimedRepeat.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarks.h"
+#include "bench/TimedRepeat.h"
+#include "platform/FaultGuard.h"
+#include "platform/PerformanceCounter.h"
 
 #include <cstdint>
 

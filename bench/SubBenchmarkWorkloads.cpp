@@ -1,7 +1,7 @@
-#include "SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarkWorkloads.h"
 
-#include "BenchmarkData.h"
-#include "SubBenchmarks.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarks.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,9 +1,9 @@
-#include "SubBenchmarks.h"
+#include "bench/SubBenchmarks.h"
 
-#include "BenchmarkData.h"
-#include "CheckedStrCopy.h"
-#include "StrCopyContract.h"
-#include "SubBenchmarkFrame.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkFrame.h"
+#include "candidates/CheckedStrCopy.h"
+#include "candidates/StrCopyContract.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,8 +4,8 @@
 // backwards are caught the same way wherever time is taken.
 #pragma once
 
-#include "PerformanceCounter.h"
-#include "SubBenchmarks.h"
+#include "bench/SubBenchmarks.h"
+#include "platform/PerformanceCounter.h"
 
 #include <cstdint>
 

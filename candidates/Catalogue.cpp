@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +8,7 @@ TStrCopyFunction StrCopyFunction = &StrCopy;
 extern "C" {
 #define MERIDIAN_REFERENCE_ENTRY(Name, Routine)
 #define MERIDIAN_CANDIDATE_ENTRY(Routine) STRCOPY_ROUTINE Routine(char* Dest, const char* Source);
-#include "Catalogue.def"
+#include "candidates/Catalogue.def"
 #undef MERIDIAN_REFERENCE_ENTRY
 #undef MERIDIAN_CANDIDATE_ENTRY
 }
@@ -19,7 +19,7 @@ namespace {
 enum TEntryIndex : int {
 #define MERIDIAN_REFERENCE_ENTRY(Name, Routine) ix##Name,
 #define MERIDIAN_CANDIDATE_ENTRY(Routine) ix##Routine,
-#include "Catalogue.def"
+#include "candidates/Catalogue.def"
 #undef MERIDIAN_REFERENCE_ENTRY
 #undef MERIDIAN_CANDIDATE_ENTRY
 };
@@ -27,7 +27,7 @@ enum TEntryIndex : int {
 const TCatalogueEntry Entries[CatalogueCount] = {
 #define MERIDIAN_REFERENCE_ENTRY(Name, Routine) {ix##Name, #Name, &Routine},
 #define MERIDIAN_CANDIDATE_ENTRY(Routine) {ix##Routine, #Routine, &Routine},
-#include "Catalogue.def"
+#include "candidates/Catalogue.def"
 #undef MERIDIAN_REFERENCE_ENTRY
 #undef MERIDIAN_CANDIDATE_ENTRY
 };

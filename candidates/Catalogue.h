@@ -1,7 +1,7 @@
 // The fixed catalogue of candidates and the selection operation.
 #pragma once
 
-#include "StrCopyContract.h"
+#include "candidates/StrCopyContract.h"
 
 #include <span>
 
@@ -15,7 +15,7 @@ struct TCatalogueEntry {
 constexpr int CatalogueCount = 0
 #define MERIDIAN_REFERENCE_ENTRY(Name, Routine) +1
 #define MERIDIAN_CANDIDATE_ENTRY(Routine) +1
-#include "Catalogue.def"
+#include "candidates/Catalogue.def"
 #undef MERIDIAN_REFERENCE_ENTRY
 #undef MERIDIAN_CANDIDATE_ENTRY
     ;

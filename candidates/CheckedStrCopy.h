@@ -1,8 +1,8 @@
 // The current candidate called with its register contract checked.
 #pragma once
 
-#include "ContractCall.h"
-#include "StrCopyContract.h"
+#include "candidates/StrCopyContract.h"
+#include "platform/ContractCall.h"
 
 #include <type_traits>
 

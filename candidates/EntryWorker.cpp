@@ -1,8 +1,8 @@
-#include "EntryWorker.h"
+#include "candidates/EntryWorker.h"
 
-#include "OwnRoutines.h"
-#include "ProcessHelper.h"
-#include "WallLimit.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/ProcessHelper.h"
+#include "platform/WallLimit.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "OwnRoutines.h"
+#include "candidates/OwnRoutines.h"
 
-#include "RoutineSandbox.h"
+#include "platform/RoutineSandbox.h"
 
 #include <cerrno>
 #include <climits>

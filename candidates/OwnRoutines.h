@@ -13,7 +13,7 @@
 // loaded when it is first needed, so a worker that never runs it never loads it.
 #pragma once
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <cstdint>
 #include <deque>

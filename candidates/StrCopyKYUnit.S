@@ -14,7 +14,7 @@
  * zero at an odd position was written by the word store and needs nothing but the return
  * (label 4 of the group).
  */
-#include "Placement.inc"
+#include "candidates/Placement.inc"
 
 /* One pair step at position j with register R: `r` is its low word, `rl`/`rh` its two bytes,
  * and R is zero on entry. The last pair of the first group passes next=1: its branch goes on

@@ -5,7 +5,7 @@
  * tested after it was stored, so the terminator is written like any other byte and nothing past
  * it is read. Dest is kept on the stack for the result.
  */
-#include "Placement.inc"
+#include "candidates/Placement.inc"
 
     .macro STRCOPY_NUX_IA32_1_BODY
     push eax                            /* Dest, for the result */

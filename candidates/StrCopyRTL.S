@@ -9,8 +9,8 @@
  * The entry offset differs between the plain (0) and the guarded (8) build; the build passes
  * MERIDIAN_RTL_ENTRY_OFFSET.
  */
-#include "Placement.inc"
-#include "StrCopyRTLBody.inc"
+#include "candidates/Placement.inc"
+#include "candidates/StrCopyRTLBody.inc"
 
     .text
     COPY StrCopy, MERIDIAN_RTL_ENTRY_OFFSET, STRCOPY_RTL_BODY

@@ -12,7 +12,7 @@
  *
  * StrCopy_RVM_IA32_3 is byte for byte StrCopy_RVM_IA32_2: both are assembled from one body.
  */
-#include "Placement.inc"
+#include "candidates/Placement.inc"
 
 /* 110 bytes. ESI holds Source; ECX is the index I into both strings, starting at -1 so that
  * each step can raise it before use. After the eighth step the byte just copied is compared

@@ -25,7 +25,7 @@
  *   StrCopy_TQZ_IA32_9 127  as IA32_6, but inc for the byte loop's advance of D (as PAS_4),
  *                           and the zero at D[2] stored by moving D on by 2 into the D[0] exit
  */
-#include "Placement.inc"
+#include "candidates/Placement.inc"
 
 /* Single-byte copy of position pos: load zero-extended, store, leave through `exit` at the
  * terminator. */

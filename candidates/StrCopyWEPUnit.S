@@ -8,8 +8,8 @@
  * known to belong to the string, and a word is loaded only after its first byte was found
  * non-zero.
  */
-#include "Placement.inc"
-#include "StrCopyRTLBody.inc"
+#include "candidates/Placement.inc"
+#include "candidates/StrCopyRTLBody.inc"
 
 /* StrCopy_Wep_Pas_1 (484 bytes): 32 byte copies per iteration. EBX holds Dest for the result,
  * ECX the distance; each byte goes through EDX, zero-extended, and is tested after its store,

@@ -1,4 +1,4 @@
-#include "BenchmarkChart.h"
+#include "charts/BenchmarkChart.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>

@@ -2,8 +2,8 @@
 // through these functions, so a chart looks the same on screen and in a file.
 #pragma once
 
-#include "ChartBars.h"
-#include "RelativeChartData.h"
+#include "charts/ChartBars.h"
+#include "charts/RelativeChartData.h"
 
 #include <QSize>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ChartBars.h"
+#include "charts/ChartBars.h"
 
 #include <algorithm>
 #include <set>

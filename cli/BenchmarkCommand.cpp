@@ -2,20 +2,20 @@
 // Benchmark's format, one run per entry, sub-benchmark and repetition, and with --repetitions
 // the aggregates Google Benchmark writes (mean, median, standard deviation, coefficient of
 // variation) so that its comparison tool can run its U test.
-#include "BenchmarkData.h"
-#include "BenchmarkMeasurement.h"
-#include "BenchmarkStatistics.h"
-#include "CliCommand.h"
-#include "EntrySelection.h"
-#include "FastestRepeats.h"
-#include "OptionValues.h"
-#include "OwnRoutineGate.h"
-#include "OwnRoutines.h"
-#include "Progress.h"
-#include "ReportLineShapes.h"
-#include "ResultTexts.h"
-#include "SubBenchmarkWorkloads.h"
-#include "SubBenchmarks.h"
+#include "bench/BenchmarkData.h"
+#include "bench/BenchmarkMeasurement.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/BenchmarkStatistics.h"
+#include "cli/CliCommand.h"
+#include "cli/EntrySelection.h"
+#include "cli/FastestRepeats.h"
+#include "cli/OptionValues.h"
+#include "cli/OwnRoutineGate.h"
+#include "cli/Progress.h"
+#include "results/ReportLineShapes.h"
+#include "results/ResultTexts.h"
 
 #include <algorithm>
 #include <map>

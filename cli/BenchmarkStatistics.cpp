@@ -1,4 +1,4 @@
-#include "BenchmarkStatistics.h"
+#include "cli/BenchmarkStatistics.h"
 
 #include <algorithm>
 #include <charconv>

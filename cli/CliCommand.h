@@ -2,8 +2,8 @@
 // the list every subcommand is registered in (Subcommands.cpp; one entry adds a subcommand).
 #pragma once
 
-#include "CliReport.h"
-#include "EntryWorker.h"
+#include "candidates/EntryWorker.h"
+#include "cli/CliReport.h"
 
 #include <CLI/CLI.hpp>
 #include <functional>

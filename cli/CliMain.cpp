@@ -1,20 +1,20 @@
 // meridian_cli: the catalogue, the validation suite, the contract check and the benchmark for
 // scripts and routine authors, without a window.
-#include "CliCommand.h"
-#include "EntrySelection.h"
-#include "MachineContext.h"
-#include "OptionValues.h"
-#include "OwnRoutines.h"
-#include "Progress.h"
-#include "ResultBlock.h"
-#include "ResultFileSignals.h"
-#include "ResultTexts.h"
-#include "RoutineSandbox.h"
-#include "RunOutput.h"
-#include "WorkerStart.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/CliCommand.h"
+#include "cli/EntrySelection.h"
+#include "cli/MachineContext.h"
+#include "cli/OptionValues.h"
+#include "cli/Progress.h"
+#include "cli/ResultBlock.h"
+#include "cli/RunOutput.h"
+#include "platform/RoutineSandbox.h"
+#include "results/ResultFileSignals.h"
+#include "results/ResultTexts.h"
+#include "validation/WorkerStart.h"
 
 #include "MeridianVersion.h"
-#include "SystemInfoUnit.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "CliReport.h"
+#include "cli/CliReport.h"
 
-#include "CsvField.h"
+#include "bench/CsvField.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -6,7 +6,7 @@
 // one line per record, the same fields.
 #pragma once
 
-#include "TextLines.h"
+#include "results/TextLines.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>

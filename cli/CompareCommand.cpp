@@ -1,11 +1,11 @@
 // compare: the selected entries against a baseline, by interleaved short repeats (Comparison.h):
 // per entry and sub-benchmark the time per call, the score, the ratio to the baseline with its
 // 95 % interval and a verdict (same, faster, slower, unclear).
-#include "CliCommand.h"
-#include "Comparison.h"
-#include "ComparisonOutput.h"
-#include "ComparisonRun.h"
-#include "Ranking.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonOutput.h"
+#include "bench/Ranking.h"
+#include "cli/CliCommand.h"
+#include "cli/ComparisonRun.h"
 
 namespace cli {
 

@@ -1,16 +1,16 @@
-#include "ComparisonRun.h"
+#include "cli/ComparisonRun.h"
 
-#include "BenchmarkData.h"
-#include "ComparisonGate.h"
-#include "ComparisonStopping.h"
-#include "ComparisonTurns.h"
-#include "EntrySelection.h"
-#include "EntryValidation.h"
-#include "ForkedWorkers.h"
-#include "OptionValues.h"
-#include "OwnRoutines.h"
-#include "ParallelValidation.h"
-#include "Progress.h"
+#include "bench/BenchmarkData.h"
+#include "bench/ComparisonGate.h"
+#include "bench/ComparisonStopping.h"
+#include "bench/ComparisonTurns.h"
+#include "bench/ForkedWorkers.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/EntrySelection.h"
+#include "cli/OptionValues.h"
+#include "cli/Progress.h"
+#include "validation/EntryValidation.h"
+#include "validation/ParallelValidation.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 // the comparison engine (bench/ComparisonGate.h, bench/Comparison.h, bench/Ranking.h).
 #pragma once
 
-#include "CliCommand.h"
-#include "Ranking.h"
+#include "bench/Ranking.h"
+#include "cli/CliCommand.h"
 
 #include <cstdint>
 #include <string>

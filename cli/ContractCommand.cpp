@@ -1,10 +1,10 @@
 // contract: the whole routine contract per entry, stricter than the suite; "OK" or the first
 // violation with its circumstances.
-#include "CliCommand.h"
-#include "ContractCheck.h"
-#include "EntrySelection.h"
-#include "EntryWorker.h"
-#include "OwnRoutines.h"
+#include "candidates/EntryWorker.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/CliCommand.h"
+#include "cli/EntrySelection.h"
+#include "validation/ContractCheck.h"
 
 namespace cli {
 

@@ -1,9 +1,9 @@
-#include "EntrySelection.h"
+#include "cli/EntrySelection.h"
 
-#include "CliCommand.h"
-#include "EntryWorker.h"
-#include "OwnRoutines.h"
-#include "Progress.h"
+#include "candidates/EntryWorker.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/CliCommand.h"
+#include "cli/Progress.h"
 
 #include <filesystem>
 #include <regex>

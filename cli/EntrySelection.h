@@ -2,7 +2,7 @@
 // by --filter.
 #pragma once
 
-#include "CliReport.h"
+#include "cli/CliReport.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "FastestRepeats.h"
+#include "cli/FastestRepeats.h"
 
-#include "BenchmarkData.h"
-#include "PerformanceCounter.h"
-#include "SubBenchmarkWorkloads.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "platform/PerformanceCounter.h"
 
 #include <algorithm>
 #include <stdexcept>

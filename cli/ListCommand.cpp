@@ -1,7 +1,7 @@
 // list: one line per entry with its index, name, alignment digit, code length and family.
-#include "CliCommand.h"
-#include "EntrySelection.h"
-#include "OwnRoutines.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/CliCommand.h"
+#include "cli/EntrySelection.h"
 
 namespace cli {
 

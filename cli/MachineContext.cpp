@@ -1,9 +1,9 @@
-#include "MachineContext.h"
+#include "cli/MachineContext.h"
 
-#include "ProgramFile.h"
-#include "SystemInfoProbes.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "platform/ProgramFile.h"
+#include "sysinfo/SystemInfoProbes.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
 
 #include <cmath>
 #include <cstdio>

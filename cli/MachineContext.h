@@ -2,7 +2,7 @@
 // executable, CPUs, clock, caches, build type) and Meridian's own texts about the machine.
 #pragma once
 
-#include "CliReport.h"
+#include "cli/CliReport.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
-#include "OptionValues.h"
+#include "cli/OptionValues.h"
 
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
 #include <cerrno>
 #include <cmath>

@@ -3,7 +3,7 @@
 // takes; CLI11's own type hints stay out of the help.
 #pragma once
 
-#include "JobCount.h"
+#include "platform/JobCount.h"
 
 #include <CLI/CLI.hpp>
 #include <string>

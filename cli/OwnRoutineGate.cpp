@@ -1,11 +1,11 @@
-#include "OwnRoutineGate.h"
+#include "cli/OwnRoutineGate.h"
 
-#include "BenchmarkData.h"
-#include "ComparisonGate.h"
-#include "EntryValidation.h"
-#include "ForkedWorkers.h"
-#include "OwnRoutines.h"
-#include "Progress.h"
+#include "bench/BenchmarkData.h"
+#include "bench/ComparisonGate.h"
+#include "bench/ForkedWorkers.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/Progress.h"
+#include "validation/EntryValidation.h"
 
 namespace cli {
 

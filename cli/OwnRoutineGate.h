@@ -4,7 +4,7 @@
 // measures only the own routines that passed.
 #pragma once
 
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
 #include <map>
 #include <string>

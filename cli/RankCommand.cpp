@@ -1,9 +1,9 @@
 // rank: every selected entry against a baseline on the comparison's method, validated first,
 // sorted by its Bench ratio with the range of ranks its interval allows (bench/Ranking.h).
-#include "CliCommand.h"
-#include "ComparisonOutput.h"
-#include "ComparisonRun.h"
-#include "Ranking.h"
+#include "bench/ComparisonOutput.h"
+#include "bench/Ranking.h"
+#include "cli/CliCommand.h"
+#include "cli/ComparisonRun.h"
 
 namespace cli {
 

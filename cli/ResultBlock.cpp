@@ -1,12 +1,12 @@
-#include "ResultBlock.h"
+#include "cli/ResultBlock.h"
 
-#include "FileReplace.h"
+#include "results/FileReplace.h"
 
-#include "ProgramFile.h"
-#include "ResultBlocks.h"
-#include "ResultTexts.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "platform/ProgramFile.h"
+#include "results/ResultBlocks.h"
+#include "results/ResultTexts.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 // saved through the atomic replace.
 #pragma once
 
-#include "TextLines.h"
+#include "results/TextLines.h"
 
 #include <ctime>
 #include <string>

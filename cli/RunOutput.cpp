@@ -1,9 +1,9 @@
-#include "RunOutput.h"
+#include "cli/RunOutput.h"
 
-#include "Descriptors.h"
-#include "FileReplace.h"
-#include "SignalChain.h"
-#include "TextLines.h"
+#include "platform/Descriptors.h"
+#include "platform/SignalChain.h"
+#include "results/FileReplace.h"
+#include "results/TextLines.h"
 
 #include <cerrno>
 #include <csignal>

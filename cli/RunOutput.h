@@ -16,7 +16,7 @@
 // (compare, rank) gets one line on standard error instead, and its temporary file goes.
 #pragma once
 
-#include "FileReplace.h"
+#include "results/FileReplace.h"
 
 #include <atomic>
 #include <deque>

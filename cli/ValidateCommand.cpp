@@ -1,14 +1,14 @@
 // validate: the suite's verdict per entry, as the validation file's lines; JSON and CSV also
 // give the first failing test and its message. Several entries are validated side by side in
 // worker processes of this program (--jobs, MERIDIAN_JOBS; 1 = one after another in process).
-#include "CliCommand.h"
-#include "EntrySelection.h"
-#include "EntryValidation.h"
-#include "OptionValues.h"
-#include "OwnRoutines.h"
-#include "Progress.h"
-#include "ReportLineShapes.h"
-#include "ResultTexts.h"
+#include "candidates/OwnRoutines.h"
+#include "cli/CliCommand.h"
+#include "cli/EntrySelection.h"
+#include "cli/OptionValues.h"
+#include "cli/Progress.h"
+#include "results/ReportLineShapes.h"
+#include "results/ResultTexts.h"
+#include "validation/EntryValidation.h"
 
 namespace cli {
 

@@ -4,9 +4,9 @@
 // Prints one line per entry: index, name, verdict, wall seconds, seconds of processor time. Under
 // callgrind the suite runs some fifty times slower, so give a larger time limit per guarded region
 // (0: none).
-#include "Catalogue.h"
-#include "FaultGuard.h"
-#include "ValidationSuite.h"
+#include "candidates/Catalogue.h"
+#include "platform/FaultGuard.h"
+#include "validation/ValidationSuite.h"
 
 #include <chrono>
 #include <cstdio>

@@ -14,7 +14,7 @@
  * cdecl: char* ContractCall(TStrCopyFunction Routine, char* Dest, const char* Source,
  *                           TMachineState* State)
  */
-#include "ContractCall.h"
+#include "platform/ContractCall.h"
 
     .intel_syntax noprefix
     .text

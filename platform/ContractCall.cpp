@@ -1,5 +1,5 @@
-#include "ContractCall.h"
-#include "SignalSafeText.h"
+#include "platform/ContractCall.h"
+#include "platform/SignalSafeText.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Descriptors.h"
+#include "platform/Descriptors.h"
 
 #include <algorithm>
 #include <cerrno>

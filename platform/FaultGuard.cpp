@@ -1,7 +1,7 @@
-#include "FaultGuard.h"
-#include "SignalSafeText.h"
+#include "platform/FaultGuard.h"
+#include "platform/SignalSafeText.h"
 
-#include "ContractCall.h"
+#include "platform/ContractCall.h"
 
 #include <cerrno>
 #include <cpuid.h>

@@ -1,4 +1,4 @@
-#include "JobCount.h"
+#include "platform/JobCount.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "ProcessHelper.h"
+#include "platform/ProcessHelper.h"
 
-#include "SignalChain.h"
-#include "WorkerNamespaces.h"
+#include "platform/SignalChain.h"
+#include "platform/WorkerNamespaces.h"
 
 #include <cerrno>
 #include <csignal>

@@ -21,7 +21,7 @@
 // Every wait for it is bounded in wall-clock time (Wait, and the reads of Descriptors.h).
 #pragma once
 
-#include "Descriptors.h"
+#include "platform/Descriptors.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "RoutineSandbox.h"
-#include "SignalSafeText.h"
+#include "platform/RoutineSandbox.h"
+#include "platform/SignalSafeText.h"
 
-#include "FaultGuard.h"
+#include "platform/FaultGuard.h"
 
 #include <seccomp.h>
 

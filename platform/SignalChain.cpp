@@ -1,4 +1,4 @@
-#include "SignalChain.h"
+#include "platform/SignalChain.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "WallLimit.h"
+#include "platform/WallLimit.h"
 
 #include <cerrno>
 #include <cstdlib>

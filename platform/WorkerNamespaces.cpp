@@ -1,4 +1,4 @@
-#include "WorkerNamespaces.h"
+#include "platform/WorkerNamespaces.h"
 
 #include <cerrno>
 #include <chrono>

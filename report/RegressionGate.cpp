@@ -1,4 +1,4 @@
-#include "RegressionGate.h"
+#include "report/RegressionGate.h"
 
 #include <cstdio>
 #include <unordered_map>

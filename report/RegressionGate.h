@@ -9,7 +9,7 @@
 // quiet machine, the percentage alone would take noise for a change.
 #pragma once
 
-#include "ReportInput.h"
+#include "report/ReportInput.h"
 
 #include <optional>
 #include <string>

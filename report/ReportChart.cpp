@@ -1,7 +1,7 @@
-#include "ReportChart.h"
+#include "report/ReportChart.h"
 
-#include "BenchmarkChart.h"
-#include "ReportChartData.h"
+#include "charts/BenchmarkChart.h"
+#include "report/ReportChartData.h"
 
 #include <QChart>
 #include <QXmlStreamReader>

@@ -2,8 +2,8 @@
 // every entry's Bench relative to the reference routine, one series per machine.
 #pragma once
 
-#include "ReportChartData.h"
-#include "ReportTables.h"
+#include "report/ReportChartData.h"
+#include "report/ReportTables.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "ReportChartData.h"
+#include "report/ReportChartData.h"
 
-#include "Catalogue.h"
-#include "ReportFormats.h"
+#include "candidates/Catalogue.h"
+#include "report/ReportFormats.h"
 
 #include <algorithm>
 #include <cmath>

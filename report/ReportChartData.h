@@ -2,8 +2,8 @@
 // entries in the order asked for, own routines marked, every cell's text at its bar's end.
 #pragma once
 
-#include "RelativeChartData.h"
-#include "ReportTables.h"
+#include "charts/RelativeChartData.h"
+#include "report/ReportTables.h"
 
 #include <string>
 

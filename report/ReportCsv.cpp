@@ -1,5 +1,5 @@
 // The report as CSV (RFC 4180): one table per kind, separated by an empty line.
-#include "ReportFormatParts.h"
+#include "report/ReportFormatParts.h"
 
 #include <cstdio>
 #include <optional>

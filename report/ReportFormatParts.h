@@ -3,8 +3,8 @@
 // FormatReport picks from its table. Internal to the report's formats.
 #pragma once
 
-#include "ReportFormats.h"
-#include "ReportText.h"
+#include "report/ReportFormats.h"
+#include "report/ReportText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The pieces every output format shares, the tables made from the runs, and the choice of the
 // format's writer.
-#include "ReportFormatParts.h"
+#include "report/ReportFormatParts.h"
 
 #include <cstdio>
 

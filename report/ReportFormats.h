@@ -1,7 +1,7 @@
 // The report's tables as Markdown, CSV, JSON or a self-contained HTML page.
 #pragma once
 
-#include "ReportTables.h"
+#include "report/ReportTables.h"
 
 #include <string>
 #include <vector>

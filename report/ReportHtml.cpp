@@ -1,5 +1,5 @@
 // The report as one self-contained HTML page, every text encoded for it.
-#include "ReportFormatParts.h"
+#include "report/ReportFormatParts.h"
 
 namespace report::format {
 

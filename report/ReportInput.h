@@ -2,7 +2,7 @@
 // the results of one machine (one run) per block.
 #pragma once
 
-#include "ResultFileReader.h"
+#include "results/ResultFileReader.h"
 
 #include <cstdint>
 #include <optional>

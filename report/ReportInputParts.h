@@ -5,7 +5,7 @@
 // the two it was. Internal to the report's input.
 #pragma once
 
-#include "ReportInput.h"
+#include "report/ReportInput.h"
 
 #include <cstddef>
 #include <cstdint>

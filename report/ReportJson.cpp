@@ -1,5 +1,5 @@
 // The report as JSON: the tables' figures as numbers, absent ones as null.
-#include "ReportFormatParts.h"
+#include "report/ReportFormatParts.h"
 
 #include <nlohmann/json.hpp>
 

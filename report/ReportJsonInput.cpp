@@ -1,9 +1,9 @@
 // The command-line program's JSON, read as a stream of events: the context of the run and its
 // rows, a benchmark's, a ranking's or a validation's, into the results of one machine.
-#include "ReportInputParts.h"
+#include "report/ReportInputParts.h"
 
-#include "ReportText.h"
-#include "TextLines.h"
+#include "report/ReportText.h"
+#include "results/TextLines.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 // meridian_report: tables and charts from the result files and JSON of one or many machines.
-#include "RegressionGate.h"
-#include "ReportChart.h"
-#include "ReportFormats.h"
-#include "ReportInput.h"
-#include "ReportOutput.h"
-#include "ResultFileSignals.h"
+#include "report/RegressionGate.h"
+#include "report/ReportChart.h"
+#include "report/ReportFormats.h"
+#include "report/ReportInput.h"
+#include "report/ReportOutput.h"
+#include "results/ResultFileSignals.h"
 
 #include "MeridianVersion.h"
 

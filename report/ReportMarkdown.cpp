@@ -1,5 +1,5 @@
 // The report as Markdown: a section per table, the machines listed under each.
-#include "ReportFormatParts.h"
+#include "report/ReportFormatParts.h"
 
 namespace report::format {
 

@@ -1,7 +1,7 @@
-#include "ReportOutput.h"
+#include "report/ReportOutput.h"
 
-#include "Descriptors.h"
-#include "FileReplace.h"
+#include "platform/Descriptors.h"
+#include "results/FileReplace.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "ReportTables.h"
+#include "report/ReportTables.h"
 
-#include "Catalogue.h"
-#include "ComparisonStatistics.h"
+#include "bench/ComparisonStatistics.h"
+#include "candidates/Catalogue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // benchmark results and for the validation verdicts, and the summary across machines.
 #pragma once
 
-#include "ComparisonStatistics.h"
-#include "ReportInput.h"
+#include "bench/ComparisonStatistics.h"
+#include "report/ReportInput.h"
 
 #include <optional>
 #include <string>

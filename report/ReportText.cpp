@@ -1,6 +1,6 @@
-#include "ReportText.h"
+#include "report/ReportText.h"
 
-#include "CsvField.h"
+#include "bench/CsvField.h"
 
 namespace report {
 

@@ -1,7 +1,7 @@
-#include "FileReplace.h"
+#include "results/FileReplace.h"
 
-#include "Descriptors.h"
-#include "TemporaryRemoval.h"
+#include "platform/Descriptors.h"
+#include "results/TemporaryRemoval.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // the old content and replacing it (appending a block to a result file), and for the tests.
 #pragma once
 
-#include "TextLines.h"
+#include "results/TextLines.h"
 
 #include <string>
 #include <sys/types.h>

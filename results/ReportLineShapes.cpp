@@ -1,4 +1,4 @@
-#include "ReportLineShapes.h"
+#include "results/ReportLineShapes.h"
 
 #include <optional>
 #include <vector>

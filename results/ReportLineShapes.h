@@ -5,7 +5,7 @@
 // result file reader, the report and the chart read them through ReadReportLine.
 #pragma once
 
-#include "BenchmarkMeasurement.h"
+#include "bench/BenchmarkMeasurement.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ResultBlocks.h"
+#include "results/ResultBlocks.h"
 
-#include "FileReplace.h"
-#include "ResultTexts.h"
+#include "results/FileReplace.h"
+#include "results/ResultTexts.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // header lines, the report lines and one empty line to its file.
 #pragma once
 
-#include "TextLines.h"
+#include "results/TextLines.h"
 
 #include <ctime>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ResultFileReader.h"
+#include "results/ResultFileReader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -11,9 +11,9 @@
 // and line and left out, and the rest is read.
 #pragma once
 
-#include "ReportLineShapes.h"
-#include "ResultTexts.h"
-#include "TextLines.h"
+#include "results/ReportLineShapes.h"
+#include "results/ResultTexts.h"
+#include "results/TextLines.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "ResultFileSignals.h"
+#include "results/ResultFileSignals.h"
 
-#include "ProgramFile.h"
-#include "SignalChain.h"
-#include "TemporaryRemoval.h"
+#include "platform/ProgramFile.h"
+#include "platform/SignalChain.h"
+#include "results/TemporaryRemoval.h"
 
 #include <atomic>
 #include <climits>

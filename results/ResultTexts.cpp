@@ -1,4 +1,4 @@
-#include "ResultTexts.h"
+#include "results/ResultTexts.h"
 
 #include <regex>
 #include <string_view>

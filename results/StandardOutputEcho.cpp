@@ -1,4 +1,4 @@
-#include "StandardOutputEcho.h"
+#include "results/StandardOutputEcho.h"
 
 #include <atomic>
 #include <cstdio>

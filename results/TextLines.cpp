@@ -1,6 +1,6 @@
-#include "TextLines.h"
+#include "results/TextLines.h"
 
-#include "FileReplace.h"
+#include "results/FileReplace.h"
 
 #include <cerrno>
 #include <cstring>

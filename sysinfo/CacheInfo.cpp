@@ -1,5 +1,5 @@
 // Cache sizes from the descriptors of CPUID leaf 2 and from the extended leaves.
-#include "CpuIdentification.h"
+#include "sysinfo/CpuIdentification.h"
 
 namespace {
 

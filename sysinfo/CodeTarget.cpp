@@ -1,5 +1,5 @@
 // Classification of the processor into a code target, and the CPU tag built from it.
-#include "CpuIdentification.h"
+#include "sysinfo/CpuIdentification.h"
 
 #include <cstdio>
 

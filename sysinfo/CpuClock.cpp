@@ -1,9 +1,9 @@
 // Raw CPUID, the time-stamp counter and the measured processor clock.
-#include "SystemInfoProbes.h"
+#include "sysinfo/SystemInfoProbes.h"
 
-#include "CpuIdSource.h"
-#include "OSError.h"
-#include "PerformanceCounter.h"
+#include "platform/PerformanceCounter.h"
+#include "sysinfo/CpuIdSource.h"
+#include "sysinfo/OSError.h"
 
 namespace {
 

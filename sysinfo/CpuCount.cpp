@@ -1,5 +1,5 @@
 // Logical processors, cores per package and logical processors per core.
-#include "SystemInfoProbes.h"
+#include "sysinfo/SystemInfoProbes.h"
 
 #include <algorithm>
 

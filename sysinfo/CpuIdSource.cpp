@@ -1,7 +1,7 @@
-#include "CpuIdSource.h"
-#include "Replaceable.h"
+#include "sysinfo/CpuIdSource.h"
+#include "sysinfo/Replaceable.h"
 
-#include "FaultGuard.h"
+#include "platform/FaultGuard.h"
 
 namespace SysInfo {
 namespace {

@@ -1,6 +1,6 @@
-#include "CpuIdentification.h"
+#include "sysinfo/CpuIdentification.h"
 
-#include "FaultGuard.h"
+#include "platform/FaultGuard.h"
 
 #include <cstring>
 #include <string_view>

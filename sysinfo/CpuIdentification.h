@@ -3,8 +3,8 @@
 // own with recorded CPUID answers.
 #pragma once
 
-#include "CpuIdSource.h"
-#include "TarnwickCPUID.h"
+#include "sysinfo/CpuIdSource.h"
+#include "sysinfo/TarnwickCPUID.h"
 
 #include <cstdint>
 #include <string>

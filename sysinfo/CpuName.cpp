@@ -1,5 +1,5 @@
 // Names of old processors that have no brand string.
-#include "SystemInfoProbes.h"
+#include "sysinfo/SystemInfoProbes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ElfFile.h"
+#include "sysinfo/ElfFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The hyper-threading test: one short probe thread pinned to each logical processor reads its
 // initial APIC identifier; an odd identifier means a second logical processor on a core.
-#include "SystemInfoProbes.h"
+#include "sysinfo/SystemInfoProbes.h"
 
-#include "OSError.h"
+#include "sysinfo/OSError.h"
 
 #include <cerrno>
 #include <ctime>

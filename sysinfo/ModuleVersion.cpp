@@ -1,8 +1,8 @@
-#include "ModuleVersion.h"
+#include "sysinfo/ModuleVersion.h"
 
-#include "ElfFile.h"
 #include "MeridianVersion.h"
-#include "SystemInfoUnit.h"
+#include "sysinfo/ElfFile.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <cstdio>
 

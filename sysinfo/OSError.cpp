@@ -1,4 +1,4 @@
-#include "OSError.h"
+#include "sysinfo/OSError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "Replaceable.h"
-#include "SystemInfoProbes.h"
+#include "sysinfo/Replaceable.h"
+#include "sysinfo/SystemInfoProbes.h"
 
-#include "OSError.h"
+#include "sysinfo/OSError.h"
 
 #include <cerrno>
 #include <sched.h>

@@ -1,6 +1,6 @@
-#include "SystemInfoProbes.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "sysinfo/SystemInfoProbes.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "SystemInfoUnit.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #define MERIDIAN_TEXT(x) #x
 #define MERIDIAN_NUMBER(x) MERIDIAN_TEXT(x)

@@ -1,6 +1,6 @@
 // Kept alone in its file: the switches it reports are those this file is compiled with, which
 // are the core's.
-#include "SystemInfoUnit.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 // R: bounds checks of the standard library's containers and strings.
 #if defined(_GLIBCXX_ASSERTIONS) || defined(_GLIBCXX_DEBUG)

@@ -1,5 +1,5 @@
-#include "OSError.h"
-#include "SystemInfoUnit.h"
+#include "sysinfo/OSError.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <cctype>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "TarnwickCPUID.h"
+#include "sysinfo/TarnwickCPUID.h"
 
-#include "CpuIdentification.h"
+#include "sysinfo/CpuIdentification.h"
 
 const char* const VendorStr[cvSiS + 1] = {
     "Unknown", "AMD", "Centaur (VIA)",          "Cyrix", "Intel", "Transmeta", "NexGen",

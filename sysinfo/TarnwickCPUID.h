@@ -4,7 +4,7 @@
 // results stay in CPU and TarnwickTarget for the whole run and are read-only for everyone else.
 #pragma once
 
-#include "EnumSet.h"
+#include "sysinfo/EnumSet.h"
 
 #include <cstdint>
 #include <string>

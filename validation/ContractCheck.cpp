@@ -1,6 +1,6 @@
-#include "ContractCheck.h"
+#include "validation/ContractCheck.h"
 
-#include "FaultGuard.h"
+#include "platform/FaultGuard.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -18,8 +18,8 @@
 // holds), at most MaxFailures of them.
 #pragma once
 
-#include "ContractCall.h"
-#include "StrCopyContract.h"
+#include "candidates/StrCopyContract.h"
+#include "platform/ContractCall.h"
 
 #include <cstddef>
 #include <string>

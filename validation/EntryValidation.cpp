@@ -1,8 +1,8 @@
-#include "EntryValidation.h"
+#include "validation/EntryValidation.h"
 
-#include "Catalogue.h"
-#include "OwnRoutines.h"
-#include "WallLimit.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/WallLimit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // files and answers the user.
 #pragma once
 
-#include "ParallelValidation.h"
+#include "validation/ParallelValidation.h"
 
 #include <functional>
 #include <vector>

@@ -4,10 +4,10 @@
 // Block layout: [raw slack][THeader 16 bytes][user bytes][footer FooterSize bytes]
 // The footer starts directly behind the last requested byte, so a write of even one byte
 // behind a block damages it.
-#include "MemoryManager.h"
-#include "ProgramFile.h"
+#include "platform/ProgramFile.h"
+#include "validation/MemoryManager.h"
 
-#include "RoutineSandbox.h"
+#include "platform/RoutineSandbox.h"
 
 #include <atomic>
 #include <cerrno>

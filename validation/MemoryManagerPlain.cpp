@@ -1,4 +1,4 @@
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,13 +1,13 @@
-#include "ParallelValidation.h"
+#include "validation/ParallelValidation.h"
 
-#include "Catalogue.h"
-#include "EntryWorker.h"
-#include "JobCount.h"
-#include "OwnRoutines.h"
-#include "ProcessHelper.h"
-#include "SuiteVerdict.h"
-#include "ValidationSuite.h"
-#include "WallLimit.h"
+#include "candidates/Catalogue.h"
+#include "candidates/EntryWorker.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/JobCount.h"
+#include "platform/ProcessHelper.h"
+#include "platform/WallLimit.h"
+#include "validation/SuiteVerdict.h"
+#include "validation/ValidationSuite.h"
 
 #include <algorithm>
 #include <cerrno>

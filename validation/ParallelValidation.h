@@ -17,8 +17,8 @@
 // entry's output after another, so reports from several workers never interleave.
 #pragma once
 
-#include "ProcessHelper.h"
-#include "WallLimit.h"
+#include "platform/ProcessHelper.h"
+#include "platform/WallLimit.h"
 
 #include <chrono>
 #include <functional>

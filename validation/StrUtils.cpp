@@ -1,6 +1,6 @@
-#include "StrUtils.h"
+#include "validation/StrUtils.h"
 
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "SuiteVerdict.h"
+#include "validation/SuiteVerdict.h"
 
-#include "CheckedStrCopy.h"
-#include "FaultGuard.h"
-#include "ValidationSuite.h"
+#include "candidates/CheckedStrCopy.h"
+#include "platform/FaultGuard.h"
+#include "validation/ValidationSuite.h"
 
 #include <exception>
 #include <iterator>

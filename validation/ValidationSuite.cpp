@@ -1,10 +1,10 @@
-#include "ValidationSuite.h"
+#include "validation/ValidationSuite.h"
 
-#include "CheckedStrCopy.h"
-#include "FaultGuard.h"
-#include "MemoryManager.h"
-#include "StrCopyContract.h"
-#include "StrUtils.h"
+#include "candidates/CheckedStrCopy.h"
+#include "candidates/StrCopyContract.h"
+#include "platform/FaultGuard.h"
+#include "validation/MemoryManager.h"
+#include "validation/StrUtils.h"
 
 #include <cstdint>
 #include <cstdio>

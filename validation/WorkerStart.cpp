@@ -1,8 +1,8 @@
-#include "WorkerStart.h"
+#include "validation/WorkerStart.h"
 
-#include "OwnRoutines.h"
-#include "ParallelValidation.h"
-#include "RoutineSandbox.h"
+#include "candidates/OwnRoutines.h"
+#include "platform/RoutineSandbox.h"
+#include "validation/ParallelValidation.h"
 
 #include <cstdio>
 #include <exception>

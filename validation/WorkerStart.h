@@ -3,7 +3,7 @@
 // result file.
 #pragma once
 
-#include "EntryWorker.h"
+#include "candidates/EntryWorker.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ReportAnalysis.h"
+#include "bench/pane/ReportAnalysis.h"
 
-#include "FloatText.h"
+#include "bench/pane/FloatText.h"
 
 #include <cmath>
 #include <limits>

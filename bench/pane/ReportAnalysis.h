@@ -5,8 +5,8 @@
 // and take no part in the sort, the statistics or the comparisons.
 #pragma once
 
-#include "ReportLines.h"
-#include "ResultBoxes.h"
+#include "bench/pane/ReportLines.h"
+#include "bench/pane/ResultBoxes.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ReportLines.h"
+#include "bench/pane/ReportLines.h"
 
 #include <stdexcept>
 #include <utility>

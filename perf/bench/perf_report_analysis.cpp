@@ -2,8 +2,8 @@
 // and AlignmentTest, as Benchmark All runs them after each entry.
 //
 //   build/perf/bench/perf_report_analysis [lines]
-#include "Catalogue.h"
-#include "ReportAnalysis.h"
+#include "bench/pane/ReportAnalysis.h"
+#include "candidates/Catalogue.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Wall time of each full-size sub-benchmark with the reference routine (StrCopy).
 //
 //   build/perf/bench/perf_sub_benchmarks [rounds]
-#include "BenchmarkData.h"
-#include "StrCopyContract.h"
-#include "SubBenchmarkWorkloads.h"
-#include "SubBenchmarks.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/StrCopyContract.h"
 
 #include <chrono>
 #include <cstdio>

@@ -16,14 +16,14 @@
 //   compare_study long NAME...
 //       12 full repeats of each entry in turn, fastest of each, per sub-benchmark; per entry
 //       other than the first: long NAME SubK RATIO SECONDS (SECONDS = the whole run so far)
-#include "BenchmarkData.h"
-#include "Catalogue.h"
-#include "Comparison.h"
-#include "ComparisonOutput.h"
-#include "PerformanceCounter.h"
-#include "SubBenchmarkWorkloads.h"
-#include "SubBenchmarks.h"
-#include "TimedRepeat.h"
+#include "bench/BenchmarkData.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonOutput.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarks.h"
+#include "bench/TimedRepeat.h"
+#include "candidates/Catalogue.h"
+#include "platform/PerformanceCounter.h"
 
 #include <algorithm>
 #include <chrono>

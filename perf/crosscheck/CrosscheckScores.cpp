@@ -1,8 +1,8 @@
-#include "CrosscheckScores.h"
+#include "perf/crosscheck/CrosscheckScores.h"
 
-#include "Catalogue.h"
-#include "SubBenchmarks.h"
-#include "SystemInfoUnit.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/Catalogue.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "CrosscheckWorkloads.h"
+#include "perf/crosscheck/CrosscheckWorkloads.h"
 
-#include "BenchmarkData.h"
-#include "SubBenchmarkWorkloads.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkWorkloads.h"
 
 double CallsPerRepeat(int SubBenchmark) {
     return SubBenchmarkDescriptor(SubBenchmark).CallsPerRepeat(NOOFRUNS);

@@ -10,11 +10,11 @@
 // NOOFREPEATS repetitions, so both harnesses take the fastest of the same number of equal
 // repeats. Benchmarks are named "<entry name>/SubBenchmark<k>"; the aggregates are mean,
 // median, stddev, cv and min of the repeat's real time.
-#include "BenchmarkData.h"
-#include "Catalogue.h"
-#include "CrosscheckScores.h"
-#include "CrosscheckWorkloads.h"
-#include "FaultGuard.h"
+#include "bench/BenchmarkData.h"
+#include "candidates/Catalogue.h"
+#include "perf/crosscheck/CrosscheckScores.h"
+#include "perf/crosscheck/CrosscheckWorkloads.h"
+#include "platform/FaultGuard.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "MeasurementAffinity.h"
+#include "perf/scatter/MeasurementAffinity.h"
 
 #include <pthread.h>
 

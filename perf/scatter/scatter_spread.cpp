@@ -8,12 +8,12 @@
 // it its affinity set back afterwards. Prints one tab-separated line: entry, name, "pinned" or
 // "free", the spread text, smallest and largest Bench, the number of measurements that ended on
 // another processor than they started on, then every Bench in measuring order.
-#include "BenchmarkData.h"
-#include "BenchmarkMeasurement.h"
-#include "Catalogue.h"
-#include "MeasurementAffinity.h"
-#include "ReportAnalysis.h"
-#include "ReportLineShapes.h"
+#include "bench/BenchmarkData.h"
+#include "bench/BenchmarkMeasurement.h"
+#include "bench/pane/ReportAnalysis.h"
+#include "candidates/Catalogue.h"
+#include "perf/scatter/MeasurementAffinity.h"
+#include "results/ReportLineShapes.h"
 
 #include <sched.h>
 

@@ -1,12 +1,12 @@
 // "Benchmark", failures inside "Benchmark All", "Spread Test", the spread box's clipboard copy,
 // "Validate Benchmark" and "Clean", with the measurement replaced so that every run takes
 // milliseconds. The full runs themselves are in FullRunTest.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "RadioGroup.h"
-#include "ThreadPriority.h"
+#include "app/RadioGroup.h"
+#include "app/ThreadPriority.h"
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

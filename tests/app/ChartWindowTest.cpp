@@ -1,11 +1,11 @@
 // The chart window: its speed button, what it draws from the pane, following the pane during
 // Benchmark All, the values on hover, and that opening and closing it changes nothing else.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "BenchmarkChart.h"
-#include "Catalogue.h"
-#include "ChartWindow.h"
-#include "ReportView.h"
+#include "app/ChartWindow.h"
+#include "app/ReportView.h"
+#include "candidates/Catalogue.h"
+#include "charts/BenchmarkChart.h"
 
 #include <QAbstractBarSeries>
 #include <QAction>

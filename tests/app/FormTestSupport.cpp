@@ -1,9 +1,9 @@
-#include "FormTestSupport.h"
+#include "tests/app/FormTestSupport.h"
 
-#include "ExceptionDisplay.h"
-#include "ProgramFile.h"
+#include "app/ExceptionDisplay.h"
+#include "platform/ProgramFile.h"
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <QTest>
 

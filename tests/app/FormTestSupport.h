@@ -2,8 +2,8 @@
 // stand-ins for the long per-entry work, and a recorder of displayed exceptions.
 #pragma once
 
-#include "FixedCatalogue.h"
-#include "MainUnit.h"
+#include "app/MainUnit.h"
+#include "tests/support/FixedCatalogue.h"
 
 #include <QTemporaryDir>
 

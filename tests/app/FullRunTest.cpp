@@ -1,11 +1,11 @@
 // The buttons that start long runs. "Validate All" and "Benchmark All" as one table: every
 // entry in turn, the caption while they run, the block they add to their file. And the caption
 // "Running" of every such button: drawn before the first entry, put back however the run ends.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "RadioGroup.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <QPushButton>
 

@@ -1,11 +1,11 @@
 // The guarded build's report of a damaged heap block: a blocking message box when the program
 // runs with a display, nothing that blocks on the offscreen platform. CTest runs this program
 // once on each (the display one under xvfb-run).
-#include "MemoryReportBox.h"
-#include "ExceptionDisplay.h"
-#include "MeridianApplication.h"
+#include "app/MemoryReportBox.h"
+#include "app/ExceptionDisplay.h"
+#include "app/MeridianApplication.h"
 
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 #include <QMessageBox>
 #include <QTest>

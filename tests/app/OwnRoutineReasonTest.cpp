@@ -2,17 +2,17 @@
 // measurement gives the reason, and the report pane shows it as the tooltip of the routine's
 // failed line, whose text stays the failed benchmark line. A catalogue entry's failed
 // measurement keeps its message to itself.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "OwnRoutineRuns.h"
-#include "RadioGroup.h"
+#include "app/OwnRoutineRuns.h"
+#include "app/RadioGroup.h"
 
-#include "BenchmarkData.h"
-#include "Catalogue.h"
-#include "OwnRoutines.h"
-#include "ReportLineShapes.h"
-#include "SubBenchmarkWorkloads.h"
-#include "WorkerStart.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
+#include "results/ReportLineShapes.h"
+#include "validation/WorkerStart.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>

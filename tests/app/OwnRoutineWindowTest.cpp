@@ -1,11 +1,11 @@
 // An own routine loaded from a shared object stands after the 75 entries in the window's list
 // and takes part in its runs.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "RadioGroup.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
-#include "OwnRoutines.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
 
 #include <QPushButton>
 

@@ -1,9 +1,9 @@
 // WM_POSTPROCESSING: what each command line makes the window do.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "RadioGroup.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <QPushButton>
 #include <QScrollArea>

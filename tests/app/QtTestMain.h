@@ -2,8 +2,8 @@
 // exceptions), then the Qt Test run of one test class.
 #pragma once
 
-#include "FormTestSupport.h"
-#include "MeridianApplication.h"
+#include "app/MeridianApplication.h"
+#include "tests/app/FormTestSupport.h"
 
 #include <QTest>
 

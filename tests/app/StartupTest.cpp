@@ -1,14 +1,14 @@
 // The window after start-up, the selection list, the report pane's Clear and Save, and the
 // default display of exceptions.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "ExceptionDisplay.h"
-#include "ProgramFile.h"
-#include "RadioGroup.h"
+#include "app/ExceptionDisplay.h"
+#include "app/RadioGroup.h"
+#include "platform/ProgramFile.h"
 
-#include "Catalogue.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "candidates/Catalogue.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
 
 #include <QComboBox>
 #include <QFileDialog>

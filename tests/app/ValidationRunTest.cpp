@@ -1,10 +1,10 @@
 // The validation file that "Validate All" grows: old content, fresh files, failed saves. The
 // run itself is in FullRunTest.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
-#include "RadioGroup.h"
+#include "app/RadioGroup.h"
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 // The window's binding to the result files: the block a full run appends takes its date and
 // time from one reading of the clock, and goes through a link to the file it points to.
-#include "QtTestMain.h"
+#include "tests/app/QtTestMain.h"
 
 #include <QPushButton>
 

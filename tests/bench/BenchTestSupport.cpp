@@ -1,4 +1,4 @@
-#include "BenchTestSupport.h"
+#include "tests/bench/BenchTestSupport.h"
 
 #include <sys/mman.h>
 

@@ -2,12 +2,12 @@
 // that puts every global a benchmark touches back as it was.
 #pragma once
 
-#include "BenchmarkData.h"
-#include "FaultGuard.h"
-#include "PerformanceCounter.h"
-#include "StrCopyContract.h"
-#include "SubBenchmarkWorkloads.h"
-#include "SubBenchmarks.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkWorkloads.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/StrCopyContract.h"
+#include "platform/FaultGuard.h"
+#include "platform/PerformanceCounter.h"
 
 #include <gtest/gtest.h>
 

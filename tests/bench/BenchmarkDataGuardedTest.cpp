@@ -1,8 +1,8 @@
 // What only the guarded build's memory manager adds to the benchmark data (this file is linked
 // into the guarded test program alone).
-#include "BenchTestSupport.h"
+#include "tests/bench/BenchTestSupport.h"
 
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Running routines from copies of their code: where a copy lands, that every catalogue entry
 // still keeps the contract from one, and how a comparison places its entries in each worker.
-#include "CodePlacement.h"
-#include "BenchTestSupport.h"
-#include "Catalogue.h"
-#include "Comparison.h"
-#include "ComparisonOutput.h"
-#include "ContractCheck.h"
-#include "FaultGuard.h"
+#include "bench/CodePlacement.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonOutput.h"
+#include "candidates/Catalogue.h"
+#include "platform/FaultGuard.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <cstdint>
 #include <cstring>

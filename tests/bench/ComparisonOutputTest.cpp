@@ -1,10 +1,10 @@
 // A comparison's renderings: Google Benchmark JSON rows that Google Benchmark's own comparison
 // tool reads, the text table and CSV.
-#include "ComparisonOutput.h"
-#include "ComparisonTestSupport.h"
-#include "EnumPrinters.h"
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "bench/ComparisonOutput.h"
+#include "tests/bench/ComparisonTestSupport.h"
+#include "tests/bench/EnumPrinters.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

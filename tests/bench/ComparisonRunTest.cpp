@@ -1,11 +1,11 @@
 // Taking the turns of a comparison: the order of each round, the pairing, worker processes, the
 // measurement's figures from fixed turns and the requests it refuses.
-#include "BenchTestSupport.h"
-#include "Comparison.h"
-#include "ComparisonGate.h"
-#include "ComparisonOutput.h"
-#include "ComparisonTestSupport.h"
-#include "EnumPrinters.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonGate.h"
+#include "bench/ComparisonOutput.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/bench/ComparisonTestSupport.h"
+#include "tests/bench/EnumPrinters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,13 +2,13 @@
 // over the baseline's is its ratio, per sub-benchmark and for Bench, in the evaluation and in
 // every rendering of it (comparison JSON, text and CSV; ranking JSON and CSV; the Bench that
 // meridian_report shows of both JSON files).
-#include "BenchTestSupport.h"
-#include "Comparison.h"
-#include "ComparisonOutput.h"
-#include "ComparisonTestSupport.h"
-#include "ProgramRun.h"
-#include "Ranking.h"
-#include "TemporaryFolder.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonOutput.h"
+#include "bench/Ranking.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/bench/ComparisonTestSupport.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

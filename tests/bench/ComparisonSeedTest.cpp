@@ -1,11 +1,11 @@
 // A comparison's seed: the same seed deals and orders the rounds alike, places the code and the
 // stacks alike and resamples alike; another seed does not. The machine's timing is no part of
 // it, so only what the seed decides is compared.
-#include "BenchTestSupport.h"
-#include "Catalogue.h"
-#include "Comparison.h"
-#include "ComparisonTestSupport.h"
-#include "ComparisonTurns.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonTurns.h"
+#include "candidates/Catalogue.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/bench/ComparisonTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The comparison's statistics on fixed inputs, and its intervals' coverage on synthetic data.
-#include "ComparisonStatistics.h"
-#include "EnumPrinters.h"
-#include "TestSupport.h"
+#include "bench/ComparisonStatistics.h"
+#include "tests/bench/EnumPrinters.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

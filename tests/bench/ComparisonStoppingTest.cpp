@@ -1,11 +1,11 @@
 // Measuring to a precision: which entries go on taking rounds after a look, the stages on a
 // virtual clock with scripted intervals, and whole runs whose entries settle or not by
 // construction.
-#include "ComparisonStopping.h"
-#include "BenchTestSupport.h"
-#include "Comparison.h"
-#include "ComparisonOutput.h"
-#include "ComparisonTestSupport.h"
+#include "bench/ComparisonStopping.h"
+#include "bench/Comparison.h"
+#include "bench/ComparisonOutput.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/bench/ComparisonTestSupport.h"
 
 #include <gtest/gtest.h>
 

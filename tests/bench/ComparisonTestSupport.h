@@ -1,8 +1,8 @@
 // Comparison results made from fixed turns, for the tests of evaluation and rendering.
 #pragma once
 
-#include "Catalogue.h"
-#include "Comparison.h"
+#include "bench/Comparison.h"
+#include "candidates/Catalogue.h"
 
 #include <cstdint>
 #include <vector>

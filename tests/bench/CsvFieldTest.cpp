@@ -1,5 +1,5 @@
 // The one CSV field writer: RFC 4180 quoting, section 2 rules 5 to 7.
-#include "CsvField.h"
+#include "bench/CsvField.h"
 
 #include <gtest/gtest.h>
 

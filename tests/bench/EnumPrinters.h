@@ -2,8 +2,8 @@
 // expectation reads "faster" or "bcYellow" instead of the bytes of the value.
 #pragma once
 
-#include "ComparisonStatistics.h"
-#include "ResultBoxes.h"
+#include "bench/ComparisonStatistics.h"
+#include "bench/pane/ResultBoxes.h"
 
 #include <ostream>
 

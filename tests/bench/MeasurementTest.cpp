@@ -1,11 +1,11 @@
 // One measurement of the current candidate and its report line.
-#include "BenchTestSupport.h"
-#include "TestSupport.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "BenchmarkMeasurement.h"
-#include "Catalogue.h"
-#include "FaultyRoutines.h"
-#include "ReportLineShapes.h"
+#include "bench/BenchmarkMeasurement.h"
+#include "candidates/Catalogue.h"
+#include "results/ReportLineShapes.h"
+#include "tests/support/FaultyRoutines.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The ranking's renderings (text, CSV, JSON, warnings) over one fixed ranking whose ranges are
 // worked out by hand from the rule users are given: rank_low = 1 + the entries whose Bench
 // interval lies wholly below, rank_high = n - the entries whose interval lies wholly above.
-#include "Ranking.h"
+#include "bench/Ranking.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

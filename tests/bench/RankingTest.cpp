@@ -1,11 +1,11 @@
 // What a ranking rests on: rank ranges from overlapping intervals, the Bench ratio and its
 // interval, rounds of the baseline and a small group, and workers side by side on CPUs of their
 // own.
-#include "Ranking.h"
-#include "BenchTestSupport.h"
-#include "Comparison.h"
-#include "ComparisonTestSupport.h"
-#include "ForkedWorkers.h"
+#include "bench/Ranking.h"
+#include "bench/Comparison.h"
+#include "bench/ForkedWorkers.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/bench/ComparisonTestSupport.h"
 
 #include <algorithm>
 #include <map>

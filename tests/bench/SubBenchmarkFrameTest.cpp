@@ -1,6 +1,6 @@
 // The scoring frame of the sub-benchmarks, driven by a scripted counter.
-#include "BenchTestSupport.h"
-#include "TestSupport.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

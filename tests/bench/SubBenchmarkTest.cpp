@@ -1,8 +1,8 @@
 // The timed bodies with the real counter and a shortened run.
-#include "BenchTestSupport.h"
-#include "TestSupport.h"
+#include "tests/bench/BenchTestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The sub-benchmark descriptors against the sub-benchmarks themselves: the calls a descriptor
 // counts are the calls a repeat makes, its Run is the sub-benchmark of its number, and its Scale
 // is the one that sub-benchmark scores with.
-#include "BenchTestSupport.h"
+#include "tests/bench/BenchTestSupport.h"
 
 namespace {
 

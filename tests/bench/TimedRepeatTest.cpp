@@ -1,6 +1,6 @@
 // The one timed repeat every timing loop uses: readings around the body, ticks between them,
 // and the failures of the counter.
-#include "TimedRepeat.h"
+#include "bench/TimedRepeat.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 // buffers at every Dest offset 0..3 and source offset 0..1, comparing the returned pointer and
 // every byte around Dest. The model routine itself is checked against the input, since
 // agreement alone would let a fault shared by both pass.
-#include "PageEndCopy.h"
-#include "TestSupport.h"
+#include "tests/candidates/PageEndCopy.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

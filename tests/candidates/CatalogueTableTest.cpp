@@ -1,9 +1,9 @@
 // The core's catalogue against the fixed table: every index holds the displayed name of the
 // table, the routine whose symbol has that name, at the table's entry offset, with its family's
 // code length.
-#include "Catalogue.h"
-#include "ElfFile.h"
-#include "FixedCatalogue.h"
+#include "candidates/Catalogue.h"
+#include "sysinfo/ElfFile.h"
+#include "tests/support/FixedCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // ESP, the direction flag and the x87/MMX state after every call): one fixture per edge that
 // breaks the contract there and nowhere else, so a check that stops one short of an edge, or
 // leaves out a register, answers OK for it.
-#include "ContractCheck.h"
-#include "FaultyRoutines.h"
-#include "TestSupport.h"
+#include "tests/support/FaultyRoutines.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <gtest/gtest.h>
 

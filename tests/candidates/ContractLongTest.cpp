@@ -1,9 +1,9 @@
 // The contract check beyond 79 characters and in the floating-point state: routines that keep
 // the contract for short strings and break it only for long ones, or only in the x87 control
 // word or MXCSR, each answered with the case and what broke.
-#include "ContractCheck.h"
-#include "FaultGuard.h"
-#include "FaultyRoutines.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/FaultyRoutines.h"
+#include "validation/ContractCheck.h"
 
 #include <gtest/gtest.h>
 

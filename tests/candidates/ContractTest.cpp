@@ -1,8 +1,8 @@
 // Every catalogue routine held to the whole contract, and the harness shown to catch each kind
 // of breach with a faulty fixture.
-#include "ContractCheck.h"
-#include "FaultyRoutines.h"
-#include "TestSupport.h"
+#include "tests/support/FaultyRoutines.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <gtest/gtest.h>
 

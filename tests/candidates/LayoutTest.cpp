@@ -1,7 +1,7 @@
 // Placement of the routines in this program: code lengths, entry offsets, byte-identical copies.
-#include "ElfFile.h"
-#include "ExpectedLayout.h"
-#include "TestSupport.h"
+#include "sysinfo/ElfFile.h"
+#include "tests/support/ExpectedLayout.h"
+#include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <cstring>

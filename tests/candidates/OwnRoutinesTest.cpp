@@ -1,10 +1,10 @@
 // Own routines from shared objects: loading, the clear errors, and their place after the
 // catalogue.
-#include "OwnRoutines.h"
+#include "candidates/OwnRoutines.h"
 
-#include "ContractCheck.h"
-#include "ElfFile.h"
-#include "SuiteVerdict.h"
+#include "sysinfo/ElfFile.h"
+#include "validation/ContractCheck.h"
+#include "validation/SuiteVerdict.h"
 
 #include <gtest/gtest.h>
 

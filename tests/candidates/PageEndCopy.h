@@ -3,9 +3,9 @@
 // past the terminator or a write past Dest[n] faults, a write before Dest shows in the canaries.
 #pragma once
 
-#include "ContractCheck.h"
-#include "FaultGuard.h"
-#include "TestSupport.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <cstring>
 #include <string>

@@ -4,8 +4,8 @@
 // destination whose Dest[n] is the last byte before another no-access page, with canary bytes in
 // front of Dest: a read past the terminator or a write past Dest[n] faults, a write before Dest
 // shows in the canaries.
-#include "PageEndCopy.h"
-#include "TestSupport.h"
+#include "tests/candidates/PageEndCopy.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // routine) goes to a byte path, the distance at the limit and beyond to the block path. Both
 // sides of the limit must leave the old source string at Dest and hand back the registers
 // unchanged (the contract harness checks registers only with separate buffers).
-#include "ContractCheck.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

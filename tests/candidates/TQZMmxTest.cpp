@@ -1,7 +1,7 @@
 // StrCopy_TQZ_MMX_1 touches MMX only on its block path: strings of up to 7 characters, and any
 // call the overlap guard sends to the byte loop, leave MM0, MM1 and the tag word alone; from 8
 // characters on it uses MMX and leaves with EMMS.
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstdint>
 #include <cstring>

@@ -8,9 +8,9 @@
 // destinations below are one byte too short on purpose, to catch the store that is too wide;
 // the reference routine, which writes an odd Dest's first byte alone, shows the probe telling
 // one byte store from a word store.
-#include "ContractCheck.h"
-#include "FaultGuard.h"
-#include "TestSupport.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

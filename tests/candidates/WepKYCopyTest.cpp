@@ -5,11 +5,11 @@
 // byte value (the word tests compare with 0xFF, the KY pairs XOR bytes into a register), against
 // no-access pages so that a read past the terminator or before Source, or a write past Dest[n],
 // faults.
-#include "Catalogue.h"
-#include "ContractCheck.h"
-#include "FaultGuard.h"
-#include "FixedCatalogue.h"
-#include "TestSupport.h"
+#include "candidates/Catalogue.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/FixedCatalogue.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ContractCheck.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Checks a built program's routine placement the way `nm -S` shows it:
 //   layout_check <program> <reference entry offset>
 // Exits 1 and lists every routine whose size or entry offset differs from the table.
-#include "ElfFile.h"
-#include "ExpectedLayout.h"
+#include "sysinfo/ElfFile.h"
+#include "tests/support/ExpectedLayout.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // What the benchmark chart groups and orders, without drawing.
-#include "ChartBars.h"
+#include "charts/ChartBars.h"
 
 #include <gtest/gtest.h>
 

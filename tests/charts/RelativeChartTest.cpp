@@ -1,7 +1,7 @@
 // The chart of ratios as Qt Charts draws it, on the offscreen platform: the order of the bars,
 // the whiskers' ends, own routines' colour and legend, failed entries with their reason, the size
 // of the texts and the height of the image.
-#include "BenchmarkChart.h"
+#include "charts/BenchmarkChart.h"
 
 #include <QApplication>
 #include <QAreaSeries>

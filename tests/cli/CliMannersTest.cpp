@@ -2,10 +2,10 @@
 // problems found before the work, a closed pipe ends it quietly, reasons in every format, names
 // given to own routines, repeated measurements, one JSON shape. The tests check the order in
 // which things are written, never a time.
-#include "CliReport.h"
-#include "CliTestTexts.h"
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "cli/CliReport.h"
+#include "tests/cli/CliTestTexts.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The pieces behind meridian_cli's manners: the report written as entries finish, the figures of
 // repeated measurements, the checks of option values.
-#include "BenchmarkStatistics.h"
-#include "CliCommand.h"
-#include "CliReport.h"
-#include "OptionValues.h"
+#include "cli/BenchmarkStatistics.h"
+#include "cli/CliCommand.h"
+#include "cli/CliReport.h"
+#include "cli/OptionValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The one place that writes reports as text, JSON and CSV, and the progress line.
-#include "CliReport.h"
-#include "Progress.h"
+#include "cli/CliReport.h"
+#include "cli/Progress.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

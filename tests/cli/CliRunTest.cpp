@@ -1,8 +1,8 @@
 // meridian_cli run as a script runs it: its output, its files and its exit codes.
-#include "CliReport.h"
-#include "CliTestTexts.h"
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "cli/CliReport.h"
+#include "tests/cli/CliTestTexts.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

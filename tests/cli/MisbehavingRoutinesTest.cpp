@@ -6,8 +6,8 @@
 // load cannot fail a sound routine there), and no process of the run is left behind: this test
 // process is the subreaper of everything the run starts, so a worker that outlived the run would
 // become its child.
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // meridian_cli rank and compare through the gate: entries that fail validation or the
 // pre-measurement pass are Failed and never ranked, own routines run from copies only when their
 // code stands alone, and the exit codes say which.
-#include "CliReport.h"
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "cli/CliReport.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The fastest repeat of each sub-benchmark, recorded beside the score.
-#include "FastestRepeats.h"
+#include "cli/FastestRepeats.h"
 
-#include "BenchmarkData.h"
-#include "PerformanceCounter.h"
-#include "StrCopyContract.h"
-#include "SubBenchmarkFrame.h"
-#include "SubBenchmarks.h"
+#include "bench/BenchmarkData.h"
+#include "bench/SubBenchmarkFrame.h"
+#include "bench/SubBenchmarks.h"
+#include "candidates/StrCopyContract.h"
+#include "platform/PerformanceCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The estimate printed at the start of compare and rank: every part of the run, each worked
 // out by hand from the shape of the run and the per-part costs the header states.
-#include "ComparisonRun.h"
+#include "cli/ComparisonRun.h"
 
 #include <gtest/gtest.h>
 

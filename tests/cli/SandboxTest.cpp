@@ -8,8 +8,8 @@
 // is 0): the filter holds alone, and the run says once what is missing. A constructor, which runs
 // before the filter, reaches no port of this machine from a worker's network namespace and no
 // process outside its PID namespace.
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
 

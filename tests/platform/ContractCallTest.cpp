@@ -1,8 +1,8 @@
 // The checked call the suite makes: it passes a sound routine's result through, and it names
 // every part of the register contract that a routine breaks, with the caller's state intact.
-#include "ContractCall.h"
-#include "FaultGuard.h"
-#include "FaultyRoutines.h"
+#include "platform/ContractCall.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/FaultyRoutines.h"
 
 #include <cstdint>
 #include <cstring>

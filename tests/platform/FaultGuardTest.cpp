@@ -1,5 +1,5 @@
-#include "FaultGuard.h"
-#include "FaultyRoutines.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/FaultyRoutines.h"
 
 #include <chrono>
 #include <csignal>

@@ -2,8 +2,8 @@
 // changed, and the signal handlers, flags, mask and alternate stack the guard relies on, so that
 // the next fault is still caught (not the default action, nor a handler that returns to the
 // faulting instruction for ever).
-#include "FaultGuard.h"
-#include "FaultyRoutines.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/FaultyRoutines.h"
 
 #include <gtest/gtest.h>
 

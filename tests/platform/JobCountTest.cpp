@@ -1,5 +1,5 @@
 // The one reading of MERIDIAN_JOBS and the one count of the affinity set's CPUs.
-#include "JobCount.h"
+#include "platform/JobCount.h"
 
 #include <gtest/gtest.h>
 

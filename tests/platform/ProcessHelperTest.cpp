@@ -3,11 +3,11 @@
 // its parent, and that a termination signal cleans up and still ends the program by itself.
 //
 // This program is its own child: started with "--child MODE" it does what MODE says.
-#include "ProcessHelper.h"
-#include "Descriptors.h"
-#include "PidNamespace.h"
-#include "SignalChain.h"
-#include "WallLimit.h"
+#include "platform/ProcessHelper.h"
+#include "platform/Descriptors.h"
+#include "platform/SignalChain.h"
+#include "platform/WallLimit.h"
+#include "tests/support/PidNamespace.h"
 
 #include <gtest/gtest.h>
 

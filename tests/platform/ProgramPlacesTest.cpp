@@ -1,8 +1,8 @@
 // Where the program keeps its own files: beside itself in a CMake build tree, else the working
 // directory (Save dialog) and the XDG state folder (event log).
-#include "ProgramFile.h"
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "platform/ProgramFile.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,6 +1,6 @@
 // The regression gate: the verdict of one entry over two rankings of one machine, the runs it
 // refuses to compare, and its report.
-#include "RegressionGate.h"
+#include "report/RegressionGate.h"
 
 #include <gtest/gtest.h>
 

@@ -35,10 +35,10 @@
 //   TQZ 0.69146-0.71642: none below, RTL and KY wholly above -> 1
 //   RTL 1.000-1.000: TQZ below, KY overlaps -> 2-3
 //   KY 0.89301-1.11981: TQZ below (0.71642 < 0.89301), RTL inside -> 2-3
-#include "ComparisonStatistics.h"
-#include "ReportFormats.h"
-#include "ReportInput.h"
-#include "ReportTables.h"
+#include "bench/ComparisonStatistics.h"
+#include "report/ReportFormats.h"
+#include "report/ReportInput.h"
+#include "report/ReportTables.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
 // The report's tables: rows, ranks, ratios, best entries, verdicts, the four formats and the
 // command-line program's JSON.
-#include "ReportTables.h"
-#include "ComparisonStatistics.h"
-#include "ReportFormats.h"
-#include "ReportInput.h"
+#include "report/ReportTables.h"
+#include "bench/ComparisonStatistics.h"
+#include "report/ReportFormats.h"
+#include "report/ReportInput.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

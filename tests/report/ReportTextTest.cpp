@@ -1,5 +1,5 @@
 // Texts of the inputs on their way into the outputs: decoding and each format's encoding.
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Replacing a result file cannot be turned against its owner: a link planted at a name the save
 // might use never receives a byte, the new file never gains special bits or a wider mode, and a
 // result name that is a link replaces the link's target or is refused with nothing written.
-#include "FileReplace.h"
-#include "ResultBlocks.h"
-#include "TemporaryFolder.h"
-#include "TextLines.h"
+#include "results/FileReplace.h"
+#include "results/ResultBlocks.h"
+#include "results/TextLines.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // output, a file-size limit, termination signals in the middle of a write, and a rebuild of
 // the program file during a run. The child is the probe program, which sets up its signals as
 // the window's main does.
-#include "FileReplace.h"
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
-#include "TextLines.h"
+#include "results/FileReplace.h"
+#include "results/TextLines.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

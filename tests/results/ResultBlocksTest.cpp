@@ -1,7 +1,7 @@
 // The blocks of the validation and benchmark files: two header lines from one reading of the
 // clock, the lines and one empty line, appended to what the file held.
-#include "ResultBlocks.h"
-#include "TemporaryFolder.h"
+#include "results/ResultBlocks.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 //                                         them as a block to FILE
 //
 // A failed save prints its message on standard error and ends with exit code 1.
-#include "FileReplace.h"
-#include "ProgramFile.h"
-#include "ResultBlocks.h"
-#include "ResultFileSignals.h"
-#include "StandardOutputEcho.h"
+#include "platform/ProgramFile.h"
+#include "results/FileReplace.h"
+#include "results/ResultBlocks.h"
+#include "results/ResultFileSignals.h"
+#include "results/StandardOutputEcho.h"
 
 #include <cstdio>
 #include <cstdlib>

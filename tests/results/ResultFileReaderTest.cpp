@@ -1,5 +1,5 @@
 // Reading result files back: header lines, report lines, blocks, line ends and damaged input.
-#include "ResultFileReader.h"
+#include "results/ResultFileReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every shape of line the result files hold, written and read back by its one pair: the run and
 // machine headers, the file names, validation lines and benchmark lines.
-#include "ReportLineShapes.h"
-#include "ResultTexts.h"
+#include "results/ReportLineShapes.h"
+#include "results/ResultTexts.h"
 
 #include <gtest/gtest.h>
 

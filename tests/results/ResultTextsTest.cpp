@@ -1,4 +1,4 @@
-#include "ResultTexts.h"
+#include "results/ResultTexts.h"
 
 #include <gtest/gtest.h>
 

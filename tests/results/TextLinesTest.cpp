@@ -1,5 +1,5 @@
-#include "TextLines.h"
-#include "TemporaryFolder.h"
+#include "results/TextLines.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

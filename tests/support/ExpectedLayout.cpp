@@ -1,6 +1,6 @@
-#include "ExpectedLayout.h"
+#include "tests/support/ExpectedLayout.h"
 
-#include "FixedCatalogue.h"
+#include "tests/support/FixedCatalogue.h"
 
 #include <cstdio>
 

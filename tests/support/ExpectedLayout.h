@@ -2,7 +2,7 @@
 // entry offset of each copy within a 16-byte block.
 #pragma once
 
-#include "ElfFile.h"
+#include "sysinfo/ElfFile.h"
 
 #include <string>
 #include <vector>

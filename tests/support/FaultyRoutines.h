@@ -1,7 +1,7 @@
 // Faulty StrCopy fixtures (FaultyRoutines.S), one per fault the suite or the harness must catch.
 #pragma once
 
-#include "StrCopyContract.h"
+#include "candidates/StrCopyContract.h"
 
 extern "C" {
 STRCOPY_ROUTINE Faulty_ReturnsSource(char* Dest, const char* Source);

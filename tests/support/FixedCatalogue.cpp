@@ -1,4 +1,4 @@
-#include "FixedCatalogue.h"
+#include "tests/support/FixedCatalogue.h"
 
 #include <stdexcept>
 

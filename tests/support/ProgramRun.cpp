@@ -1,6 +1,6 @@
-#include "ProgramRun.h"
+#include "tests/support/ProgramRun.h"
 
-#include "Descriptors.h"
+#include "platform/Descriptors.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 //   const TRunResult& r = run.Finish();                                 // and its end
 #pragma once
 
-#include "ProcessHelper.h"
+#include "platform/ProcessHelper.h"
 
 #include <chrono>
 #include <filesystem>

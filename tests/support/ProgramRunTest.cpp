@@ -1,8 +1,8 @@
 // The tests' runner of child processes: what the child starts with, what is captured, how its
 // end is told, and that its bound and the end of the test take its whole group along.
-#include "ProgramRun.h"
-#include "PidNamespace.h"
-#include "TemporaryFolder.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/PidNamespace.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "FixedCatalogue.h"
+#include "tests/support/FixedCatalogue.h"
 
 #include <stdexcept>
 

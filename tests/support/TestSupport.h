@@ -2,7 +2,7 @@
 // joining failure texts, and the canary byte that fills memory a routine must not touch.
 #pragma once
 
-#include "Catalogue.h"
+#include "candidates/Catalogue.h"
 
 #include <gtest/gtest.h>
 

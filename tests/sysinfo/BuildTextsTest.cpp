@@ -1,5 +1,5 @@
 // The compiler and build-settings texts describe the build they come from.
-#include "SystemInfoUnit.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Cache sizes from the leaf-2 descriptors and from the extended leaves.
-#include "Identify.h"
+#include "tests/sysinfo/Identify.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Identification and the CPU texts over register dumps of real processors.
-#include "Identify.h"
-#include "RecordedMachine.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
-#include "TestSupport.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sysinfo/Identify.h"
+#include "tests/sysinfo/RecordedMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // faulting on (arch_prctl ARCH_SET_CPUID 0) the first CPUID faults, and identification ends
 // there silently with the record as far as it got. In a child process, since the setting holds
 // for the whole process.
-#include "Identify.h"
+#include "tests/sysinfo/Identify.h"
 
 #include <cerrno>
 #include <cstring>

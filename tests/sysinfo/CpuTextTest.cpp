@@ -1,9 +1,9 @@
 // The shapes of the CPU text and of the CPU details text.
-#include "Identify.h"
-#include "RecordedMachine.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
-#include "TestSupport.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sysinfo/Identify.h"
+#include "tests/sysinfo/RecordedMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // put a replacement in place for one test and restore the previous one.
 #pragma once
 
-#include "CpuIdSource.h"
-#include "OSError.h"
-#include "PerformanceCounter.h"
-#include "SystemInfoProbes.h"
+#include "platform/PerformanceCounter.h"
+#include "sysinfo/CpuIdSource.h"
+#include "sysinfo/OSError.h"
+#include "sysinfo/SystemInfoProbes.h"
 
 #include <cerrno>
 #include <cstdint>

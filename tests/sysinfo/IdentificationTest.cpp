@@ -1,6 +1,6 @@
 // Identification and classification for processors described by a few recorded answers.
-#include "Identify.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sysinfo/Identify.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Runs identification and classification on a recorded processor.
 #pragma once
 
-#include "CpuIdentification.h"
-#include "RecordedCpuId.h"
+#include "sysinfo/CpuIdentification.h"
+#include "tests/sysinfo/RecordedCpuId.h"
 
 #include <string>
 

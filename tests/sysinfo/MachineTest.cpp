@@ -1,10 +1,10 @@
 // Identification and the CPU text on the machine the tests run on, checked against what the
 // kernel reports in /proc/cpuinfo.
-#include "CpuIdentification.h"
-#include "Fakes.h"
-#include "SystemInfoProbes.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "sysinfo/CpuIdentification.h"
+#include "sysinfo/SystemInfoProbes.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
+#include "tests/sysinfo/Fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The operating-system text.
-#include "SystemInfoUnit.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The processor probes: counts, the hyper-threading test, names and the clock measurement.
-#include "Identify.h"
-#include "RecordedMachine.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sysinfo/Identify.h"
+#include "tests/sysinfo/RecordedMachine.h"
 
 #include <gtest/gtest.h>
 

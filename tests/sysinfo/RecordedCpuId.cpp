@@ -1,6 +1,6 @@
-#include "RecordedCpuId.h"
+#include "tests/sysinfo/RecordedCpuId.h"
 
-#include "FaultGuard.h"
+#include "platform/FaultGuard.h"
 
 #include <csignal>
 #include <cstring>

@@ -2,7 +2,7 @@
 // "CPUID llllllll: EAX-EBX-ECX-EDX" line per answer) or values a test sets.
 #pragma once
 
-#include "CpuIdSource.h"
+#include "sysinfo/CpuIdSource.h"
 
 #include <atomic>
 #include <cstdint>

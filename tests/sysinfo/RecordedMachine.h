@@ -2,9 +2,9 @@
 // always gives 1000.0 MHz (or what the test chooses), and a processor set.
 #pragma once
 
-#include "Fakes.h"
-#include "RecordedCpuId.h"
-#include "SystemInfoProbes.h"
+#include "sysinfo/SystemInfoProbes.h"
+#include "tests/sysinfo/Fakes.h"
+#include "tests/sysinfo/RecordedCpuId.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Built with -O0 -ftrapv -D_GLIBCXX_ASSERTIONS around its own copy of the settings text, to see
 // that every item follows the flags.
-#include "SystemInfoUnit.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The version the program carries in its ELF note, and how it is read back from files.
-#include "ElfFile.h"
 #include "MeridianVersion.h"
-#include "ModuleVersion.h"
-#include "SystemInfoUnit.h"
+#include "sysinfo/ElfFile.h"
+#include "sysinfo/ModuleVersion.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every catalogue entry passes the whole suite.
-#include "TestSupport.h"
-#include "ValidationSuite.h"
+#include "tests/support/TestSupport.h"
+#include "validation/ValidationSuite.h"
 
 #include <gtest/gtest.h>
 

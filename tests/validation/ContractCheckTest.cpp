@@ -1,8 +1,8 @@
 // The contract check's reach beyond the suite: distances up to 16, pointer pairs both 2 modulo 4,
 // the register-checking call in every check, and the first violation with its circumstances.
-#include "ContractCheck.h"
-#include "FaultyRoutines.h"
-#include "TestSupport.h"
+#include "validation/ContractCheck.h"
+#include "tests/support/FaultyRoutines.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // workers, an own routine's code never here) and the one start of a worker.
 //
 // This program is its own worker: its main asks RunAsWorkerIfAsked first, as the programs do.
-#include "EntryValidation.h"
-#include "WorkerStart.h"
+#include "validation/EntryValidation.h"
+#include "validation/WorkerStart.h"
 
-#include "Catalogue.h"
-#include "OwnRoutines.h"
+#include "candidates/Catalogue.h"
+#include "candidates/OwnRoutines.h"
 
 #include <gtest/gtest.h>
 

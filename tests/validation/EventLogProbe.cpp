@@ -1,6 +1,6 @@
 // A guarded program that damages one heap block and releases it, so that the memory manager
 // reports it on standard error and in its event log beside this program; prints "released".
-#include "MemoryManager.h"
+#include "validation/MemoryManager.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The guarded build's event log: beside the program in its build tree, where the report line
 // goes into a regular file only (a link, a FIFO or a folder at its name is skipped with one line
 // on standard error, and the run goes on); installed, in the XDG state folder.
-#include "ProgramRun.h"
-#include "TemporaryFolder.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The guarded build's memory manager: a write of even one byte behind a block is reported when
 // the block is released, and the release then fails.
-#include "FaultyRoutines.h"
-#include "MemoryManager.h"
-#include "StrCopyContract.h"
-#include "StrUtils.h"
-#include "ValidationSuite.h"
+#include "candidates/StrCopyContract.h"
+#include "tests/support/FaultyRoutines.h"
+#include "validation/MemoryManager.h"
+#include "validation/StrUtils.h"
+#include "validation/ValidationSuite.h"
 
 #include <gtest/gtest.h>
 #include <string>

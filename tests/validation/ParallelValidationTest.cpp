@@ -3,7 +3,7 @@
 //
 // This program is its own worker: started with ValidationWorkerSwitch it answers through a
 // scripted validation whose behaviour depends on the entry index.
-#include "ParallelValidation.h"
+#include "validation/ParallelValidation.h"
 
 #include <gtest/gtest.h>
 

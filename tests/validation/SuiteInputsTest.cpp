@@ -1,8 +1,8 @@
 // What the suite hands a candidate: a recording candidate (a correct copy that notes every call)
 // sees, for each of the 17 tests, the pointers at their fixed positions modulo 4 and relative to
 // each other, and exactly the string lengths the test is built to cover, in order.
-#include "StrCopyContract.h"
-#include "ValidationSuite.h"
+#include "candidates/StrCopyContract.h"
+#include "validation/ValidationSuite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The suite against the reference routine and against faulty fixtures, each failing where the
 // suite is built to catch it.
-#include "FaultGuard.h"
-#include "FaultyRoutines.h"
-#include "StrCopyContract.h"
-#include "ValidationSuite.h"
+#include "candidates/StrCopyContract.h"
+#include "platform/FaultGuard.h"
+#include "tests/support/FaultyRoutines.h"
+#include "validation/ValidationSuite.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

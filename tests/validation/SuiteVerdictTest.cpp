@@ -1,8 +1,8 @@
 // The suite's reasons: test 1's three ways of failing each get a message of their own, and a
 // fault in test 16 names its case.
-#include "SuiteVerdict.h"
-#include "FaultyRoutines.h"
-#include "StrCopyContract.h"
+#include "validation/SuiteVerdict.h"
+#include "candidates/StrCopyContract.h"
+#include "tests/support/FaultyRoutines.h"
 
 #include <gtest/gtest.h>
 #include <regex>

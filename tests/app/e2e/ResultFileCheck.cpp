@@ -13,9 +13,9 @@
 // order and the alignment digits come from the fixed catalogue table; the checker links the same
 // core as PROGRAM only to tell the plain build from the guarded one (the reference routine's
 // digit) and to name the files.
-#include "FixedCatalogue.h"
-#include "SystemInfoUnit.h"
-#include "TarnwickCPUID.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/TarnwickCPUID.h"
+#include "tests/support/FixedCatalogue.h"
 
 #include <algorithm>
 #include <cstdint>

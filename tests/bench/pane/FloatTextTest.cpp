@@ -1,4 +1,4 @@
-#include "FloatText.h"
+#include "bench/pane/FloatText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The analysis of the report lines, one table of panes and expected outcomes.
-#include "ReportAnalysis.h"
-#include "EnumPrinters.h"
-#include "FloatText.h"
-#include "TestSupport.h"
+#include "bench/pane/ReportAnalysis.h"
+#include "bench/pane/FloatText.h"
+#include "tests/bench/EnumPrinters.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
