@@ -120,8 +120,6 @@ function(meridian_add_layer layer)
   set(target meridian_${layer})
   add_library(${target} OBJECT ${L_SOURCES})
   meridian_target_headers(${target} PUBLIC)
-  # The folder itself, while includes by bare names remain.
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LINK})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:-Wa,--32>)
   add_library(${target}_headers INTERFACE)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The source checks CI runs before the build: every C++ file git tracks formatted as
-# .clang-format says, cppcheck without a finding, and tests/README.md naming every test file
-# (and no file that is gone).
+# .clang-format says, cppcheck without a finding, every quoted include written from the source
+# root, and tests/README.md naming every test file (and no file that is gone).
 #   scripts/lint.sh            check both
 #   scripts/lint.sh --fix      reformat the files that deviate (then check as above)
-# Exit code 0 when both pass, 1 when a check found something, 2 when a tool is missing.
+# Exit code 0 when all pass, 1 when a check found something, 2 when a tool is missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,14 +36,10 @@ fi
 rm -f lint-format.log
 
 # ---- cppcheck
-# Headers are included by their bare names from the folders that hold them, so every folder
-# with a tracked header is on the include path. One process for all files, so that the checks
-# across translation units (the one-definition rule) run too.
-mapfile -t header_dirs < <(git ls-files -- '*.h' '*.hpp' | xargs -n1 dirname | sort -u)
-includes=()
-for dir in "${header_dirs[@]}"; do
-    includes+=(-I "$dir")
-done
+# Headers are included by their paths from the source root, so the root is the include path.
+# One process for all files, so that the checks across translation units (the one-definition
+# rule) run too.
+includes=(-I .)
 
 checks=(
     --enable=warning,portability,performance
@@ -80,6 +76,34 @@ if ! "$CPPCHECK" -q --error-exitcode=1 --inline-suppr "${checks[@]}" "${suppress
     status=1
 fi
 
+# ---- includes written from the source root
+# Every quoted include names a file of the tree by its path from the root ("platform/FaultGuard.h",
+# never "FaultGuard.h" or "../platform/FaultGuard.h"), so a reader sees which folder it comes
+# from and the build's header roots (cmake/MeridianCore.cmake) find it. Left out: the public
+# headers include/meridian/, which forward by a relative path; Qt's moc output (*.moc); and the
+# headers CMake generates from a template "<name>.in" of the tree.
+declare -A tree_files generated
+while IFS= read -r file; do
+    tree_files["$file"]=1
+done < <(git ls-files)
+while IFS= read -r template; do
+    name=${template##*/}
+    generated["${name%.in}"]=1
+done < <(git ls-files -- '*.in')
+while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    [[ "${rest#*:}" =~ \"([^\"]*)\" ]]
+    name=${BASH_REMATCH[1]}
+    if [ -n "${tree_files[$name]:-}" ] || [[ "$name" == *.moc ]] || [ -n "${generated[$name]:-}" ]; then
+        continue
+    fi
+    echo "lint: $file:$line: #include \"$name\" is not written from the source root"
+    status=1
+done < <(git grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -- \
+    '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' '*.S' '*.inc' '*.def' ':!include/meridian/')
+
 # ---- the map of tests (tests/README.md): every test file in it, every file it names there
 map=tests/README.md
 while IFS= read -r file; do
@@ -96,6 +120,7 @@ while IFS= read -r named; do
 done < <(grep -o '`[^` ]*\.\(cpp\|sh\)`' "$map" | tr -d '`' | sort -u)
 
 if [ "$status" = 0 ]; then
-    echo "lint: ${#sources[@]} files formatted, cppcheck clean over ${#units[@]} sources, $map complete"
+    echo "lint: ${#sources[@]} files formatted, cppcheck clean over ${#units[@]} sources," \
+        "includes written from the root, $map complete"
 fi
 exit "$status"
