@@ -4,7 +4,7 @@
 #include "app/OwnRoutineRuns.h"
 #include "app/RadioGroup.h"
 
-#include "bench/pane/ReportAnalysis.h"
+#include "bench/pane/PaneAnalysis.h"
 #include "candidates/Catalogue.h"
 #include "candidates/OwnRoutines.h"
 #include "results/ReportLineShapes.h"
@@ -36,15 +36,15 @@ bool TMainForm::Benchmark() {
     if (result.Failed && IsOwnRoutine(FunctionSelectionRadioGroup->ItemIndex()) &&
         !result.Message.empty())
         ReportRichEdit->SetLineReason(line, result.Message);
-    ReportLines().Add(line);
+    PaneLines().Add(line);
     return !result.Failed;
 }
 
 void TMainForm::AnalyseAfterBenchmark(bool WithAlignmentTest) {
-    SortRichEdit(ReportLines());
-    BenchmarkTest(ReportLines(), FBoxes);
+    SortRichEdit(PaneLines());
+    BenchmarkTest(PaneLines(), FBoxes);
     if (WithAlignmentTest)
-        AlignmentTest(ReportLines(), FBoxes);
+        AlignmentTest(PaneLines(), FBoxes);
 }
 
 void TMainForm::BenchmarkButtonClick() {
@@ -79,14 +79,14 @@ void TMainForm::SpreadTestButtonClick() {
     RunShowingRunning(SpreadTestButton, SpreadTestButton->text(), [this] {
         for (int i = 0; i < SpreadTestRepeats; ++i) {
             Benchmark();
-            SortRichEdit(ReportLines());
-            BenchmarkStatistics(ReportLines(), FBoxes);
-            BenchmarkTest(ReportLines(), FBoxes);
+            SortRichEdit(PaneLines());
+            BenchmarkStatistics(PaneLines(), FBoxes);
+            BenchmarkTest(PaneLines(), FBoxes);
             RepaintNow();
         }
     });
-    ReportLines().Add(std::string());
-    ReportLines().Add("Spread [%] :  " + FBoxes.SpreadBenchPercentageEdit);
+    PaneLines().Add(std::string());
+    PaneLines().Add("Spread [%] :  " + FBoxes.SpreadBenchPercentageEdit);
 }
 
 void TMainForm::SpreadBenchPercentageEditClick() {
@@ -106,7 +106,7 @@ void TMainForm::ValidateBenchmarkButtonClick() {
 }
 
 void TMainForm::CleanButtonClick() {
-    CleanResultsRichEdit(ReportLines());
-    BenchmarkTest(ReportLines(), FBoxes);
+    CleanResultsRichEdit(PaneLines());
+    BenchmarkTest(PaneLines(), FBoxes);
     ShowResultBoxes();
 }

@@ -190,7 +190,7 @@ void TChartWindow::FollowPane() {
 void TChartWindow::Refresh() {
     if (FShowsRanking)
         return;
-    const std::vector<std::string>& lines = FForm.ReportLines().Lines();
+    const std::vector<std::string>& lines = FForm.PaneLines().Lines();
     if (lines == FDrawnLines && !FChart->series().isEmpty())
         return;
     FDrawnLines = lines;

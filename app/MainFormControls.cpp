@@ -147,7 +147,7 @@ void TMainForm::CreateControls() {
         ColumnHeadings.push_back(label);
     }
 
-    ReportRichEdit = new TReportView(this);
+    ReportRichEdit = new TPaneView(this);
     ReportRichEdit->setObjectName(QStringLiteral("ReportRichEdit"));
     ReportRichEdit->setGeometry(8, 72, 433, 489);
     UseToolTipColours(ReportRichEdit);

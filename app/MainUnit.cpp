@@ -92,7 +92,7 @@ void TMainForm::FormCreate() {
     setWindowTitle(windowTitle() + QLatin1String(" Version ") + ToText(FTexts.FormattedVersion()));
     ClearAllEditBoxes();
     StrCopyFunction = &StrCopy;
-    ReportLines().Clear();
+    PaneLines().Clear();
     FunctionSelectionRadioGroupClick();
     CreateBenchmarkData();
     setWindowTitle(ToText(FormatFinishedTitle(FromText(windowTitle()), FTexts.Compiler(),
@@ -134,7 +134,7 @@ void TMainForm::FunctionSelectionRadioGroupClick() {
 }
 
 void TMainForm::ClearButtonClick() {
-    ReportLines().Clear();
+    PaneLines().Clear();
 }
 
 void TMainForm::SaveSpeedButtonClick() {
@@ -146,7 +146,7 @@ void TMainForm::SaveSpeedButtonClick() {
     const QStringList chosen = SaveDialog->selectedFiles();
     if (chosen.isEmpty())
         return;
-    SaveLinesToFile(FromText(chosen.first()), ReportLines().Lines());
+    SaveLinesToFile(FromText(chosen.first()), PaneLines().Lines());
 }
 
 std::string TMainForm::SelectedName() const {
@@ -159,7 +159,7 @@ void TMainForm::AppendResultBlock(const std::string& FileName, const char* RunKi
         ProgramFileName(), FTexts.FormattedVersion(), FTexts.CompilerSettings(), FTexts.Windows(),
         FTexts.CPU(),      FTexts.CPUDetails()};
     FResultList = AppendBlockToResultFile(FileName, FormatBlockHeader(RunKind, Hooks.Now(), texts),
-                                          ReportLines().Lines(), FFreshResultFiles);
+                                          PaneLines().Lines(), FFreshResultFiles);
     if (FFreshResultFiles)
         DeleteFileQuietly(FileName == FValidationFileName ? FBenchmarkFileName
                                                           : FValidationFileName);

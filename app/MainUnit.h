@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/EnvironmentTexts.h"
-#include "app/ReportView.h"
+#include "app/PaneView.h"
 #include "bench/BenchmarkMeasurement.h"
 #include "bench/pane/ResultBoxes.h"
 #include "results/TextLines.h"
@@ -68,7 +68,7 @@ struct TMainFormControls {
     QToolButton* SaveSpeedButton;
     QToolButton* ChartSpeedButton; // opens the chart window (ChartWindow.h)
     std::vector<QLabel*> ColumnHeadings;
-    TReportView* ReportRichEdit;
+    TPaneView* ReportRichEdit;
     TRadioGroup* FunctionSelectionRadioGroup;
     QPushButton* ValidateButton;
     QPushButton* BenchmarkButton;
@@ -116,7 +116,7 @@ public:
 
     TMainFormHooks Hooks;
 
-    TReportLines& ReportLines() { return ReportRichEdit->Lines(); }
+    TPaneLines& PaneLines() { return ReportRichEdit->Lines(); }
     const TTextLines& ResultList() const { return FResultList; }
     const std::string& ValidationFileName() const { return FValidationFileName; }
     const std::string& BenchmarkFileName() const { return FBenchmarkFileName; }

@@ -14,15 +14,13 @@ namespace {
 // Report lines go to standard output only while the unattended run is under way.
 class TEchoDuringRun {
 public:
-    explicit TEchoDuringRun(TReportView* View) : FView(View) {
-        FView->SetEchoToStandardOutput(true);
-    }
+    explicit TEchoDuringRun(TPaneView* View) : FView(View) { FView->SetEchoToStandardOutput(true); }
     ~TEchoDuringRun() { FView->SetEchoToStandardOutput(false); }
     TEchoDuringRun(const TEchoDuringRun&) = delete;
     TEchoDuringRun& operator=(const TEchoDuringRun&) = delete;
 
 private:
-    TReportView* FView;
+    TPaneView* FView;
 };
 
 std::string BenchmarkSummary(const TRunTally& Run) {

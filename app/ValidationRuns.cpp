@@ -17,7 +17,7 @@ namespace {
 
 // A verdict's report line holds the verdict only; why an own routine failed (what its code did
 // to its worker, the case it failed) goes to standard error and is the tooltip of its line.
-void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict, TReportView& View) {
+void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict, TPaneView& View) {
     if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty()) {
         std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(), Verdict.Message.c_str());
         View.SetLineReason(FormatValidationLine(EntryName(Verdict.Index),
@@ -49,13 +49,13 @@ bool TMainForm::AppendValidationLine() {
 }
 
 void TMainForm::AppendNotJudgedLine(const std::string& Why) {
-    ReportLines().Add(SelectedName() + '\t' + SelectedAlignmentDigit() + '\t' + Why);
+    PaneLines().Add(SelectedName() + '\t' + SelectedAlignmentDigit() + '\t' + Why);
 }
 
 bool TMainForm::AppendValidationLine(bool Passed) {
     const std::string name = SelectedName();
     const char digit = SelectedAlignmentDigit();
-    ReportLines().Add(FormatValidationLine(name, digit, Passed));
+    PaneLines().Add(FormatValidationLine(name, digit, Passed));
     return Passed;
 }
 

@@ -13,7 +13,7 @@
 #   meridian_results      results/     result files: names, blocks, safe writing   -> platform
 #
 # Includes are written from the source root with the folder in front ("platform/FaultGuard.h",
-# "bench/pane/ReportLines.h"), so a reader sees where a header lives. The source root itself is
+# "bench/pane/PaneLines.h"), so a reader sees where a header lives. The source root itself is
 # on no include path: each folder's headers are linked into a header root of its own in the build
 # tree (build/include/<folder>/<folder>/...), and a target's include path is the header roots of
 # its own folder and of what it links. A folder's header root holds only the headers of that

@@ -1,4 +1,4 @@
-// The texts and colours of the result boxes the report analysis fills; the window shows them.
+// The texts and colours of the result boxes the pane's analysis fills; the window shows them.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // and AlignmentTest, as Benchmark All runs them after each entry.
 //
 //   build/perf/bench/perf_report_analysis [lines]
-#include "bench/pane/ReportAnalysis.h"
+#include "bench/pane/PaneAnalysis.h"
 #include "candidates/Catalogue.h"
 
 #include <chrono>
@@ -32,9 +32,9 @@ struct TTimes {
     long Changes;
 };
 
-TTimes Analyse(TReportLines& Lines, TResultBoxes& Boxes) {
+TTimes Analyse(TPaneLines& Lines, TResultBoxes& Boxes) {
     long changes = 0;
-    Lines.SetOnChange([&](const TReportLinesChange&) { ++changes; });
+    Lines.SetOnChange([&](const TPaneLinesChange&) { ++changes; });
     TTimes t;
     auto start = TClock::now();
     SortRichEdit(Lines);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     int repaints = 0;
     boxes.Repaint = [&] { ++repaints; };
 
-    TReportLines lines;
+    TPaneLines lines;
     for (int i = 0; i < count; ++i)
         lines.Add(Line(i, random));
     std::printf("%d lines\n", count);

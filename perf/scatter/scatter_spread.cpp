@@ -10,7 +10,7 @@
 // another processor than they started on, then every Bench in measuring order.
 #include "bench/BenchmarkData.h"
 #include "bench/BenchmarkMeasurement.h"
-#include "bench/pane/ReportAnalysis.h"
+#include "bench/pane/PaneAnalysis.h"
 #include "candidates/Catalogue.h"
 #include "perf/scatter/MeasurementAffinity.h"
 #include "results/ReportLineShapes.h"
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     SelectStrCopyFunction(entry);
     const TCatalogueEntry& e = CatalogueEntry(entry);
 
-    TReportLines pane;
+    TPaneLines pane;
     TResultBoxes boxes;
     std::vector<std::uint32_t> totals;
     int moves = 0;

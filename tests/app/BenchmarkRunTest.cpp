@@ -32,8 +32,8 @@ private slots:
         controls.BenchmarkAllButton->click();
         const std::string failed = std::string("StrCopy_RTL_IA32\t") + AlignmentDigit(&StrCopy) +
                                    "\tFailed\t99999\t99999\t99999";
-        QCOMPARE(form->ReportLines().Lines().back(), failed);
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
+        QCOMPARE(form->PaneLines().Lines().back(), failed);
+        QCOMPARE(form->PaneLines().Count(), static_cast<int>(AllEntries().size()));
         QVERIFY(FileExists(form->BenchmarkFileName()));
     }
 
@@ -51,7 +51,7 @@ private slots:
                                            "SetThreadPriority to THREAD_PRIORITY_HIGHEST failed"}));
         QCOMPARE(controls.BenchmarkAllButton->text(), QStringLiteral("Benchmark All"));
         QCOMPARE(log.Measurements, 0);
-        QCOMPARE(form->ReportLines().Count(), 0);
+        QCOMPARE(form->PaneLines().Count(), 0);
     }
 
     void benchmarkMeasuresTheSelectedEntryAndComparesItsLines() {
@@ -60,7 +60,7 @@ private slots:
         TMainFormControls& controls = TestControls(*form);
         controls.BenchmarkButton->click();
         controls.BenchmarkButton->click();
-        QCOMPARE(form->ReportLines().Lines(),
+        QCOMPARE(form->PaneLines().Lines(),
                  (std::vector<std::string>{BenchmarkLineOf(0, 999), BenchmarkLineOf(0, 1000)}));
         QCOMPARE(log.PriorityRaises, 2);
         QVERIFY(log.Sleeps.empty());
@@ -85,7 +85,7 @@ private slots:
         };
         controls.SpreadTestButton->click();
 
-        const std::vector<std::string>& lines = form->ReportLines().Lines();
+        const std::vector<std::string>& lines = form->PaneLines().Lines();
         QCOMPARE(lines.size(), std::size_t(23));
         for (int k = 0; k < 21; ++k)
             QCOMPARE(lines[k], BenchmarkLineOf(0, 1000 - 20 + k));
@@ -142,7 +142,7 @@ private slots:
             at += 2 + count + 1;
         }
         QCOMPARE(at, lines.size());
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(4 * n + extra));
+        QCOMPARE(form->PaneLines().Count(), static_cast<int>(4 * n + extra));
         QCOMPARE(controls.ValidateBenchmarkButton->text(), QStringLiteral("Validate Benchmark"));
         QCOMPARE(controls.FunctionSelectionRadioGroup->ItemIndex(), 3);
     }
@@ -152,9 +152,9 @@ private slots:
         auto form = MakeQuickForm(log);
         TMainFormControls& controls = TestControls(*form);
         for (const char* line : {"A\t0\t1\t1\t1\t90", "B\t0\t1\t1\t1\t95", "A\t0\t1\t1\t1\t97"})
-            form->ReportLines().Add(line);
+            form->PaneLines().Add(line);
         controls.CleanButton->click();
-        QCOMPARE(form->ReportLines().Lines(),
+        QCOMPARE(form->PaneLines().Lines(),
                  (std::vector<std::string>{"A\t0\t1\t1\t1\t90", "B\t0\t1\t1\t1\t95"}));
         QCOMPARE(controls.ReportRichEdit->ShownText(),
                  QStringLiteral("A\t0\t1\t1\t1\t90\nB\t0\t1\t1\t1\t95"));
@@ -164,7 +164,7 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         TMainFormControls& controls = TestControls(*form);
-        TReportLines& lines = form->ReportLines();
+        TPaneLines& lines = form->PaneLines();
         auto joined = [&] {
             QString text;
             for (int i = 0; i < lines.Count(); ++i)

@@ -3,7 +3,7 @@
 #include "tests/app/QtTestMain.h"
 
 #include "app/ChartWindow.h"
-#include "app/ReportView.h"
+#include "app/PaneView.h"
 #include "candidates/Catalogue.h"
 #include "charts/BenchmarkChart.h"
 
@@ -78,7 +78,7 @@ private slots:
                  "",
                  "Spread [%] :  1.0",
              })
-            form->ReportLines().Add(line);
+            form->PaneLines().Add(line);
         TChartWindow* window = OpenChart(*form);
         QVERIFY(window);
         QVERIFY(window->isVisible());
@@ -123,7 +123,7 @@ private slots:
                  "StrCopy_RTL_IA32\t0\t79\t128\t168\t375",
                  "StrCopy_TQZ_IA32_8_a\t0\t11\t21\t31\t63",
              })
-            form->ReportLines().Add(line);
+            form->PaneLines().Add(line);
         TChartWindow* window = OpenChart(*form);
         const std::vector<TChartGroup>& groups = window->Groups();
         QCOMPARE(groups.size(), std::size_t(2));
@@ -145,7 +145,7 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         TestControls(*form).ClearButton->click();
-        form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
+        form->PaneLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
         TChartWindow* window = OpenChart(*form);
         QVERIFY(window->OpenRankingAction());
         QCOMPARE(window->OpenRankingAction()->text(), QStringLiteral("Open ranking\u2026"));
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(reason);
         QCOMPARE(window->View()->minimumHeight(), RelativeChartSize(6, 1).height());
         // Pane changes do not replace the ranking; following the pane again does.
-        form->ReportLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
+        form->PaneLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
         window->Refresh();
         QCOMPARE(ChartWhiskerCount(*window->Chart()), 5);
         window->FollowPane();
@@ -197,7 +197,7 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         TestControls(*form).ClearButton->click();
-        form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
+        form->PaneLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
         TChartWindow* window = OpenChart(*form);
         QAbstractBarSeries* series = BarSeries(*window);
         emit series->hovered(true, 1, series->barSets()[1]);
@@ -245,10 +245,10 @@ private slots:
         auto form = MakeQuickForm(log);
         form->show();
         TestControls(*form).ClearButton->click();
-        form->ReportLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
+        form->PaneLines().Add("StrCopy_RTL_IA32\t0\t79\t128\t168\t375");
         QCoreApplication::processEvents();
         const auto places = ChildGeometries(*form);
-        const auto lines = form->ReportLines().Lines();
+        const auto lines = form->PaneLines().Lines();
         const QString shown = TestControls(*form).ReportRichEdit->ShownText();
         const QString title = form->windowTitle();
 
@@ -264,13 +264,13 @@ private slots:
         QVERIFY(!window->isVisible());
         QVERIFY(form->isVisible());
         QCOMPARE(ChildGeometries(*form), places);
-        QCOMPARE(form->ReportLines().Lines(), lines);
+        QCOMPARE(form->PaneLines().Lines(), lines);
         QCOMPARE(TestControls(*form).ReportRichEdit->ShownText(), shown);
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(log.Measurements, 0);
 
         // Opened again, it is the same window, drawn afresh from the pane.
-        form->ReportLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
+        form->PaneLines().Add("StrCopy_RVM_IA32_1_a\tC\t96\t157\t101\t354");
         QCOMPARE(OpenChart(*form), window);
         QCOMPARE(ChartBarCount(*window->Chart()), 2);
     }

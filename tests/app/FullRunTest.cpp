@@ -142,7 +142,7 @@ private slots:
 
         const std::vector<std::string> pane = ExpectedPane(r.Kind, 1, true);
         const int n = static_cast<int>(AllEntries().size());
-        QCOMPARE(form->ReportLines().Lines(), pane);
+        QCOMPARE(form->PaneLines().Lines(), pane);
         QCOMPARE(captions.size(), std::size_t(n));
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
@@ -181,7 +181,7 @@ private slots:
         const std::vector<std::string> second = ExpectedBlock(r.FileKind, both);
         expected.insert(expected.end(), second.begin(), second.end());
         QCOMPARE(FileLines(fileName), expected);
-        QCOMPARE(form->ReportLines().Lines(), both);
+        QCOMPARE(form->PaneLines().Lines(), both);
     }
 
     void theCaptionIsDrawnRunningBeforeTheFirstEntry_data() { AddRunningButtonRows(); }

@@ -35,7 +35,7 @@ const QRegularExpression Word4Reason(QStringLiteral(
     "it, Dest = Source: Access violation: read of address 0x[0-9A-F]{8}$"));
 
 // The middle of line Line of the pane, in its viewport's coordinates.
-QPoint LinePosition(TReportView& View, int Line) {
+QPoint LinePosition(TPaneView& View, int Line) {
     View.Sync();
     QTextCursor cursor(View.document()->findBlockByNumber(Line));
     const QRect rect = View.cursorRect(cursor);
@@ -103,7 +103,7 @@ private slots:
         controls.FunctionSelectionRadioGroup->SetItemIndex(Own);
         controls.BenchmarkButton->click();
 
-        const std::vector<std::string>& lines = form->ReportLines().Lines();
+        const std::vector<std::string>& lines = form->PaneLines().Lines();
         QCOMPARE(static_cast<int>(lines.size()), 2);
         // The pane's text is the failed benchmark line, as for any failed measurement.
         const std::string ownLine =
@@ -114,7 +114,7 @@ private slots:
 
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        TReportView& view = *controls.ReportRichEdit;
+        TPaneView& view = *controls.ReportRichEdit;
         const QString reason = view.ReasonAt(LinePosition(view, at));
         QVERIFY2(Word4Reason.match(reason).hasMatch(), qPrintable(reason));
         QCOMPARE(view.ReasonAt(LinePosition(view, 1 - at)), QString());

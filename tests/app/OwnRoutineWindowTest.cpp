@@ -32,7 +32,7 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         TestControls(*form).ValidateAllButton->click();
-        const std::vector<std::string>& lines = form->ReportLines().Lines();
+        const std::vector<std::string>& lines = form->PaneLines().Lines();
         QCOMPARE(static_cast<int>(lines.size()), CatalogueCount + 1);
         const std::string expected =
             std::string("MyStrCopy\t") + AlignmentDigit(OwnRoutines().front().Routine) + "\tPassed";

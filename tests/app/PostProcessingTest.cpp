@@ -412,9 +412,9 @@ private slots:
             QCoreApplication::sendPostedEvents(form.get());
             echoed = capture.Text();
         }
-        QCOMPARE(form->ReportLines().Count(), static_cast<int>(AllEntries().size()));
+        QCOMPARE(form->PaneLines().Count(), static_cast<int>(AllEntries().size()));
         std::string expected;
-        for (const std::string& line : form->ReportLines().Lines())
+        for (const std::string& line : form->PaneLines().Lines())
             expected += line + "\n";
         expected += "75 entries: 75 Passed, 0 Failed\n"; // the summary follows the lines
         QCOMPARE(echoed, expected);

@@ -88,7 +88,7 @@ private slots:
             QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
             QVERIFY(box->isReadOnly());
         }
-        QCOMPARE(form->ReportLines().Count(), 0);
+        QCOMPARE(form->PaneLines().Count(), 0);
         QCOMPARE(controls.ReportRichEdit->ShownText(), QString());
         QVERIFY(form->ResultList().empty());
     }
@@ -203,11 +203,11 @@ private slots:
         TMainFormControls& controls = TestControls(*form);
         controls.BenchmarkButton->click();
         controls.BenchmarkButton->click();
-        QCOMPARE(form->ReportLines().Count(), 2);
+        QCOMPARE(form->PaneLines().Count(), 2);
         QVERIFY(!controls.ResultBoxEdit(&TResultBoxes::FunctionNameEdit)->text().isEmpty());
         const QString bench1 = controls.ResultBoxEdit(&TResultBoxes::Bench1Edit)->text();
         controls.ClearButton->click();
-        QCOMPARE(form->ReportLines().Count(), 0);
+        QCOMPARE(form->PaneLines().Count(), 0);
         QCOMPARE(controls.ReportRichEdit->ShownText(), QString());
         QCOMPARE(controls.ResultBoxEdit(&TResultBoxes::Bench1Edit)->text(), bench1);
         QCOMPARE(controls.ResultBoxEdit(&TResultBoxes::FunctionNameEdit)->text(),
@@ -218,14 +218,14 @@ private slots:
         TMainForm form(FixedTexts(), {});
         TMainFormControls& controls = TestControls(form);
         controls.ValidateButton->click();
-        QCOMPARE(form.ReportLines().Lines(),
+        QCOMPARE(form.PaneLines().Lines(),
                  std::vector<std::string>{std::string("StrCopy_RTL_IA32\t") +
                                           AlignmentDigit(&StrCopy) + "\tPassed"});
 #if !MERIDIAN_GUARDED_BUILD
         QCOMPARE(AlignmentDigit(&StrCopy), '0');
 #endif
         QCOMPARE(controls.ReportRichEdit->ShownText(),
-                 QString::fromStdString(form.ReportLines().Get(0)));
+                 QString::fromStdString(form.PaneLines().Get(0)));
     }
 
     void saveProposesTheResultsFileInTheProgramFolder() {
@@ -233,7 +233,7 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         TMainFormControls& controls = TestControls(*form);
-        form->ReportLines().Add("one\t1");
+        form->PaneLines().Add("one\t1");
         struct TSeen {
             QStringList Filters, Shown;
             QString Folder, Proposed;
@@ -281,7 +281,7 @@ private slots:
         const std::string target = cwd.Path("saved.TXT");
         WriteFileBytes(target, "old content that goes\r\n");
         for (const char* line : {"StrCopy_RTL_IA32\t0\tPassed", "", "Spread [%] :  1.5"})
-            form->ReportLines().Add(line);
+            form->PaneLines().Add(line);
         form->Hooks.ExecuteSaveDialog = [&](QFileDialog& Dialog) {
             Dialog.selectFile(QString::fromStdString(target));
             return true;
@@ -296,7 +296,7 @@ private slots:
         THookLog log;
         auto form = MakeQuickForm(log);
         TMainFormControls& controls = TestControls(*form);
-        form->ReportLines().Add("kept\t1");
+        form->PaneLines().Add("kept\t1");
         WriteFileBytes(cwd.Path("plain_file"), "x");
         const std::string target = cwd.Path("plain_file/report.txt");
         form->Hooks.ExecuteSaveDialog = [&](QFileDialog& Dialog) {
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(shown.Messages().size(), std::size_t(1));
         QVERIFY2(shown.Messages()[0].find("plain_file/report.txt") != std::string::npos,
                  shown.Messages()[0].c_str());
-        QCOMPARE(form->ReportLines().Lines(), std::vector<std::string>{"kept\t1"});
+        QCOMPARE(form->PaneLines().Lines(), std::vector<std::string>{"kept\t1"});
         QCOMPARE(FileBytes(cwd.Path("plain_file")), std::string("x"));
     }
 

@@ -74,7 +74,7 @@ private slots:
         std::vector<std::string> pane;
         for (int i : AllEntries())
             pane.push_back(ValidationLineOf(i, i != 0));
-        QCOMPARE(form->ReportLines().Lines(), pane);
+        QCOMPARE(form->PaneLines().Lines(), pane);
         QCOMPARE(captions.size(), AllEntries().size());
         for (const QString& caption : captions)
             QCOMPARE(caption, QStringLiteral("Running"));
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(FileBytes(form->ValidationFileName()), old);
         QCOMPARE(QDir(QString::fromStdString(cwd.Path(""))).entryList(QDir::Files).size(), 1);
         // The run itself is complete; only the file could not take it.
-        QCOMPARE(form->ReportLines().Lines(), ExpectedValidationLines());
+        QCOMPARE(form->PaneLines().Lines(), ExpectedValidationLines());
     }
 };
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-struct TReportLinesChange {
+struct TPaneLinesChange {
     enum TKind { lcAdded, lcDeleted, lcExchanged, lcCleared };
     TKind Kind;
     int Index1; // the line added or deleted, the first of the two exchanged; -1 for lcCleared
     int Index2; // the second of the two exchanged; -1 otherwise
 };
 
-class TReportLines {
+class TPaneLines {
 public:
-    using TOnChange = std::function<void(const TReportLinesChange&)>;
+    using TOnChange = std::function<void(const TPaneLinesChange&)>;
 
     int Count() const { return static_cast<int>(FLines.size()); }
     // Get, Delete and Exchange raise std::out_of_range for an index outside 0 .. Count() - 1.
@@ -34,7 +34,7 @@ public:
 
 private:
     void CheckIndex(int Index) const;
-    void Changed(TReportLinesChange::TKind Kind, int Index1, int Index2);
+    void Changed(TPaneLinesChange::TKind Kind, int Index1, int Index2);
 
     std::vector<std::string> FLines;
     TOnChange FOnChange;

@@ -5,7 +5,7 @@
 // and take no part in the sort, the statistics or the comparisons.
 #pragma once
 
-#include "bench/pane/ReportLines.h"
+#include "bench/pane/PaneLines.h"
 #include "bench/pane/ResultBoxes.h"
 
 #include <string>
@@ -15,17 +15,17 @@ int CharPos(char Chr, const std::string& Str);
 
 // Ascending by total (bubble sort, so lines with equal totals keep their order). A total that
 // is not a number raises EConvertError; the exchanges made until then stay.
-void SortRichEdit(TReportLines& Lines);
+void SortRichEdit(TPaneLines& Lines);
 
 // Keeps only the first line of each name (lines without a tab share the empty name).
-void CleanResultsRichEdit(TReportLines& Lines);
+void CleanResultsRichEdit(TPaneLines& Lines);
 
 // Largest and smallest total and their spread in percent of the mean.
-void BenchmarkStatistics(const TReportLines& Lines, TResultBoxes& Boxes);
+void BenchmarkStatistics(const TPaneLines& Lines, TResultBoxes& Boxes);
 
 // The largest spread between two lines of one name; the boxes keep their texts when no pair
 // beats 0.
-void BenchmarkTest(const TReportLines& Lines, TResultBoxes& Boxes);
+void BenchmarkTest(const TPaneLines& Lines, TResultBoxes& Boxes);
 
 // The largest spread between two lines of alignment copies ("_a" .. "_d") of one routine.
-void AlignmentTest(const TReportLines& Lines, TResultBoxes& Boxes);
+void AlignmentTest(const TPaneLines& Lines, TResultBoxes& Boxes);

@@ -1,4 +1,4 @@
-#include "app/ReportView.h"
+#include "app/PaneView.h"
 
 #include "results/StandardOutputEcho.h"
 
@@ -31,19 +31,19 @@ QString Joined(const std::vector<std::string>& Lines, std::size_t From, std::siz
 
 } // namespace
 
-TReportView::TReportView(QWidget* Parent) : QPlainTextEdit(Parent) {
+TPaneView::TPaneView(QWidget* Parent) : QPlainTextEdit(Parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FLines.SetOnChange([this](const TReportLinesChange& Change) { Changed(Change); });
+    FLines.SetOnChange([this](const TPaneLinesChange& Change) { Changed(Change); });
 }
 
-TReportView::~TReportView() {
+TPaneView::~TPaneView() {
     FLines.SetOnChange({});
 }
 
-void TReportView::SetTabStopsInPoints(const std::vector<double>& Points) {
+void TPaneView::SetTabStopsInPoints(const std::vector<double>& Points) {
     const double pixelsPerPoint = logicalDpiX() / 72.0;
     QList<QTextOption::Tab> tabs;
     for (double point : Points)
@@ -53,16 +53,16 @@ void TReportView::SetTabStopsInPoints(const std::vector<double>& Points) {
     document()->setDefaultTextOption(option);
 }
 
-QString TReportView::ShownText() {
+QString TPaneView::ShownText() {
     Sync();
     return toPlainText();
 }
 
-void TReportView::SetLineReason(const std::string& Line, const std::string& Reason) {
+void TPaneView::SetLineReason(const std::string& Line, const std::string& Reason) {
     FReasons[Line] = Reason;
 }
 
-QString TReportView::ReasonAt(const QPoint& Position) {
+QString TPaneView::ReasonAt(const QPoint& Position) {
     Sync();
     const QTextBlock block = cursorForPosition(Position).block();
     if (!block.isValid())
@@ -75,7 +75,7 @@ QString TReportView::ReasonAt(const QPoint& Position) {
     return reason == FReasons.end() ? QString() : QString::fromLocal8Bit(reason->second.c_str());
 }
 
-bool TReportView::viewportEvent(QEvent* Event) {
+bool TPaneView::viewportEvent(QEvent* Event) {
     if (Event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(Event);
         const QString reason = ReasonAt(help->pos());
@@ -88,8 +88,8 @@ bool TReportView::viewportEvent(QEvent* Event) {
     return QPlainTextEdit::viewportEvent(Event);
 }
 
-void TReportView::Changed(const TReportLinesChange& Change) {
-    if (Change.Kind == TReportLinesChange::lcAdded && FEcho) {
+void TPaneView::Changed(const TPaneLinesChange& Change) {
+    if (Change.Kind == TPaneLinesChange::lcAdded && FEcho) {
         EchoToStandardOutput(FLines.Get(Change.Index1));
     }
     FOutOfDate = true;
@@ -105,7 +105,7 @@ void TReportView::Changed(const TReportLinesChange& Change) {
     }
 }
 
-void TReportView::Sync() {
+void TPaneView::Sync() {
     if (!FOutOfDate)
         return;
     FOutOfDate = false;

@@ -1,4 +1,4 @@
-#include "bench/pane/ReportAnalysis.h"
+#include "bench/pane/PaneAnalysis.h"
 
 #include "bench/pane/FloatText.h"
 
@@ -39,7 +39,7 @@ struct TBenchLine {
     double Bench;
 };
 
-std::vector<TBenchLine> BenchLines(const TReportLines& Lines) {
+std::vector<TBenchLine> BenchLines(const TPaneLines& Lines) {
     std::vector<TBenchLine> result;
     for (const std::string& line : Lines.Lines())
         if (HasTab(line)) {
@@ -84,7 +84,7 @@ int CharPos(char Chr, const std::string& Str) {
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-void SortRichEdit(TReportLines& Lines) {
+void SortRichEdit(TPaneLines& Lines) {
     // The positions of the lines that take part; the others never move.
     std::vector<int> at;
     for (int i = 0; i < Lines.Count(); ++i)
@@ -118,7 +118,7 @@ void SortRichEdit(TReportLines& Lines) {
     } while (Swapped);
 }
 
-void CleanResultsRichEdit(TReportLines& Lines) {
+void CleanResultsRichEdit(TPaneLines& Lines) {
     if (Lines.Count() < 2)
         return;
     for (int i = 0; i < Lines.Count(); ++i) {
@@ -133,7 +133,7 @@ void CleanResultsRichEdit(TReportLines& Lines) {
     }
 }
 
-void BenchmarkStatistics(const TReportLines& Lines, TResultBoxes& Boxes) {
+void BenchmarkStatistics(const TPaneLines& Lines, TResultBoxes& Boxes) {
     const std::vector<TBenchLine> lines = BenchLines(Lines);
     // Starts above any total rather than at a fixed 99999999, which a whole total can exceed.
     double MinBench = std::numeric_limits<double>::infinity();
@@ -158,7 +158,7 @@ void BenchmarkStatistics(const TReportLines& Lines, TResultBoxes& Boxes) {
     Repaint(Boxes);
 }
 
-void BenchmarkTest(const TReportLines& Lines, TResultBoxes& Boxes) {
+void BenchmarkTest(const TPaneLines& Lines, TResultBoxes& Boxes) {
     const std::vector<TBenchLine> lines = BenchLines(Lines);
     double MaxSpread = 0;
     for (std::size_t LineNo1 = 0; LineNo1 + 1 < lines.size(); ++LineNo1)
@@ -180,7 +180,7 @@ void BenchmarkTest(const TReportLines& Lines, TResultBoxes& Boxes) {
         }
 }
 
-void AlignmentTest(const TReportLines& Lines, TResultBoxes& Boxes) {
+void AlignmentTest(const TPaneLines& Lines, TResultBoxes& Boxes) {
     const std::vector<TBenchLine> lines = BenchLines(Lines);
     if (lines.size() < 2)
         return;

@@ -1,5 +1,5 @@
-// The report pane: a read-only plain-text view of the report line model. The model is the
-// truth; the view shows line i of the model as its text block i.
+// The report pane: a read-only plain-text view of the pane's lines (TPaneLines). The lines
+// are the truth; the view shows line i as its text block i.
 //
 // The analysis sorts the model by exchanging one pair of lines at a time, hundreds of times per
 // measurement, and laying out text for each exchange would cost far more than the analysis
@@ -8,7 +8,7 @@
 // run (the owner calls it) and, for anything else, once the event loop runs again.
 #pragma once
 
-#include "bench/pane/ReportLines.h"
+#include "bench/pane/PaneLines.h"
 
 #include <QPlainTextEdit>
 
@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-class TReportView : public QPlainTextEdit {
+class TPaneView : public QPlainTextEdit {
 public:
-    explicit TReportView(QWidget* Parent = nullptr);
-    ~TReportView() override;
+    explicit TPaneView(QWidget* Parent = nullptr);
+    ~TPaneView() override;
 
-    TReportLines& Lines() { return FLines; }
-    const TReportLines& Lines() const { return FLines; }
+    TPaneLines& Lines() { return FLines; }
+    const TPaneLines& Lines() const { return FLines; }
 
     // Shows the model as it is now.
     void Sync();
@@ -49,9 +49,9 @@ protected:
     bool viewportEvent(QEvent* Event) override;
 
 private:
-    void Changed(const TReportLinesChange& Change);
+    void Changed(const TPaneLinesChange& Change);
 
-    TReportLines FLines;
+    TPaneLines FLines;
     std::vector<std::string> FShown; // the lines the document holds
     bool FOutOfDate = false;
     bool FSyncPosted = false;

@@ -1,4 +1,4 @@
-#include "bench/pane/ReportLines.h"
+#include "bench/pane/PaneLines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,17 @@
 
 namespace {
 
-std::string Describe(const TReportLinesChange& Change) {
+std::string Describe(const TPaneLinesChange& Change) {
     static const char* const kinds[] = {"added", "deleted", "exchanged", "cleared"};
     return std::string(kinds[Change.Kind]) + " " + std::to_string(Change.Index1) + " " +
            std::to_string(Change.Index2);
 }
 
-TEST(ReportLines, EditsAndTheirNotifications) {
-    TReportLines lines;
+TEST(PaneLines, EditsAndTheirNotifications) {
+    TPaneLines lines;
     std::vector<std::string> changes;
     std::vector<int> countsSeen;
-    lines.SetOnChange([&](const TReportLinesChange& Change) {
+    lines.SetOnChange([&](const TPaneLinesChange& Change) {
         changes.push_back(Describe(Change));
         countsSeen.push_back(lines.Count());
     });
@@ -37,11 +37,11 @@ TEST(ReportLines, EditsAndTheirNotifications) {
     EXPECT_EQ(countsSeen, (std::vector<int>{1, 2, 3, 3, 2, 0}));
 }
 
-TEST(ReportLines, IndexOutsideTheListRaisesAndChangesNothing) {
-    TReportLines lines;
+TEST(PaneLines, IndexOutsideTheListRaisesAndChangesNothing) {
+    TPaneLines lines;
     int changes = 0;
     lines.Add("only");
-    lines.SetOnChange([&](const TReportLinesChange&) { ++changes; });
+    lines.SetOnChange([&](const TPaneLinesChange&) { ++changes; });
     EXPECT_THROW(lines.Get(1), std::out_of_range);
     EXPECT_THROW(lines.Get(-1), std::out_of_range);
     EXPECT_THROW(lines.Delete(1), std::out_of_range);

@@ -1,5 +1,5 @@
 // The analysis of the report lines, one table of panes and expected outcomes.
-#include "bench/pane/ReportAnalysis.h"
+#include "bench/pane/PaneAnalysis.h"
 #include "bench/pane/FloatText.h"
 #include "tests/bench/EnumPrinters.h"
 #include "tests/support/TestSupport.h"
@@ -11,25 +11,25 @@
 
 namespace {
 
-using TOperation = void (*)(TReportLines&, TResultBoxes&);
+using TOperation = void (*)(TPaneLines&, TResultBoxes&);
 
-void Sort(TReportLines& Lines, TResultBoxes&) {
+void Sort(TPaneLines& Lines, TResultBoxes&) {
     SortRichEdit(Lines);
 }
-void Clean(TReportLines& Lines, TResultBoxes&) {
+void Clean(TPaneLines& Lines, TResultBoxes&) {
     CleanResultsRichEdit(Lines);
 }
-void Statistics(TReportLines& Lines, TResultBoxes& Boxes) {
+void Statistics(TPaneLines& Lines, TResultBoxes& Boxes) {
     BenchmarkStatistics(Lines, Boxes);
 }
-void Test(TReportLines& Lines, TResultBoxes& Boxes) {
+void Test(TPaneLines& Lines, TResultBoxes& Boxes) {
     BenchmarkTest(Lines, Boxes);
 }
-void Align(TReportLines& Lines, TResultBoxes& Boxes) {
+void Align(TPaneLines& Lines, TResultBoxes& Boxes) {
     AlignmentTest(Lines, Boxes);
 }
 // The "Clean" button.
-void CleanThenTest(TReportLines& Lines, TResultBoxes& Boxes) {
+void CleanThenTest(TPaneLines& Lines, TResultBoxes& Boxes) {
     CleanResultsRichEdit(Lines);
     BenchmarkTest(Lines, Boxes);
 }
@@ -63,15 +63,15 @@ struct TAnalysisCase : NamedCase {
     bool Raises = false;
 };
 
-class ReportAnalysis : public ::testing::TestWithParam<TAnalysisCase> {
+class PaneAnalysis : public ::testing::TestWithParam<TAnalysisCase> {
 protected:
     void SetUp() override { SetDecimalSeparator("."); }
     void TearDown() override { SetDecimalSeparator(""); }
 };
 
-TEST_P(ReportAnalysis, Case) {
+TEST_P(PaneAnalysis, Case) {
     const TAnalysisCase& c = GetParam();
-    TReportLines lines;
+    TPaneLines lines;
     for (const std::string& line : c.Lines)
         lines.Add(line);
     TResultBoxes boxes = c.Before;
@@ -160,7 +160,7 @@ const std::string A6 = "StrCopy_TQZ_IA32_6_a", C6 = "StrCopy_TQZ_IA32_6_c";
 const std::string RTL = "StrCopy_RTL_IA32";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReportAnalysis,
+    Cases, PaneAnalysis,
     ::testing::Values(
         // --- SortRichEdit
         TAnalysisCase{{"Sort_failed_line_sorts_as_99999"},
