@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The source checks CI runs before the build: every C++ file git tracks formatted as
 # .clang-format says, cppcheck without a finding, every quoted include written from the source
-# root, and tests/README.md naming every test file (and no file that is gone).
+# root and no source folder on an include path, and tests/README.md naming every test file (and
+# no file that is gone).
 #   scripts/lint.sh            check both
 #   scripts/lint.sh --fix      reformat the files that deviate (then check as above)
 # Exit code 0 when all pass, 1 when a check found something, 2 when a tool is missing.
@@ -103,6 +104,15 @@ while IFS= read -r hit; do
     status=1
 done < <(git grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -- \
     '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' '*.S' '*.inc' '*.def' ':!include/meridian/')
+
+# No source folder on an include path: a target's include path is header roots
+# (meridian_target_headers), or a lower layer could reach a higher one's headers by a bare name
+# again. The one source folder that is: include/, the core's public headers for its users.
+while IFS= read -r hit; do
+    echo "lint: $hit: a source folder on an include path (use meridian_target_headers)"
+    status=1
+done < <(git grep -n -E '(include_directories|PUBLIC_INCLUDE).*_SOURCE_DIR\}' -- \
+    '*CMakeLists.txt' '*.cmake' | grep -v '_SOURCE_DIR}/include>')
 
 # ---- the map of tests (tests/README.md): every test file in it, every file it names there
 map=tests/README.md
