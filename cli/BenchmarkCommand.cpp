@@ -133,7 +133,7 @@ std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
     return Sub == 1 ? Result.Sub1 : Sub == 2 ? Result.Sub2 : Result.Sub3;
 }
 
-void AddRecords(TReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs,
+void AddRecords(TCliReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs,
                 const std::string& Validation) {
     const std::string alignment(1, EntryAlignmentDigit(Index));
     const TBenchmarkResult& last = Runs.back().Result;

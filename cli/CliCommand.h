@@ -45,7 +45,7 @@ struct TRun {
     const TCommonOptions& Options;
     std::vector<int> Entries; // indexes over the catalogue and the own routines
     TProgress& Progress;
-    TReport Report;
+    TCliReport Report;
     // Called by a subcommand whose entries finish one after another (Streams) when an entry's
     // lines and records are complete: they are written out at once.
     std::function<void()> EntryDone = [] {};

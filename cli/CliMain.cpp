@@ -116,7 +116,7 @@ TJson CommandContext(const TSubcommand& Command) {
 }
 
 // The lines a result file gets from the run.
-const TTextLines& ResultFileLines(const TReport& Report) {
+const TTextLines& ResultFileLines(const TCliReport& Report) {
     return Report.ResultFileLines.empty() ? Report.TextLines : Report.ResultFileLines;
 }
 
@@ -147,7 +147,7 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
         resultFile = MachineResultFileName(*Command.ResultFilePattern);
         CheckResultFileWritable(resultFile);
     }
-    TReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
+    TCliReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
     if (Command.Streams) {
         run.EntryDone = [&] {
             // A result line never runs on from the progress line on a terminal.

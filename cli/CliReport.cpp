@@ -67,7 +67,7 @@ void MarkCsvUnconfined(TTextLines& Lines, bool FirstIsHeader) {
 const char* const UnconfinedLine =
     "Unconfined: own routines ran without their sandbox (--no-sandbox)";
 
-TTextLines FormatReport(const TReport& Report, TReportFormat Format,
+TTextLines FormatReport(const TCliReport& Report, TReportFormat Format,
                         const std::function<TJson()>& Context) {
     switch (Format) {
     case rfText: {
@@ -119,7 +119,7 @@ std::string CsvLine(const TJson& Record, const std::vector<std::string>& Columns
     return line;
 }
 
-std::string TReportStream::Document(const TReport& Report, bool Interrupted) const {
+std::string TCliReportStream::Document(const TCliReport& Report, bool Interrupted) const {
     TJson document;
     document["context"] = FContext;
     // What the subcommand adds to the context as it learns it (benchmark: "validated").
@@ -133,7 +133,7 @@ std::string TReportStream::Document(const TReport& Report, bool Interrupted) con
     return document.dump(2) + "\n";
 }
 
-std::string TReportStream::NewBytes(const TReport& Report) {
+std::string TCliReportStream::NewBytes(const TCliReport& Report) {
     TTextLines lines;
     if (FFormat == rfText) {
         if (Report.Unconfined && !FUnconfinedSaid) {
@@ -168,11 +168,11 @@ std::string TReportStream::NewBytes(const TReport& Report) {
     return ReportBytes(lines, FFormat);
 }
 
-std::string TReportStream::InterruptedEnding(const TReport& Report) const {
+std::string TCliReportStream::InterruptedEnding(const TCliReport& Report) const {
     return FFormat == rfJson ? Document(Report, true) : std::string();
 }
 
-std::string TReportStream::FinalBytes(const TReport& Report) {
+std::string TCliReportStream::FinalBytes(const TCliReport& Report) {
     if (FFormat == rfJson)
         return Document(Report, false);
     // A CSV without any record still has its header line.

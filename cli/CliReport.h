@@ -17,7 +17,7 @@ namespace cli {
 
 using TJson = nlohmann::ordered_json;
 
-struct TReport {
+struct TCliReport {
     std::string ArrayName = "entries"; // "benchmarks" for Google Benchmark's format
     // The CSV columns of a report written as its entries finish, in order; every record's
     // fields are among them (a field a record lacks stays empty). Empty: the columns are every
@@ -48,7 +48,7 @@ enum TReportFormat { rfText, rfJson, rfCsv };
 TReportFormat ParseReportFormat(const std::string& Name);
 
 // Context is asked only for JSON (it measures the processor clock).
-TTextLines FormatReport(const TReport& Report, TReportFormat Format,
+TTextLines FormatReport(const TCliReport& Report, TReportFormat Format,
                         const std::function<TJson()>& Context);
 
 // The version of the JSON documents' shape, in every document's context as "format_version":
@@ -61,20 +61,20 @@ std::string ReportBytes(const TTextLines& Lines, TReportFormat Format);
 
 // Writes a report whose entries finish one after another: text and CSV lines as each entry is
 // done, JSON whole at the end. Each call returns the bytes not yet returned.
-class TReportStream {
+class TCliReportStream {
 public:
-    TReportStream(TReportFormat Format, TJson Context)
+    TCliReportStream(TReportFormat Format, TJson Context)
         : FFormat(Format), FContext(std::move(Context)) {}
     // What the entries added since the last call add to the output (nothing for JSON).
-    std::string NewBytes(const TReport& Report);
+    std::string NewBytes(const TCliReport& Report);
     // What completes the output if the run ends now: for JSON the finished entries and
     // "interrupted": true; nothing for text and CSV.
-    std::string InterruptedEnding(const TReport& Report) const;
+    std::string InterruptedEnding(const TCliReport& Report) const;
     // The rest of the output of the complete run.
-    std::string FinalBytes(const TReport& Report);
+    std::string FinalBytes(const TCliReport& Report);
 
 private:
-    std::string Document(const TReport& Report, bool Interrupted) const;
+    std::string Document(const TCliReport& Report, bool Interrupted) const;
 
     TReportFormat FFormat;
     TJson FContext;

@@ -99,7 +99,7 @@ std::string LineField(const std::string& Text) {
     return field;
 }
 
-void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
+void AddVerdict(TCliReport& Report, int Index, bool Passed, const std::string& LineVerdict,
                 const char* Verdict, const char* FailingKey, const TJson& Failing,
                 const std::string& Message) {
     Report.TextLines.push_back(EntryLineStart(Index) + LineVerdict);

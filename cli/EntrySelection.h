@@ -48,7 +48,7 @@ std::string LineField(const std::string& Text);
 
 // One entry's verdict: its text line (name, digit, LineVerdict) and its record (index, name,
 // alignment, verdict, FailingKey with Failing, message; the last two null when it passed).
-void AddVerdict(TReport& Report, int Index, bool Passed, const std::string& LineVerdict,
+void AddVerdict(TCliReport& Report, int Index, bool Passed, const std::string& LineVerdict,
                 const char* Verdict, const char* FailingKey, const TJson& Failing,
                 const std::string& Message);
 

@@ -14,8 +14,8 @@ using namespace cli;
 namespace {
 
 TEST(ReportStream, TextLinesComeOnceEachAsTheyAreAdded) {
-    TReportStream stream(rfText, TJson());
-    TReport report;
+    TCliReportStream stream(rfText, TJson());
+    TCliReport report;
     EXPECT_EQ(stream.NewBytes(report), "");
     report.TextLines.push_back("A\t0\tPassed");
     EXPECT_EQ(stream.NewBytes(report), "A\t0\tPassed\n");
@@ -28,8 +28,8 @@ TEST(ReportStream, TextLinesComeOnceEachAsTheyAreAdded) {
 }
 
 TEST(ReportStream, CsvHasItsHeaderFirstAndEndsLinesWithCrLf) {
-    TReportStream stream(rfCsv, TJson());
-    TReport report;
+    TCliReportStream stream(rfCsv, TJson());
+    TCliReport report;
     report.CsvColumns = {"name", "score", "message"};
     EXPECT_EQ(stream.NewBytes(report), "name,score,message\r\n");
     report.Records.push_back(TJson{{"name", "A"}, {"score", 7}});
@@ -40,16 +40,16 @@ TEST(ReportStream, CsvHasItsHeaderFirstAndEndsLinesWithCrLf) {
 }
 
 TEST(ReportStream, CsvRefusesAFieldOutsideItsColumns) {
-    TReportStream stream(rfCsv, TJson());
-    TReport report;
+    TCliReportStream stream(rfCsv, TJson());
+    TCliReport report;
     report.CsvColumns = {"name"};
     report.Records.push_back(TJson{{"name", "A"}, {"extra", 1}});
     EXPECT_THROW(stream.NewBytes(report), std::logic_error);
 }
 
 TEST(ReportStream, JsonComesWholeAtTheEndAndInterruptedHoldsTheFinishedEntries) {
-    TReportStream stream(rfJson, TJson{{"meridian_command", "validate"}});
-    TReport report;
+    TCliReportStream stream(rfJson, TJson{{"meridian_command", "validate"}});
+    TCliReport report;
     report.Records.push_back(TJson{{"name", "A"}});
     EXPECT_EQ(stream.NewBytes(report), "");
     const TJson interrupted = TJson::parse(stream.InterruptedEnding(report));

@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCsvCase{"Boolean", true, "true"}, TCsvCase{"Empty", "", ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-TReport TwoRecords() {
-    TReport report;
+TCliReport TwoRecords() {
+    TCliReport report;
     report.TextLines = {"A\t0\tPassed", "B\t4\tFailed"};
     report.Records.push_back(TJson{{"name", "A"}, {"score", 7}});
     // A record with a field the first lacks and without one it has.
@@ -64,7 +64,7 @@ TEST(FormatReport, CsvHasOneHeaderOfEveryFieldAndEmptyMissingFields) {
 }
 
 TEST(FormatReport, JsonHoldsTheContextAndTheRecordsUnderTheArrayName) {
-    TReport report = TwoRecords();
+    TCliReport report = TwoRecords();
     report.ArrayName = "benchmarks";
     const TTextLines lines = FormatReport(report, rfJson, [] {
         return TJson{{"host_name", "here"}};
