@@ -112,9 +112,9 @@ endfunction()
 
 # meridian_add_layer(<layer> SOURCES <files...> [LINK <lower layers' targets...>])
 # The layer meridian_<layer>: its sources, compiled once; its folder's header root as the public
-# include path;
-# the layers below it. Also meridian_<layer>_headers, the layer's usage requirements without its
-# objects, for code above the core. The archives keep the layers in the order they were added.
+# include path; the layers below it. Also meridian_<layer>_headers, the layer's usage
+# requirements without its objects, for code above the core. The archives keep the layers in
+# the order they were added.
 function(meridian_add_layer layer)
   cmake_parse_arguments(L "" "" "SOURCES;LINK" ${ARGN})
   set(target meridian_${layer})
