@@ -355,7 +355,17 @@ void CloseAllBut(const int* Keep, int Count) {
 
 } // namespace
 
+namespace {
+bool MountNamespaceOn = true;
+} // namespace
+
+void SetWorkerMountNamespace(bool On) {
+    MountNamespaceOn = On;
+}
+
 const TWorkerMounts* PrepareWorkerMounts() {
+    if (!MountNamespaceOn)
+        return nullptr;
     static TWorkerMounts plan;
     static std::size_t shownFor = ~std::size_t{0};
     if (shownFor == Shown().size())

@@ -55,8 +55,10 @@ struct TWorkerStart {
     int Errors = 2;                        // where the worker's standard error is passed on
     int Report = -1;                       // the supervisor's report to the parent (write end)
 };
-// The plan of the mount namespace for workers started now; kept for the process.
+// The plan of the mount namespace for workers started now; kept for the process. Null after
+// SetWorkerMountNamespace(false), which only the measurement of its cost (perf/sandbox) uses.
 const TWorkerMounts* PrepareWorkerMounts();
+void SetWorkerMountNamespace(bool On);
 
 // Then, in the same child (async-signal-safe): returns in a new process, the worker, whose
 // standard error is to be *WorkerErrors; the child it was called in stays outside as the
