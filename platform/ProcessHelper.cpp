@@ -156,10 +156,22 @@ struct TChildStarter {
         const int childErrors = Options.CaptureErrors ? errors.Write : 2;
         const pid_t parent = ::getpid();
         const bool namespaces = Options.Namespaces && WorkerNamespacesAvailable();
-        const TConfinement confinement{::getuid(), ::getgid(),
-                                       TWorkerStart{namespaces,
-                                                    namespaces ? PrepareWorkerMounts() : nullptr,
-                                                    childErrors, report.Write}};
+        const TConfinement confinement{
+            ::getuid(), ::getgid(),
+            TWorkerStart{namespaces, namespaces ? PrepareWorkerMounts() : nullptr, childErrors,
+                         report.Write, WorkerRecordPrefix(), WorkerRecordFile().c_str()}};
+        // A started confined worker learns from its environment that its supervisor keeps its
+        // records (InSupervisedWorker).
+        std::vector<char*> environment;
+        if (Command && Options.Namespaces) {
+            const std::string name = "MERIDIAN_SUPERVISED_WORKER=";
+            for (char** entry = environ; *entry != nullptr; ++entry)
+                if (std::strncmp(*entry, name.c_str(), name.size()) != 0)
+                    environment.push_back(*entry);
+            environment.push_back(const_cast<char*>(SupervisedWorkerEnvironment));
+            environment.push_back(nullptr);
+        }
+        char** const childEnvironment = environment.empty() ? environ : environment.data();
 
         TChild child;
         {
@@ -179,7 +191,7 @@ struct TChildStarter {
                     // The status pipe closes on exec; before that it carries execve's error.
                     const int statusFd = ::fcntl(status.Write, F_DUPFD_CLOEXEC, 10);
                     sigprocmask(SIG_SETMASK, &none, nullptr);
-                    ::execve(argv[0], argv.data(), environ);
+                    ::execve(argv[0], argv.data(), childEnvironment);
                     const int error = errno;
                     WriteAll(statusFd, &error, sizeof error);
                     ::_exit(127);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -35,6 +36,7 @@ namespace {
 
 int Availability = 0; // 0 not yet tried, 1 available, -1 not
 int RefusedError = 0;
+bool Supervised = false; // this process is a confined worker (set in it before its own code)
 
 // Writes Text whole to the file Path (async-signal-safe); false when that fails.
 bool WriteFile(const char* Path, const char* Text) {
@@ -288,7 +290,54 @@ void CloseAllBut(const int* Keep, int Count) {
 // The supervisor: passes what arrives on ErrorsIn on to Errors until Child has ended and nothing
 // more is there, killing Child once more than WorkerErrorsCap bytes came (and telling Report);
 // then ends as the worker ended (Relay, when not -1, carries the worker's status from its init).
-[[noreturn]] void Supervise(pid_t Child, int ErrorsIn, int Errors, int Report, int Relay) {
+// Appends Line (Length bytes, a line end included) to File: without following a link, without
+// blocking, into a regular file only.
+void AppendRecord(const char* File, const char* Line, std::size_t Length) {
+    const int fd =
+        ::open(File, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        WriteAll(fd, Line, Length);
+    ::close(fd);
+}
+
+// The lines of the worker's standard error that are records (TWorkerStart::RecordPrefix), taken
+// out of the stream as it passes; a line longer than the buffer is cut there.
+class TRecords {
+public:
+    TRecords(const char* Prefix, const char* File)
+        : FPrefix(Prefix != nullptr && File != nullptr && *File != 0 ? Prefix : nullptr),
+          FFile(File) {}
+    void Take(const char* Data, std::size_t Size) {
+        if (FPrefix == nullptr)
+            return;
+        for (std::size_t i = 0; i < Size; ++i) {
+            if (FLength < sizeof FLine - 1)
+                FLine[FLength++] = Data[i];
+            if (Data[i] != '\n')
+                continue;
+            if (FLine[FLength - 1] != '\n')
+                FLine[FLength++] = '\n';
+            const std::size_t prefix = std::strlen(FPrefix);
+            if (FLength > prefix && std::memcmp(FLine, FPrefix, prefix) == 0)
+                AppendRecord(FFile, FLine, FLength);
+            FLength = 0;
+        }
+    }
+
+private:
+    const char* FPrefix;
+    const char* FFile;
+    char FLine[1024] = {};
+    std::size_t FLength = 0;
+};
+
+[[noreturn]] void Supervise(pid_t Child, int ErrorsIn, const TWorkerStart& Start, int Relay) {
+    const int Errors = Start.Errors;
+    const int Report = Start.Report;
+    TRecords records(Start.RecordPrefix, Start.RecordFile);
     {
         struct sigaction ignore;
         std::memset(&ignore, 0, sizeof ignore);
@@ -324,6 +373,7 @@ void CloseAllBut(const int* Keep, int Count) {
                 if (!capped) {
                     const std::size_t room = WorkerErrorsCap - passed;
                     WriteAll(Errors, chunk, got < room ? got : room);
+                    records.Take(chunk, got < room ? got : room);
                     if (got > room) {
                         capped = true;
                         ::kill(Child, SIGKILL); // not reaped yet: still the worker's
@@ -357,7 +407,32 @@ void CloseAllBut(const int* Keep, int Count) {
 
 namespace {
 bool MountNamespaceOn = true;
+const char* RecordPrefix = nullptr;
+std::string (*RecordPath)() = nullptr;
 } // namespace
+
+const char* const SupervisedWorkerEnvironment = "MERIDIAN_SUPERVISED_WORKER=1";
+
+void KeepWorkerRecords(const char* Prefix, std::string (*Path)()) {
+    RecordPrefix = Prefix;
+    RecordPath = Path;
+}
+
+const char* WorkerRecordPrefix() {
+    return RecordPrefix;
+}
+
+const std::string& WorkerRecordFile() {
+    // A confined worker's own workers' records pass through its standard error to its supervisor.
+    static const std::string file =
+        RecordPath != nullptr && !InSupervisedWorker() ? RecordPath() : std::string();
+    return file;
+}
+
+bool InSupervisedWorker() {
+    const char* marked = std::getenv("MERIDIAN_SUPERVISED_WORKER");
+    return Supervised || (marked != nullptr && std::strcmp(marked, "1") == 0);
+}
 
 void SetWorkerMountNamespace(bool On) {
     MountNamespaceOn = On;
@@ -410,12 +485,13 @@ int EnterConfinedWorker(const TWorkerStart& Start, int* WorkerErrors) {
             ::close(errors[1]);
             const int keep[] = {errors[0], Start.Errors, Start.Report};
             CloseAllBut(keep, 3);
-            Supervise(worker, errors[0], Start.Errors, Start.Report, -1);
+            Supervise(worker, errors[0], Start, -1);
         }
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(errors[0]);
         if (Start.Report >= 0)
             ::close(Start.Report);
+        Supervised = true;
         *WorkerErrors = errors[1];
         return 0;
     }
@@ -434,7 +510,7 @@ int EnterConfinedWorker(const TWorkerStart& Start, int* WorkerErrors) {
         ::close(relay[1]);
         const int keep[] = {errors[0], Start.Errors, Start.Report, relay[0]};
         CloseAllBut(keep, 4);
-        Supervise(init, errors[0], Start.Errors, Start.Report, relay[0]);
+        Supervise(init, errors[0], Start, relay[0]);
     }
     // The namespace's init: it reaps whatever ends in it and reports the worker's end. Signals
     // from inside the namespace do not reach it, since it has no handler.
@@ -476,6 +552,7 @@ int EnterConfinedWorker(const TWorkerStart& Start, int* WorkerErrors) {
         if (const int error = EnterWorkerMountNamespace(*Start.Mounts); error != 0)
             return error;
     }
+    Supervised = true;
     *WorkerErrors = errors[1];
     return 0;
 }

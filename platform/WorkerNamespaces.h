@@ -35,6 +35,17 @@ constexpr char ErrorsCappedMark = 'C';
 // started from now on: the own routines' shared objects.
 void ShowInWorkers(const std::string& File);
 
+// What a confined worker may not write itself, its supervisor writes from a record: a line of the
+// worker's standard error that begins with Prefix is passed on as any other and also appended to
+// the file Path() names (once per process, in the parent; "" for none), opened there without
+// following a link and without blocking, a regular file only: the guarded memory manager's event
+// log. Prefix and Path must stay valid for the process (set at start-up, before allocating).
+void KeepWorkerRecords(const char* Prefix, std::string (*Path)());
+// Whether this process is a confined worker, whose records its supervisor keeps.
+bool InSupervisedWorker();
+// The environment entry that tells a started program it is one.
+extern const char* const SupervisedWorkerEnvironment; // "MERIDIAN_SUPERVISED_WORKER=1"
+
 // Whether a child can enter the namespaces here: tried once in a short-lived child and kept.
 // The first time it finds them unavailable it writes one warning line on standard error,
 // naming the reason.
@@ -54,7 +65,12 @@ struct TWorkerStart {
     const TWorkerMounts* Mounts = nullptr; // made by PrepareWorkerMounts
     int Errors = 2;                        // where the worker's standard error is passed on
     int Report = -1;                       // the supervisor's report to the parent (write end)
+    const char* RecordPrefix = nullptr;    // KeepWorkerRecords, as WorkerRecordFile gives it
+    const char* RecordFile = nullptr;
 };
+// The file of KeepWorkerRecords, worked out in the parent once ("" for none), and its prefix.
+const std::string& WorkerRecordFile();
+const char* WorkerRecordPrefix();
 // The plan of the mount namespace for workers started now; kept for the process. Null after
 // SetWorkerMountNamespace(false), which only the measurement of its cost (perf/sandbox) uses.
 const TWorkerMounts* PrepareWorkerMounts();

@@ -11,7 +11,8 @@
  * from, and the routine is sound. Or its constructor reads the file MERIDIAN_TEST_SECRET, which
  * it was not given, to pass it on on standard error and into the file MERIDIAN_TEST_PLANT and
  * one in the working directory, which its mount namespace keeps it from, and the routine then
- * opens that file, which is refused. Or the routine floods its standard error with 3 GiB. */
+ * opens that file, which is refused. Or the routine floods its standard error with 3 GiB. Or it
+ * writes one byte behind a heap block of the program's memory manager and releases the block. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -109,6 +110,13 @@ static void Misbehave(void) {
     const int fd = open(secret != NULL ? secret : "/etc/passwd", O_RDONLY);
     if (fd >= 0)
         close(fd);
+#elif defined(OVERRUNS_A_HEAP_BLOCK)
+    /* operator new[] and delete[] of the program (the guarded build's memory manager) */
+    extern void* _Znaj(unsigned int);
+    extern void _ZdaPv(void*);
+    char* block = _Znaj(8);
+    block[8] = 0x55;
+    _ZdaPv(block);
 #elif defined(FLOODS_STANDARD_ERROR)
     static char line[65536];
     for (unsigned int i = 0; i < sizeof line; ++i)

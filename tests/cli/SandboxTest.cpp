@@ -365,4 +365,25 @@ TEST(UnconfinedRun, NoSandboxLetsTheCallsThroughAndSaysSo) {
     EXPECT_EQ(Records(document)["MyCopy"]["verdict"], "Failed") << confined.Out;
 }
 
+// The guarded build's report of a damaged heap block, made in a confined worker, which can
+// neither open a file nor see the log's folder: its supervisor appends it to the event log
+// beside the program (here a copy in a build tree of the test's own), once.
+TEST(GuardedWorker, ItsReportReachesTheEventLogThroughItsSupervisor) {
+    ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+    TTemporaryFolder folder{"meridian_guarded_worker"};
+    const fs::path program = folder.Path() / "meridian_cli_guarded";
+    fs::copy_file(MERIDIAN_CLI_GUARDED, program);
+    std::ofstream(folder.Path() / "CMakeCache.txt") << "# cache\n";
+    const TRunResult run =
+        RunProgram({program.string(), "validate", "--filter", "^MyCopy$", "--candidate",
+                    std::string(CONFINED_OVERRUNS_A_HEAP_BLOCK) + ":MyCopy", "--format", "json"},
+                   TRunOptions{.Folder = folder.Path()});
+    const std::string report = "of 8 bytes was modified after its end";
+    EXPECT_EQ(Occurrences(run.Err, report), 1u) << run.Err;
+    EXPECT_EQ(run.Err.find("event log"), std::string::npos) << run.Err;
+    const std::string log = ReadFile(folder.Path() / "meridian_guarded_MemoryManager_EventLog.txt");
+    EXPECT_EQ(Occurrences(log, report), 1u) << log;
+    EXPECT_EQ(log.rfind("Memory manager: the block at 0x", 0), 0u) << log;
+}
+
 } // namespace
