@@ -110,7 +110,7 @@ public:
     std::vector<std::string> Directories; // made in this order, in the staging root
     std::vector<TLink> Links;
     mutable std::vector<TBind> Binds; // the child fills in Fd (storage made here)
-    std::string Proc, Tmp, WorkDir;
+    std::string Proc, Tmp;
 };
 
 namespace {
@@ -453,8 +453,10 @@ const TWorkerMounts* PrepareWorkerMounts() {
          {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
         AddShown(plan, device, true);
     const std::string program = ProgramFilePath();
-    struct stat status;
-    if (!program.empty() && program[0] == '/' && ::stat(program.c_str(), &status) == 0) {
+    if (!program.empty() && program[0] == '/') {
+        // At its path (the running program's own file, /proc/self/exe, lies on a mount of the
+        // namespace it was started in, which cannot be bound in another). A file gone from
+        // there is not shown; the worker runs all the same through /proc/self/exe.
         AddParents(plan, program);
         plan.Binds.push_back(TBind{program, Staging + program, false, false});
     }

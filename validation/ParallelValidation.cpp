@@ -281,11 +281,10 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
             for (TWorker& w : workers) {
                 if (!w.Child.Running())
                     continue;
-                // Standard error is passed on as it arrives (a confined worker's is capped by its
-                // supervisor), not held until the entry's verdict.
+                // Held until the entry's verdict, so that one entry's lines stand together; a
+                // confined worker's supervisor lets at most WorkerErrorsCap bytes through.
                 if (w.Child.Errors() >= 0 && !ReadAvailable(w.Child.Errors(), w.ErrBuffer))
                     w.Child.CloseErrors();
-                PassOnStandardError(w);
                 const bool open = ReadAvailable(w.Child.Answers(), w.OutBuffer);
                 for (std::size_t end; (end = w.OutBuffer.find('\n')) != std::string::npos;) {
                     const std::string line = w.OutBuffer.substr(0, end);
