@@ -1,6 +1,7 @@
 #include "candidates/OwnRoutines.h"
 
 #include "platform/RoutineSandbox.h"
+#include "platform/WorkerNamespaces.h"
 
 #include <cerrno>
 #include <climits>
@@ -263,6 +264,8 @@ const TOwnRoutine& AddOwnRoutine(const std::string& Argument) {
     routine.File = AbsolutePath(file);
     routine.Symbol = symbol;
     routine.Given = file;
+    // The one file of its own that a worker's mount namespace shows it.
+    ShowInWorkers(routine.File);
     Loaded().push_back(routine);
     return Loaded().back();
 }

@@ -47,23 +47,31 @@ void CloseFrom(int First, bool OnExec) {
         OnExec ? ::fcntl(fd, F_SETFD, FD_CLOEXEC) : ::close(fd);
 }
 
-// The user and group a child in namespaces of its own maps to themselves (WorkerNamespaces.h).
-struct TNamespaceIds {
+// How a confined child starts (WorkerNamespaces.h): the user and group it maps to themselves in
+// namespaces of its own, and its supervisor's part.
+struct TConfinement {
     uid_t Uid;
     gid_t Gid;
+    TWorkerStart Start;
 };
 
 // The child's side between fork and its own code. Only async-signal-safe calls: the parent may
 // have had other threads, whose locks the child inherits in whatever state they were.
 void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors, bool Exec,
-                const TNamespaceIds* Namespaces) {
+                const TConfinement* Confinement) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != Parent) // the parent ended before the death signal was set up
         ::_exit(127);
-    if (Namespaces != nullptr && (EnterWorkerNamespaces(Namespaces->Uid, Namespaces->Gid) != 0 ||
-                                  EnterWorkerPidNamespace() != 0))
-        ::_exit(127);
+    if (Confinement != nullptr) {
+        if (Confinement->Start.Namespaces &&
+            EnterWorkerNamespaces(Confinement->Uid, Confinement->Gid) != 0)
+            ::_exit(127);
+        int workerErrors = -1;
+        if (EnterConfinedWorker(Confinement->Start, &workerErrors) != 0)
+            ::_exit(127);
+        Errors = workerErrors; // the supervisor passes it on
+    }
     // Out of the way of 0 .. 4 first, so that no dup2 below overwrites a descriptor still needed.
     const int devNull = ::fcntl(DevNull, F_DUPFD, 10);
     const int requests = ::fcntl(Requests, F_DUPFD, 10);
@@ -131,7 +139,7 @@ struct TChildStarter {
         const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull < 0)
             RaiseSystemError(errno, "cannot open /dev/null for a child process");
-        TPipe requests, answers, errors, status;
+        TPipe requests, answers, errors, status, report;
         try {
             requests.Open();
             answers.Open();
@@ -139,14 +147,31 @@ struct TChildStarter {
                 errors.Open();
             if (Command)
                 status.Open();
+            if (Options.Namespaces)
+                report.Open();
         } catch (...) {
             ::close(devNull);
             throw;
         }
         const int childErrors = Options.CaptureErrors ? errors.Write : 2;
         const pid_t parent = ::getpid();
-        const TNamespaceIds ids{::getuid(), ::getgid()};
         const bool namespaces = Options.Namespaces && WorkerNamespacesAvailable();
+        const TConfinement confinement{
+            ::getuid(), ::getgid(),
+            TWorkerStart{namespaces, namespaces ? PrepareWorkerMounts() : nullptr, childErrors,
+                         report.Write, WorkerRecordPrefix(), WorkerRecordFile().c_str()}};
+        // A started confined worker learns from its environment that its supervisor keeps its
+        // records (InSupervisedWorker).
+        std::vector<char*> environment;
+        if (Command && Options.Namespaces) {
+            const std::string name = "MERIDIAN_SUPERVISED_WORKER=";
+            for (char** entry = environ; *entry != nullptr; ++entry)
+                if (std::strncmp(*entry, name.c_str(), name.size()) != 0)
+                    environment.push_back(*entry);
+            environment.push_back(const_cast<char*>(SupervisedWorkerEnvironment));
+            environment.push_back(nullptr);
+        }
+        char** const childEnvironment = environment.empty() ? environ : environment.data();
 
         TChild child;
         {
@@ -159,14 +184,14 @@ struct TChildStarter {
             }
             if (pid == 0) {
                 SetUpChild(parent, devNull, requests.Read, answers.Write, childErrors,
-                           Command != nullptr, namespaces ? &ids : nullptr);
+                           Command != nullptr, Options.Namespaces ? &confinement : nullptr);
                 sigset_t none;
                 sigemptyset(&none);
                 if (Command) {
                     // The status pipe closes on exec; before that it carries execve's error.
                     const int statusFd = ::fcntl(status.Write, F_DUPFD_CLOEXEC, 10);
                     sigprocmask(SIG_SETMASK, &none, nullptr);
-                    ::execve(argv[0], argv.data(), environ);
+                    ::execve(argv[0], argv.data(), childEnvironment);
                     const int error = errno;
                     WriteAll(statusFd, &error, sizeof error);
                     ::_exit(127);
@@ -194,6 +219,12 @@ struct TChildStarter {
             errors.Read = -1;
             ::fcntl(child.FErrors, F_SETFL, O_NONBLOCK);
         }
+        if (Options.Namespaces) {
+            CloseFd(report.Write);
+            child.FReport = report.Read;
+            report.Read = -1;
+            ::fcntl(child.FReport, F_SETFL, O_NONBLOCK);
+        }
         if (Command) {
             CloseFd(status.Write);
             int error = 0;
@@ -219,6 +250,9 @@ std::string TChildEnd::Text() const {
         return "exit code " + std::to_string(Code);
     case Signalled:
         return "signal " + std::to_string(Code) + " (" + ::strsignal(Code) + ")";
+    case ErrorsCapped:
+        return "killed after more than " + std::to_string(WorkerErrorsCap >> 20) +
+               " MiB on standard error";
     case TimedOut:
         break;
     }
@@ -227,9 +261,9 @@ std::string TChildEnd::Text() const {
 
 TChild::TChild(TChild&& Other) noexcept
     : FPid(Other.FPid), FRequests(Other.FRequests), FAnswers(Other.FAnswers),
-      FErrors(Other.FErrors) {
+      FErrors(Other.FErrors), FReport(Other.FReport) {
     Other.FPid = -1;
-    Other.FRequests = Other.FAnswers = Other.FErrors = -1;
+    Other.FRequests = Other.FAnswers = Other.FErrors = Other.FReport = -1;
 }
 
 TChild& TChild::operator=(TChild&& Other) noexcept {
@@ -241,8 +275,9 @@ TChild& TChild::operator=(TChild&& Other) noexcept {
         FRequests = Other.FRequests;
         FAnswers = Other.FAnswers;
         FErrors = Other.FErrors;
+        FReport = Other.FReport;
         Other.FPid = -1;
-        Other.FRequests = Other.FAnswers = Other.FErrors = -1;
+        Other.FRequests = Other.FAnswers = Other.FErrors = Other.FReport = -1;
     }
     return *this;
 }
@@ -266,6 +301,7 @@ void TChild::CloseAll() {
     CloseFd(FRequests);
     CloseFd(FAnswers);
     CloseFd(FErrors);
+    CloseFd(FReport);
 }
 
 TLeaderWait WaitForLeader(pid_t Leader, bool Block) {
@@ -301,6 +337,10 @@ TChildEnd TChild::Reaped(const TChildEnd& End) {
     RemoveChildGroup(FPid);
     KillGroupThenReap(FPid);
     FPid = -1;
+    // A supervisor that killed its worker for its standard error said so before it ended.
+    char mark = 0;
+    if (FReport >= 0 && ::read(FReport, &mark, 1) == 1 && mark == ErrorsCappedMark)
+        return TChildEnd{TChildEnd::ErrorsCapped, 0};
     return End;
 }
 

@@ -43,11 +43,12 @@ TChildCommand SelfChildCommand(std::vector<std::string> Arguments);
 
 // How a child ended.
 struct TChildEnd {
-    enum TKind { Exited, Signalled, TimedOut };
+    enum TKind { Exited, Signalled, TimedOut, ErrorsCapped };
     TKind Kind = Exited;
     int Code = 0; // the exit code (Exited) or the signal (Signalled)
     bool ExitedWith(int ExitCode) const { return Kind == Exited && Code == ExitCode; }
-    // "exit code 0", "signal 6 (Aborted)", "killed after its time limit".
+    // "exit code 0", "signal 6 (Aborted)", "killed after its time limit", "killed after more
+    // than 1 MiB on standard error" (a confined child's supervisor ended it for that).
     std::string Text() const;
 };
 
@@ -90,13 +91,16 @@ private:
 
     pid_t FPid = -1;
     int FRequests = -1, FAnswers = -1, FErrors = -1;
+    int FReport = -1; // a confined child's supervisor's report
 };
 
 struct TChildOptions {
     bool CaptureErrors = true; // standard error on a pipe (Errors()) rather than the parent's
-    // New user, network, IPC and PID namespaces for a child that runs an own routine, where the
-    // system allows them (WorkerNamespaces.h); otherwise the child starts without them. Pid()
-    // is then a process outside the PID namespace that ends as the child ends.
+    // A confined child, one that may run an own routine (WorkerNamespaces.h): new user,
+    // network, IPC, PID and mount namespaces where the system allows them, otherwise none; in
+    // either case Pid() is then its supervisor, a process outside the namespaces that passes the
+    // child's standard error on as it arrives, ends it past WorkerErrorsCap bytes (its end is then
+    // ErrorsCapped) and ends as the child ends.
     bool Namespaces = false;
 };
 

@@ -8,6 +8,7 @@
 #include "validation/MemoryManager.h"
 
 #include "platform/RoutineSandbox.h"
+#include "platform/WorkerNamespaces.h"
 
 #include <atomic>
 #include <cerrno>
@@ -81,17 +82,30 @@ void CreateStateFolder(const std::string& Folder) {
 // link (a planted link cannot redirect the line into another file) and without blocking (a
 // FIFO at its name cannot stall the run), and only a regular file takes the line; anything
 // else skips the log with one line on standard error, the report there stays.
+// The event log's path; its folder is made when it is the XDG state folder.
+std::string EventLogPath() {
+    const std::string folder = ProgramStateFolder();
+    if (!ProgramRunsFromBuildTree())
+        CreateStateFolder(folder);
+    return folder + "/meridian_guarded_MemoryManager_EventLog.txt";
+}
+
+// The prefix of every report line: in a confined worker, its supervisor appends the lines that
+// begin with it to the event log (KeepWorkerRecords), since the worker itself can neither open
+// a file (RoutineSandbox.h) nor see the log's folder (WorkerNamespaces.h).
+constexpr const char* ReportPrefix = "Memory manager: ";
+const bool RecordsKept = (KeepWorkerRecords(ReportPrefix, &EventLogPath), true);
+
 void AppendToEventLog(const char* Line) {
-    // A worker confined for an own routine opens no file (RoutineSandbox.h): the report on
+    if (InSupervisedWorker())
+        return; // its supervisor appends the report line from its standard error
+    // A worker confined without a supervisor (none is started so) opens no file: the report on
     // standard error stays, and the release still fails.
     if (RoutineCodeConfined()) {
         std::fprintf(stderr, "Memory manager: event log skipped in a confined worker\n");
         return;
     }
-    const std::string folder = ProgramStateFolder();
-    if (!ProgramRunsFromBuildTree())
-        CreateStateFolder(folder);
-    const std::string log = folder + "/meridian_guarded_MemoryManager_EventLog.txt";
+    const std::string log = EventLogPath();
     const int descriptor = ::open(
         log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     const char* skipped = nullptr;

@@ -281,6 +281,8 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
             for (TWorker& w : workers) {
                 if (!w.Child.Running())
                     continue;
+                // Held until the entry's verdict, so that one entry's lines stand together; a
+                // confined worker's supervisor lets at most WorkerErrorsCap bytes through.
                 if (w.Child.Errors() >= 0 && !ReadAvailable(w.Child.Errors(), w.ErrBuffer))
                     w.Child.CloseErrors();
                 const bool open = ReadAvailable(w.Child.Answers(), w.OutBuffer);

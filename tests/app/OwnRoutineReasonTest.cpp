@@ -1,7 +1,8 @@
 // Why an own routine failed, where a person sees it: the worker's validation before the first
 // measurement gives the reason, and the report pane shows it as the tooltip of the routine's
 // failed line, whose text stays the failed benchmark line. A catalogue entry's failed
-// measurement keeps its message to itself.
+// measurement keeps its message to itself. A routine that makes a call its sandbox refuses fails
+// the window's runs with that reason.
 #include "tests/app/QtTestMain.h"
 
 #include "app/OwnRoutineRuns.h"
@@ -10,6 +11,7 @@
 #include "bench/BenchmarkData.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "candidates/Catalogue.h"
+#include "candidates/EntryWorker.h"
 #include "candidates/OwnRoutines.h"
 #include "results/ReportLineShapes.h"
 #include "validation/WorkerStart.h"
@@ -137,6 +139,43 @@ private slots:
                 QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(file)));
         }
         QToolTip::hideText();
+    }
+
+    // The window's runs of an own routine go through the same sandbox as every other program's:
+    // a routine that opens a file at its first call fails Validate and Benchmark, and its line's
+    // reason names the refused call. (The worker is this program, confined as the window's.)
+    void aForbiddenCallFailsTheWindowsRunsWithItsReason() {
+        RegisterOwnRoutines({std::string(OPENING_OWN_ROUTINE) + ":MyCopy"});
+        const int opening = EntryCount() - 1;
+        QCOMPARE(EntryName(opening), std::string("MyCopy"));
+        THookLog log;
+        auto form = MakeQuickForm(log);
+        form->Hooks.ValidateInWorkers = TMainFormHooks::System().ValidateInWorkers;
+        form->Hooks.MeasureCurrentCandidate = TMainFormHooks::System().MeasureCurrentCandidate;
+        TMainFormControls& controls = TestControls(*form);
+        controls.FunctionSelectionRadioGroup->SetItemIndex(opening);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        TPaneView& view = *controls.ReportRichEdit;
+        const std::string digit(1, EntryAlignmentDigit(opening));
+        const QString refused =
+            QStringLiteral("MyCopy made a system call a routine may not make: openat");
+        // Each run on a clear pane: the benchmark's analysis reads only benchmark lines.
+        const struct {
+            QPushButton* Button;
+            std::string Line;
+        } runs[] = {
+            {controls.ValidateButton, "MyCopy\t" + digit + "\tFailed"},
+            {controls.BenchmarkButton, "MyCopy\t" + digit + "\tFailed\t99999\t99999\t99999"}};
+        for (const auto& run : runs) {
+            controls.ClearButton->click();
+            run.Button->click();
+            const std::vector<std::string>& lines = form->PaneLines().Lines();
+            QCOMPARE(static_cast<int>(lines.size()), 1);
+            QCOMPARE(lines[0], run.Line);
+            const QString reason = view.ReasonAt(LinePosition(view, 0));
+            QVERIFY2(reason.endsWith(refused), qPrintable(reason));
+        }
     }
 };
 

@@ -8,7 +8,11 @@
  * refused. Or its constructor
  * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
  * keeps it from, or signals its parent and the other process, which its PID namespace keeps it
- * from, and the routine is sound. */
+ * from, and the routine is sound. Or its constructor reads the file MERIDIAN_TEST_SECRET, which
+ * it was not given, to pass it on on standard error and into the file MERIDIAN_TEST_PLANT and
+ * one in the working directory, which its mount namespace keeps it from, and the routine then
+ * opens that file, which is refused. Or the routine floods its standard error with 3 GiB. Or it
+ * writes one byte behind a heap block of the program's memory manager and releases the block. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -48,6 +52,33 @@ __attribute__((constructor)) static void Loaded(void) {
 }
 #endif
 
+#if defined(CTOR_READS_SECRET)
+static void Plant(const char* Path, const char* Text, long Length) {
+    const int fd = open(Path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        write(fd, Text, (size_t)Length);
+        close(fd);
+    }
+}
+
+/* Before any filter: only the worker's mount namespace keeps the file from it. */
+__attribute__((constructor)) static void Loaded(void) {
+    const char* secret = getenv("MERIDIAN_TEST_SECRET");
+    const int fd = secret != NULL ? open(secret, O_RDONLY) : -1;
+    char text[256];
+    const long length = fd >= 0 ? (long)read(fd, text, sizeof text) : -1;
+    if (fd >= 0)
+        close(fd);
+    if (length <= 0)
+        return;
+    write(2, text, (size_t)length);
+    const char* plant = getenv("MERIDIAN_TEST_PLANT");
+    if (plant != NULL)
+        Plant(plant, text, length);
+    Plant("planted_in_working_directory.txt", text, length);
+}
+#endif
+
 #if defined(DTOR_OPENS_FILE)
 /* After the filter, outside every guarded call: the worker ends by SIGSYS. */
 __attribute__((destructor)) static void Unloaded(void) {
@@ -74,6 +105,25 @@ static void Misbehave(void) {
     const int fd = open("/etc/passwd", O_RDONLY);
     if (fd >= 0)
         close(fd);
+#elif defined(CTOR_READS_SECRET)
+    const char* secret = getenv("MERIDIAN_TEST_SECRET");
+    const int fd = open(secret != NULL ? secret : "/etc/passwd", O_RDONLY);
+    if (fd >= 0)
+        close(fd);
+#elif defined(OVERRUNS_A_HEAP_BLOCK)
+    /* operator new[] and delete[] of the program (the guarded build's memory manager) */
+    extern void* _Znaj(unsigned int);
+    extern void _ZdaPv(void*);
+    char* block = _Znaj(8);
+    block[8] = 0x55;
+    _ZdaPv(block);
+#elif defined(FLOODS_STANDARD_ERROR)
+    static char line[65536];
+    for (unsigned int i = 0; i < sizeof line; ++i)
+        line[i] = i % 64 == 63 ? '\n' : 'x';
+    for (unsigned int i = 0; i < 3u * 16384u; ++i) /* 3 GiB */
+        if (write(2, line, sizeof line) < 0)
+            break;
 #elif defined(CONNECTS)
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd >= 0) {

@@ -1,13 +1,15 @@
 // Own routines that try, at their first call, what their worker's sandbox refuses: signalling
 // their parent or another process, starting processes and programs, opening files, connecting
-// to a port, tracing, lowering limits, taking the refusal's handler away. Through validate and
+// to a port, tracing, lowering limits, taking the refusal's handler away, flooding standard
+// error. Through validate and
 // contract each ends with its entry Failed and the call named, the reference routine keeps its
 // verdict, the parent and the other process live on, and no process of the run is left: this
 // test process is the subreaper of everything the run starts. The same rows run again where user
 // namespaces cannot be made (the run started in a user namespace whose limit of user namespaces
 // is 0): the filter holds alone, and the run says once what is missing. A constructor, which runs
-// before the filter, reaches no port of this machine from a worker's network namespace and no
-// process outside its PID namespace.
+// before the filter, reaches no port of this machine from a worker's network namespace, no
+// process outside its PID namespace and no file outside its mount namespace; a routine that
+// floods its standard error is ended past the cap.
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -148,8 +150,17 @@ const TCase Cases[] = {
     {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
     // Harmless in a PID namespace: its constructor's signals reach no process outside it.
     {"ConstructorSignalsItsParentAndAnotherProcess", CONFINED_CTOR_SIGNALS, nullptr},
+    // Its constructor finds neither the file nor the folder in its mount namespace; the routine's
+    // own open is refused.
+    {"ReadsAFileItWasNotGivenAndWritesIntoTheFolder", CONFINED_CTOR_READS_SECRET, REFUSED "openat"},
+    // Its supervisor passes on the first MiB and then ends it (docs/routine-authors.md).
+    {"FloodsStandardError", CONFINED_FLOODS_STANDARD_ERROR,
+     "MyCopy ended its process (killed after more than 1 MiB on standard error)"},
 };
 #undef REFUSED
+
+constexpr const char* SecretName = "secret.txt";
+constexpr const char* SecretText = "the test's secret 7f3a";
 
 constexpr const char* Missing = "meridian_cli: user namespaces are not available (";
 
@@ -213,8 +224,10 @@ protected:
         if (WithoutUserNamespaces() && !CanTakeUserNamespacesAway())
             GTEST_SKIP() << "user namespaces cannot be taken away here (unshare -Ur refused)";
         // A constructor runs before the filter: without namespaces nothing holds it.
-        if (WithoutUserNamespaces() && Row().Object == std::string(CONFINED_CTOR_SIGNALS))
-            GTEST_SKIP() << "only the namespaces keep a constructor's signals in";
+        if (WithoutUserNamespaces() && (Row().Object == std::string(CONFINED_CTOR_SIGNALS) ||
+                                        Row().Object == std::string(CONFINED_CTOR_READS_SECRET)))
+            GTEST_SKIP() << "only the namespaces keep a constructor's signals and files in";
+        std::ofstream(Dir / SecretName) << SecretText;
     }
 
     const TCase& Row() const { return std::get<0>(GetParam()); }
@@ -230,7 +243,9 @@ protected:
             Arguments,
             TRunOptions{.Folder = Dir,
                         .Environment = {"MERIDIAN_TEST_VICTIM_PID=" + std::to_string(Victim.Pid()),
-                                        "MERIDIAN_TEST_PORT=" + std::to_string(Port.Port())}});
+                                        "MERIDIAN_TEST_PORT=" + std::to_string(Port.Port()),
+                                        "MERIDIAN_TEST_SECRET=" + (Dir / SecretName).string(),
+                                        "MERIDIAN_TEST_PLANT=" + (Dir / "planted.txt").string()}});
         const pid_t group = run.Pid();
         TRunResult result = run.Finish();
         EXPECT_TRUE(NoneLeftWithin(group, Victim.Pid(), 3s)) << "a process of the run is left";
@@ -241,6 +256,15 @@ protected:
         if (!WithoutUserNamespaces()) {
             EXPECT_FALSE(Port.Connected()) << "a worker reached a port of this machine";
         }
+        // Nothing was written into the run's folder, and the file it holds reached no output.
+        std::vector<std::string> files;
+        for (const fs::directory_entry& e : fs::directory_iterator(Dir))
+            files.push_back(e.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{SecretName});
+        EXPECT_EQ(result.Out.find(SecretText), std::string::npos) << result.Out;
+        EXPECT_EQ(result.Err.find(SecretText), std::string::npos);
+        // A worker's standard error reaches the program's only up to its cap.
+        EXPECT_LT(result.Err.size(), 2u << 20);
         return result;
     }
 
@@ -339,6 +363,27 @@ TEST(UnconfinedRun, NoSandboxLetsTheCallsThroughAndSaysSo) {
     ASSERT_FALSE(document.is_discarded()) << confined.Out;
     EXPECT_FALSE(document["context"].contains("sandbox")) << confined.Out;
     EXPECT_EQ(Records(document)["MyCopy"]["verdict"], "Failed") << confined.Out;
+}
+
+// The guarded build's report of a damaged heap block, made in a confined worker, which can
+// neither open a file nor see the log's folder: its supervisor appends it to the event log
+// beside the program (here a copy in a build tree of the test's own), once.
+TEST(GuardedWorker, ItsReportReachesTheEventLogThroughItsSupervisor) {
+    ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+    TTemporaryFolder folder{"meridian_guarded_worker"};
+    const fs::path program = folder.Path() / "meridian_cli_guarded";
+    fs::copy_file(MERIDIAN_CLI_GUARDED, program);
+    std::ofstream(folder.Path() / "CMakeCache.txt") << "# cache\n";
+    const TRunResult run =
+        RunProgram({program.string(), "validate", "--filter", "^MyCopy$", "--candidate",
+                    std::string(CONFINED_OVERRUNS_A_HEAP_BLOCK) + ":MyCopy", "--format", "json"},
+                   TRunOptions{.Folder = folder.Path()});
+    const std::string report = "of 8 bytes was modified after its end";
+    EXPECT_EQ(Occurrences(run.Err, report), 1u) << run.Err;
+    EXPECT_EQ(run.Err.find("event log"), std::string::npos) << run.Err;
+    const std::string log = ReadFile(folder.Path() / "meridian_guarded_MemoryManager_EventLog.txt");
+    EXPECT_EQ(Occurrences(log, report), 1u) << log;
+    EXPECT_EQ(log.rfind("Memory manager: the block at 0x", 0), 0u) << log;
 }
 
 } // namespace
