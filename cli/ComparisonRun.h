@@ -5,6 +5,7 @@
 #include "CliCommand.h"
 #include "Ranking.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ constexpr double StartSeconds = 0.6;              // the program, the data, the 
 constexpr double ValidationSecondsPerEntry = 2.3; // the suite for one entry in one worker
 constexpr double CheckSecondsPerEntry = 0.03;     // the contract check and the pass of one
 constexpr double WorkerStartSeconds = 0.05;       // a measuring worker's fork and placement
+// A run to a precision: the spread of one worker's Bench ratio for an entry, % of the ratio
+// (placement and machine together; from the intervals of docs/comparison.md and ranking.md:
+// +-1.7 % over 256 workers, +-1.14 % over 840, at 95 %), and what a look costs the caller per
+// entry (the bootstrap of its three sub-benchmarks and Bench).
+constexpr double WorkerSpreadPercent = 15;
+constexpr double LookSecondsPerEntry = 0.02;
+// The normal quantile of a look's two-sided level (LookConfidence: 1 - 0.05 / 20).
+constexpr double LookQuantile = 3.023;
 
 // What a run of compare or rank is made of, for the estimate printed at its start.
 struct TRunShape {
@@ -94,6 +103,13 @@ struct TRunShape {
     int GroupSize = 0;  // 0: every entry in every round
     int Validators = 0; // validation workers at a time; 0: no validation suite
     int Checkers = 1;   // workers of the contract check and the pass at a time
+    // Above 0: measuring to this precision (% of the Bench ratio) instead of the budget, for at
+    // most MaxSeconds.
+    double PrecisionPercent = 0;
+    double MaxSeconds = 300;
+    // The gate (validation and checks) runs beside the measuring, which starts once the
+    // baseline has passed it.
+    bool Beside = false;
 };
 
 // The seconds of each part of a run: each part's work spread over the workers that take it
@@ -105,8 +121,22 @@ struct TRunEstimate {
     // The turns: per worker and sub-benchmark its share of the budget (budget x entries /
     // workers), but at least the rounds every worker takes (MinimumRounds, or a whole deal of
     // the entries) of a short repeat per entry in them; three sub-benchmarks, a batch of Jobs.
+    // To a precision: the stages up to the look at which an entry with WorkerSpreadPercent
+    // reaches the precision (the workers grow by a batch a stage: stage s holds s batches, and
+    // after L stages the half-width is LookQuantile x WorkerSpreadPercent / sqrt(workers)), at
+    // most MaxLooks stages and MaxSeconds, each stage's workers taking a whole deal (at least
+    // StageRounds rounds) of every entry, plus a look of every entry after each stage.
     double Measuring = 0;
-    double Total() const { return StartSeconds + Validation + Checks + Starts + Measuring; }
+    int Looks = 0; // to a precision: the stages (looks) counted in Measuring
+    // Before the measuring can start beside the gate: the baseline's validation and checks.
+    double FirstGate = 0;
+    bool Beside = false;
+    // Side by side, the run lasts as long as the longer of the gate and the measuring after the
+    // baseline's gate.
+    double Total() const {
+        return Beside ? StartSeconds + std::max(Validation + Checks, FirstGate + Starts + Measuring)
+                      : StartSeconds + Validation + Checks + Starts + Measuring;
+    }
 };
 TRunEstimate EstimateRun(const TRunShape& Shape);
 
