@@ -75,7 +75,8 @@ TRunEstimate EstimateRun(const TRunShape& Shape) {
             seconds += looks * stage + look;
         }
         estimate.Looks = looks;
-        estimate.Measuring = std::min(seconds, Shape.MaxSeconds);
+        // The cap ends the run at the look after it has passed, not at the cap itself.
+        estimate.Measuring = seconds;
         return estimate;
     }
     const double leastRounds = std::max(MinimumRounds, deal);

@@ -124,8 +124,9 @@ struct TRunEstimate {
     // To a precision: the stages up to the look at which an entry with WorkerSpreadPercent
     // reaches the precision (the workers grow by a batch a stage: stage s holds s batches, and
     // after L stages the half-width is LookQuantile x WorkerSpreadPercent / sqrt(workers)), at
-    // most MaxLooks stages and MaxSeconds, each stage's workers taking a whole deal (at least
-    // StageRounds rounds) of every entry, plus a look of every entry after each stage.
+    // most MaxLooks stages and until the look after MaxSeconds, each stage's workers taking a
+    // whole deal (at least StageRounds rounds) of every entry, plus a look of every entry after
+    // each stage.
     double Measuring = 0;
     int Looks = 0; // to a precision: the stages (looks) counted in Measuring
     // Before the measuring can start beside the gate: the baseline's validation and checks.

@@ -27,9 +27,10 @@ double RemainingSeconds(int Done, int Count, double Elapsed, double PlannedSecon
     const double pace = Done > 0 ? Elapsed / Done * (Count - Done) : -1;
     if (!(PlannedSeconds > 0))
         return pace;
-    const double planLeft = std::max(PlannedSeconds - Elapsed, 0.0);
+    // A plan overrun with nothing done says no more than nothing does.
     if (Done <= 0 || Count <= 0)
-        return planLeft;
+        return PlannedSeconds > Elapsed ? PlannedSeconds - Elapsed : -1;
+    const double planLeft = std::max(PlannedSeconds - Elapsed, 0.0);
     const double share = std::min(double(Done) / Count, 1.0);
     return (1 - share) * planLeft + share * pace;
 }

@@ -41,7 +41,8 @@ private:
 // The seconds still to go when Done of Count are done after Elapsed seconds, or -1 when nothing
 // says (none done and no plan). Without a plan: the pace so far, Elapsed / Done per item. With
 // one: the plan's time left (never below 0) and the pace so far, weighed by the share done, so
-// that the first few items, whose pace says little, cannot swing it.
+// that the first few items, whose pace says little, cannot swing it; -1 when the plan has
+// passed with none done.
 double RemainingSeconds(int Done, int Count, double Elapsed, double PlannedSeconds);
 
 // "1:05" or "1:02:03".
