@@ -60,11 +60,12 @@ TRunEstimate EstimateRun(const TRunShape& Shape) {
         // Stage s: s batches of min(workers, jobs) fresh workers, each a whole deal of the
         // entries (at least StageRounds rounds) per sub-benchmark.
         const int batch = std::min(std::max(Shape.Jobs, 1), workers);
-        const double needed =
-            std::pow(LookQuantile * WorkerSpreadPercent / Shape.PrecisionPercent, 2);
-        const double stage =
-            ComparisonSubBenchmarks * std::max(StageRounds, deal) * perRound * repeat +
-            (workers > 1 ? WorkerStartSeconds : 0);
+        const int rounds = std::max(StageRounds, deal);
+        estimate.Spread = dealt ? WorkerSpreadPercent
+                                : TurnSpreadPercent / std::sqrt(ComparisonSubBenchmarks * rounds);
+        const double needed = std::pow(LookQuantile * estimate.Spread / Shape.PrecisionPercent, 2);
+        const double stage = ComparisonSubBenchmarks * rounds * perRound * repeat +
+                             (workers > 1 ? WorkerStartSeconds : 0);
         const double look = LookSecondsPerEntry * Shape.Entries;
         estimate.Starts = 0;
         double seconds = 0;
@@ -133,11 +134,11 @@ std::string PlanText(const TComparisonOptions& Options, const TRunShape& Shape,
         std::snprintf(text, sizeof text,
                       "meridian_cli: %s: %d entries, about %s in all (%s%s; %s measuring in stages "
                       "of %d workers a batch until each Bench interval is within +-%g %% or fixes "
-                      "its rank: %d looks for a spread of +-%g %% a worker, at most %s)",
+                      "its rank: %d looks for a spread of +-%.3g %% a worker, at most %s)",
                       Options.Command, Shape.Entries, FormatDuration(Estimate.Total()).c_str(),
                       gate.c_str(), where, FormatDuration(Estimate.Measuring).c_str(),
                       std::min(Shape.Jobs, Shape.Workers), Shape.PrecisionPercent, Estimate.Looks,
-                      WorkerSpreadPercent, FormatDuration(Shape.MaxSeconds).c_str());
+                      Estimate.Spread, FormatDuration(Shape.MaxSeconds).c_str());
     } else {
         std::snprintf(text, sizeof text,
                       "meridian_cli: %s: %d entries, about %s in all (%s, %s starting %d workers, "
@@ -497,8 +498,12 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
         .add_option("--jobs", Options.Jobs,
                     "Worker processes that measure side by side, each pinned to a CPU of its own "
                     "(default: MERIDIAN_JOBS, else " +
-                        std::to_string(Options.DefaultJobs) + "; never more than the CPUs)" +
-                        Texts.JobsTail)
+                        std::to_string(Options.DefaultJobs) +
+                        "; never more than the CPUs). The gate (the checks before measuring" +
+                        Texts.JobsTail +
+                        ") runs beside them on the CPUs they leave, and an entry is measured as "
+                        "soon as it has passed; with no CPU left, or with --budget, the gate "
+                        "takes every CPU before the measuring starts")
         ->option_text("N")
         ->check(WholeNumber(1, MaxJobs));
     Subcommand

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using cli::EstimateRun;
@@ -115,6 +117,27 @@ TEST(RunEstimate, ToAPrecisionTheLooksFollowTheSpreadAndTheGateRunsBeside) {
     shape.Beside = false;
     e = EstimateRun(shape);
     EXPECT_NEAR(e.Total(), 0.6 + 34.5 + 0.45 + 12.5, 1e-9);
+}
+
+// compare's defaults to a precision: every entry in every round, so a worker's spread is a
+// turn's over the square root of its turns.
+TEST(RunEstimate, CompareToAPrecisionTakesTheSpreadOfItsTurns) {
+    TRunShape shape;
+    shape.Entries = 2;
+    shape.Jobs = 8;
+    shape.Workers = 256;
+    shape.Checkers = 5;
+    shape.PrecisionPercent = 1;
+    shape.Beside = true;
+    const cli::TRunEstimate e = EstimateRun(shape);
+    // 10 rounds a stage in each of 3 sub-benchmarks: 8 % / sqrt(30) = 1.4606 %; workers needed
+    // (3.023 x 1.4606 / 1)^2 = 19.50: 8 after one stage, 24 after two.
+    EXPECT_NEAR(e.Spread, 8 / std::sqrt(30.0), 1e-12);
+    EXPECT_EQ(e.Looks, 2);
+    // A worker: 3 x 10 rounds of 2 repeats of 2 ms and its start, 0.17 s; 3 batches, 2 looks of
+    // 2 entries at 0.02 s.
+    EXPECT_NEAR(e.Measuring, 3 * 0.17 + 2 * 0.04, 1e-9);
+    EXPECT_NEAR(e.Total(), 0.6 + 0.03 + 0.59, 1e-9); // after the baseline's checks alone
 }
 
 // The time remaining from the plan and the pace so far.
