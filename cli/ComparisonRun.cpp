@@ -314,6 +314,12 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     Run.Progress.Start(others, estimate.Total());
     if (!beside)
         drain();
+    // Nothing of the measuring, not even the baseline's calibration, runs before the baseline
+    // has passed its gate.
+    while (gated[0] == TAdmission::Waiting && !gate.Done())
+        absorb(gate.Take(true));
+    if (gate.Done())
+        gateEnded();
 
     // 2. The measurement of the entries that passed; one that faults is Failed and the rest are
     // measured again without it, on the same seed.
