@@ -6,7 +6,6 @@
 #include "ComparisonStopping.h"
 #include "ComparisonTurns.h"
 #include "EntrySelection.h"
-#include "EntryValidation.h"
 #include "ForkedWorkers.h"
 #include "OptionValues.h"
 #include "OwnRoutines.h"
@@ -129,7 +128,7 @@ std::string PlanText(const TComparisonOptions& Options, const TRunShape& Shape,
                           "passed (about %s)",
                           Shape.Checkers, FormatDuration(Estimate.FirstGate).c_str());
         else
-            std::snprintf(where, sizeof where, "%s, then",
+            std::snprintf(where, sizeof where, " first%s",
                           Shape.Entries > 1 ? " (no CPU left beside the measuring ones)" : "");
         std::snprintf(text, sizeof text,
                       "meridian_cli: %s: %d entries, about %s in all (%s%s; %s measuring in stages "
