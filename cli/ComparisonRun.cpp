@@ -37,6 +37,13 @@ double Batches(int Count, int SideBySide) {
 
 } // namespace
 
+std::vector<int> GateCpusBeside(const std::vector<int>& Cpus, int Jobs) {
+    const auto first = static_cast<std::size_t>(std::max(Jobs, 0));
+    if (first >= Cpus.size())
+        return {};
+    return std::vector<int>(Cpus.begin() + static_cast<std::ptrdiff_t>(first), Cpus.end());
+}
+
 TRunEstimate EstimateRun(const TRunShape& Shape) {
     TRunEstimate estimate;
     if (Shape.Validators > 0)
@@ -206,8 +213,9 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     // when there are any and the run measures to a precision (a fixed budget is dealt to all
     // the entries from its start). Otherwise the gate takes every CPU before the measuring.
     const std::vector<int> cpus = AffinityCpus();
-    const bool beside = toPrecision && count > 1 && static_cast<int>(cpus.size()) > jobs;
-    const int gateCpus = beside ? static_cast<int>(cpus.size()) - jobs : int(cpus.size());
+    const std::vector<int> besideCpus = GateCpusBeside(cpus, jobs);
+    const bool beside = toPrecision && count > 1 && !besideCpus.empty();
+    const int gateCpus = static_cast<int>(beside ? besideCpus.size() : cpus.size());
     const unsigned validators = ValidationJobs(static_cast<unsigned>(count), unsigned(gateCpus));
     TRunShape shape;
     shape.Entries = count;
@@ -252,7 +260,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         work.Own.push_back(IsOwnRoutine(index));
     }
     std::vector<TComparisonEntry> entries = work.Entries;
-    TBackgroundGate gate(work, beside ? std::vector<int>(cpus.begin() + jobs, cpus.end()) : cpus);
+    TBackgroundGate gate(work, beside ? besideCpus : cpus);
     // Per entry: Waiting until the gate has passed (Admitted) or failed it (Withdrawn).
     std::vector<TAdmission> gated(static_cast<std::size_t>(count), TAdmission::Waiting);
     std::vector<int> notValidated, notChecked;

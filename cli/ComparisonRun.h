@@ -79,6 +79,11 @@ bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Row
 // The entry with this name, or EUsageError.
 int EntryNamed(const std::string& Name, const char* Option);
 
+// The CPUs the gate runs on beside Jobs measuring workers: those of Cpus (the affinity set)
+// after the first Jobs, which the measuring workers are pinned to (ForkedWorkers.h); empty when
+// none are left, and the gate then takes every CPU before the measuring.
+std::vector<int> GateCpusBeside(const std::vector<int>& Cpus, int Jobs);
+
 // The costs of the estimate below, measured on the 15-CPU machine of docs/ranking.md (see "The
 // estimate at the start" there).
 constexpr double StartSeconds = 0.6;              // the program, the data, the calibration

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -138,6 +139,25 @@ TEST(RunEstimate, CompareToAPrecisionTakesTheSpreadOfItsTurns) {
     // 2 entries at 0.02 s.
     EXPECT_NEAR(e.Measuring, 3 * 0.17 + 2 * 0.04, 1e-9);
     EXPECT_NEAR(e.Total(), 0.6 + 0.03 + 0.59, 1e-9); // after the baseline's checks alone
+}
+
+// The gate beside the measuring: the CPUs after the first --jobs of the affinity set, none of
+// those the measuring workers take; none left, nothing beside.
+TEST(GateCpus, TheRestOfTheAffinitySetAfterTheMeasuringOnes) {
+    struct TCase {
+        std::vector<int> Cpus;
+        int Jobs;
+        std::vector<int> Gate;
+    };
+    const TCase cases[] = {
+        {{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 8, {10, 11, 12, 13, 14}},
+        {{0, 1}, 1, {1}},
+        {{0, 1}, 2, {}},        // a 2-CPU machine at 2 jobs: the gate first
+        {{0, 4, 9}, 5, {}},     // more jobs than CPUs
+        {{3, 7, 8}, 1, {7, 8}}, // the set's own CPUs, not a count
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(cli::GateCpusBeside(c.Cpus, c.Jobs), c.Gate) << c.Jobs << " jobs";
 }
 
 // The time remaining from the plan and the pace so far.
