@@ -192,8 +192,45 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
     rule.PrecisionPercent = Request.PrecisionPercent;
     rule.MaxSeconds = Request.MaxSeconds;
     rule.Looks = Request.MaxLooks;
-    int stage = 0;
-    const auto takeStage = [&](const std::vector<bool>& Active) {
+    int stage = 0; // stages taken, for their seeds
+    int looks = 0; // stages ending in a look
+    // Every entry admitted unless the caller says otherwise (TComparisonRequest::Admission).
+    std::vector<TAdmission> admitted(static_cast<std::size_t>(count), TAdmission::Admitted);
+    const auto admit = [&](const std::vector<bool>& Active, bool Wait) {
+        if (!Request.Admission)
+            return;
+        admitted = Request.Admission(Active, Wait);
+        if (admitted.size() != static_cast<std::size_t>(count))
+            throw std::invalid_argument("An admission must name every entry");
+        for (std::vector<TComparisonTurn>& turns : Result.Turns)
+            turns.erase(std::remove_if(turns.begin(), turns.end(),
+                                       [&](const TComparisonTurn& t) {
+                                           return admitted[static_cast<std::size_t>(t.Entry)] ==
+                                                  TAdmission::Withdrawn;
+                                       }),
+                        turns.end());
+    };
+    const auto is = [&](int Entry, TAdmission State) {
+        return admitted[static_cast<std::size_t>(Entry)] == State;
+    };
+    const auto waiting = [&] {
+        return std::find(admitted.begin(), admitted.end(), TAdmission::Waiting) != admitted.end();
+    };
+    // The active entries that may take rounds now: none unless the baseline and another may.
+    const auto runnable = [&](const std::vector<bool>& Active) {
+        std::vector<bool> take(static_cast<std::size_t>(count), false);
+        bool other = false;
+        for (int e = 0; e < count; ++e) {
+            take[static_cast<std::size_t>(e)] =
+                Active[static_cast<std::size_t>(e)] && is(e, TAdmission::Admitted);
+            other = other || (e != Request.Baseline && take[static_cast<std::size_t>(e)]);
+        }
+        if (!other || !take[static_cast<std::size_t>(Request.Baseline)])
+            take.assign(take.size(), false);
+        return std::make_pair(take, other && take[static_cast<std::size_t>(Request.Baseline)]);
+    };
+    // Batches: the stage's size in batches of workers.
+    const auto takeOne = [&](const std::vector<bool>& Active, int Batches) {
         TComparisonRequest request = Request;
         request.Entries.clear();
         std::vector<int> entryOf;
@@ -204,7 +241,7 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
                 entryOf.push_back(e);
                 request.Entries.push_back(Request.Entries[static_cast<std::size_t>(e)]);
             }
-        request.Workers = InProcess ? 1 : batch * (stage + 1);
+        request.Workers = InProcess ? 1 : batch * Batches;
         request.Jobs = batch;
         // Each stage's workers place the code and the stack afresh: their seeds differ.
         request.Seed = Request.Seed + 0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(++stage);
@@ -221,16 +258,37 @@ void TakeStages(const TComparisonRequest& Request, TComparisonResult& Result, bo
                   std::begin(part.PassesPerRepeat));
         TakeAllTurns(request, part, InProcess, perWorker, [&](int, int) {
             if (Progress)
-                Progress(TComparisonProgress{stage, Request.MaxLooks, SecondsSince(Start),
+                Progress(TComparisonProgress{looks, Request.MaxLooks, SecondsSince(Start),
                                              Request.MaxSeconds});
         });
         AddStage(Result, part, entryOf);
     };
+    const auto takeStage = [&](const std::vector<bool>& Active) {
+        ++looks;
+        admit(Active, false);
+        // While entries are still waiting, the admitted ones take stages of one batch each
+        // without a look, the admissions asked again between them.
+        while (waiting()) {
+            const auto [take, any] = runnable(Active);
+            if (any)
+                takeOne(take, 1);
+            admit(Active, !any);
+        }
+        const auto [take, any] = runnable(Active);
+        if (any)
+            takeOne(take, looks);
+    };
     const auto look = [&] {
         EvaluateComparison(Result, Request.Resamples, Request.Seed, LookConfidence);
         std::vector<TLookedInterval> bench;
-        for (const TBenchOutcome& b : Result.Bench)
-            bench.push_back(TLookedInterval{b.Ratio, b.Paired || b.Entry == Result.Baseline});
+        for (const TBenchOutcome& b : Result.Bench) {
+            TLookedInterval looked{b.Ratio, b.Paired || b.Entry == Result.Baseline};
+            // A withdrawn entry is settled and, lying below every interval, changes no other
+            // entry's range of ranks (each gains one rank below and one entry in all).
+            if (is(b.Entry, TAdmission::Withdrawn))
+                looked = TLookedInterval{TRatioInterval{-1, -1, -1}, true};
+            bench.push_back(looked);
+        }
         return bench;
     };
     const TStagedRun run = RunUntilSettled(count, Request.Baseline, rule, takeStage, look,

@@ -93,6 +93,14 @@ struct TComparisonProgress {
     double TotalSeconds; // the planned total
 };
 
+// Where an entry of a run to a precision stands while the caller still gates some of them
+// (TComparisonRequest::Admission).
+enum class TAdmission {
+    Waiting,  // not yet cleared to take rounds
+    Admitted, // takes rounds
+    Withdrawn // takes no more rounds; its turns so far are left out of the result
+};
+
 struct TComparisonRequest {
     std::vector<TComparisonEntry> Entries;
     int Baseline = 0;
@@ -132,6 +140,14 @@ struct TComparisonRequest {
     double BusyLimit = 0.20;
     int Resamples = 2000; // bootstrap resamples per interval
     std::function<void(const TComparisonProgress&)> Progress;
+    // A run to a precision whose entries join and leave while it runs: asked before every stage
+    // with the entries still taking rounds (Active, by the request's entries), it gives every
+    // entry's TAdmission. Wait is true when nothing can be measured until a state changes (the
+    // baseline or every active entry is Waiting): then it should block until one changes, or
+    // for a short while. While any entry is Waiting the admitted ones take stages of one batch
+    // without a look, so that every look judges all the entries that will be measured and no
+    // rank is fixed before they are known. Empty: every entry admitted from the start.
+    std::function<std::vector<TAdmission>(const std::vector<bool>& Active, bool Wait)> Admission;
 };
 
 // One short repeat as it was taken.

@@ -6,10 +6,10 @@
 #include "bench/ComparisonTurns.h"
 #include "bench/ForkedWorkers.h"
 #include "candidates/OwnRoutines.h"
+#include "cli/BackgroundGate.h"
 #include "cli/EntrySelection.h"
 #include "cli/OptionValues.h"
 #include "cli/Progress.h"
-#include "validation/EntryValidation.h"
 #include "validation/ParallelValidation.h"
 
 #include <algorithm>
@@ -37,6 +37,13 @@ double Batches(int Count, int SideBySide) {
 
 } // namespace
 
+std::vector<int> GateCpusBeside(const std::vector<int>& Cpus, int Jobs) {
+    const auto first = static_cast<std::size_t>(std::max(Jobs, 0));
+    if (first >= Cpus.size())
+        return {};
+    return std::vector<int>(Cpus.begin() + static_cast<std::ptrdiff_t>(first), Cpus.end());
+}
+
 TRunEstimate EstimateRun(const TRunShape& Shape) {
     TRunEstimate estimate;
     if (Shape.Validators > 0)
@@ -50,8 +57,36 @@ TRunEstimate EstimateRun(const TRunShape& Shape) {
     const bool dealt = Shape.GroupSize > 0 && Shape.GroupSize < others;
     const int perRound = dealt ? Shape.GroupSize + 1 : Shape.Entries;
     const int deal = dealt ? (others + Shape.GroupSize - 1) / Shape.GroupSize : 1;
-    const double leastRounds = std::max(MinimumRounds, deal);
     const double repeat = TComparisonRequest().RepeatMilliseconds * 1e-3;
+    estimate.Beside = Shape.Beside;
+    if (Shape.Beside)
+        estimate.FirstGate =
+            (Shape.Validators > 0 ? ValidationSecondsPerEntry : 0) + CheckSecondsPerEntry;
+    if (Shape.PrecisionPercent > 0) {
+        // Stage s: s batches of min(workers, jobs) fresh workers, each a whole deal of the
+        // entries (at least StageRounds rounds) per sub-benchmark.
+        const int batch = std::min(std::max(Shape.Jobs, 1), workers);
+        const int rounds = std::max(StageRounds, deal);
+        estimate.Spread = dealt ? WorkerSpreadPercent
+                                : TurnSpreadPercent / std::sqrt(ComparisonSubBenchmarks * rounds);
+        const double needed = std::pow(LookQuantile * estimate.Spread / Shape.PrecisionPercent, 2);
+        const double stage = ComparisonSubBenchmarks * rounds * perRound * repeat +
+                             (workers > 1 ? WorkerStartSeconds : 0);
+        const double look = LookSecondsPerEntry * Shape.Entries;
+        estimate.Starts = 0;
+        double seconds = 0;
+        int looks = 0;
+        while (looks < MaxLooks && seconds < Shape.MaxSeconds &&
+               (looks == 0 || batch * looks * (looks + 1) / 2.0 < needed)) {
+            ++looks;
+            seconds += looks * stage + look;
+        }
+        estimate.Looks = looks;
+        // The cap ends the run at the look after it has passed, not at the cap itself.
+        estimate.Measuring = seconds;
+        return estimate;
+    }
+    const double leastRounds = std::max(MinimumRounds, deal);
     const double share = Shape.BudgetSeconds * Shape.Entries / workers;
     const double perWorker = std::max(share, leastRounds * perRound * repeat);
     estimate.Measuring = ComparisonSubBenchmarks * perWorker * Batches(workers, jobs);
@@ -85,6 +120,81 @@ std::string FailureOf(const TRankedEntry& Entry) {
                              "): the run is incomplete; run it again");
 }
 
+// The line printed at the start: what the run will take, part by part.
+std::string PlanText(const TComparisonOptions& Options, const TRunShape& Shape,
+                     const TRunEstimate& Estimate) {
+    const std::string gate =
+        (Shape.Validators > 0 ? FormatDuration(Estimate.Validation) + " validating, " : "") +
+        FormatDuration(Estimate.Checks) + " checking";
+    char text[600];
+    if (Shape.PrecisionPercent > 0) {
+        char where[160];
+        if (Shape.Beside)
+            std::snprintf(where, sizeof where,
+                          " on %d CPUs beside the measuring, which starts once the baseline has "
+                          "passed (about %s)",
+                          Shape.Checkers, FormatDuration(Estimate.FirstGate).c_str());
+        else
+            std::snprintf(where, sizeof where, " first%s",
+                          Shape.Entries > 1 ? " (no CPU left beside the measuring ones)" : "");
+        std::snprintf(text, sizeof text,
+                      "meridian_cli: %s: %d entries, about %s in all (%s%s; %s measuring in stages "
+                      "of %d workers a batch until each Bench interval is within +-%g %% or fixes "
+                      "its rank: %d looks for a spread of +-%.3g %% a worker, at most %s)",
+                      Options.Command, Shape.Entries, FormatDuration(Estimate.Total()).c_str(),
+                      gate.c_str(), where, FormatDuration(Estimate.Measuring).c_str(),
+                      std::min(Shape.Jobs, Shape.Workers), Shape.PrecisionPercent, Estimate.Looks,
+                      Estimate.Spread, FormatDuration(Shape.MaxSeconds).c_str());
+    } else {
+        std::snprintf(text, sizeof text,
+                      "meridian_cli: %s: %d entries, about %s in all (%s, %s starting %d workers, "
+                      "%s measuring: 3 x %d entries x %g s budget / %d jobs)",
+                      Options.Command, Shape.Entries, FormatDuration(Estimate.Total()).c_str(),
+                      gate.c_str(), FormatDuration(Estimate.Starts).c_str(), Shape.Workers,
+                      FormatDuration(Estimate.Measuring).c_str(), Shape.Entries,
+                      Shape.BudgetSeconds, Shape.Jobs);
+    }
+    return text;
+}
+
+// Result without the entries whose Keep is false (none of them the baseline), its turns and
+// placements renumbered; to be evaluated again.
+void KeepEntries(TComparisonResult& Result, const std::vector<bool>& Keep) {
+    std::vector<int> to(Keep.size(), -1);
+    int next = 0;
+    for (std::size_t e = 0; e < Keep.size(); ++e)
+        if (Keep[e])
+            to[e] = next++;
+    std::vector<TComparisonEntry> entries;
+    std::vector<bool> unsettled;
+    for (std::size_t e = 0; e < Keep.size(); ++e)
+        if (Keep[e]) {
+            entries.push_back(Result.Entries[e]);
+            if (e < Result.Unsettled.size())
+                unsettled.push_back(Result.Unsettled[e]);
+        }
+    Result.Entries = entries;
+    if (!Result.Unsettled.empty())
+        Result.Unsettled = unsettled;
+    Result.Baseline = to[static_cast<std::size_t>(Result.Baseline)];
+    for (std::vector<TComparisonTurn>& turns : Result.Turns) {
+        std::vector<TComparisonTurn> kept;
+        for (TComparisonTurn t : turns)
+            if (Keep[static_cast<std::size_t>(t.Entry)]) {
+                t.Entry = to[static_cast<std::size_t>(t.Entry)];
+                kept.push_back(t);
+            }
+        turns = kept;
+    }
+    for (std::vector<std::uint32_t>& placed : Result.Placements) {
+        std::vector<std::uint32_t> kept;
+        for (std::size_t e = 0; e < placed.size() && e < Keep.size(); ++e)
+            if (Keep[e])
+                kept.push_back(placed[e]);
+        placed = kept;
+    }
+}
+
 } // namespace
 
 TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
@@ -98,9 +208,15 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     }
     const int jobs = MeasuringJobs(Options.Jobs, Options.DefaultJobs);
     const int count = static_cast<int>(indices.size());
-    const unsigned validators = ValidationJobs(static_cast<unsigned>(count),
-                                               Options.Jobs > 0 ? unsigned(Options.Jobs) : 0u);
-    const int checkers = static_cast<int>(AffinityCpus().size());
+    const bool toPrecision = !Options.BudgetGiven;
+    // The measuring workers take the first --jobs CPUs; the gate runs beside them on the rest,
+    // when there are any and the run measures to a precision (a fixed budget is dealt to all
+    // the entries from its start). Otherwise the gate takes every CPU before the measuring.
+    const std::vector<int> cpus = AffinityCpus();
+    const std::vector<int> besideCpus = GateCpusBeside(cpus, jobs);
+    const bool beside = toPrecision && count > 1 && !besideCpus.empty();
+    const int gateCpus = static_cast<int>(beside ? besideCpus.size() : cpus.size());
+    const unsigned validators = ValidationJobs(static_cast<unsigned>(count), unsigned(gateCpus));
     TRunShape shape;
     shape.Entries = count;
     shape.BudgetSeconds = Options.BudgetSeconds;
@@ -108,31 +224,14 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     shape.Workers = Options.Workers;
     shape.GroupSize = Options.GroupSize;
     shape.Validators = Options.ValidationSuite ? static_cast<int>(std::max(validators, 1u)) : 0;
-    shape.Checkers = checkers;
+    shape.Checkers = gateCpus;
+    shape.Beside = beside;
+    if (toPrecision) {
+        shape.PrecisionPercent = Options.PrecisionPercent;
+        shape.MaxSeconds = Options.MaxSeconds;
+    }
     const TRunEstimate estimate = EstimateRun(shape);
-    const std::string validating =
-        Options.ValidationSuite ? FormatDuration(estimate.Validation) + " validating, " : "";
-    const bool toPrecision = !Options.BudgetGiven;
-    char plan[400];
-    if (toPrecision)
-        std::snprintf(
-            plan, sizeof plan,
-            "meridian_cli: %s: %d entries, %s%s checking, then measuring in stages of "
-            "%d workers a batch until each Bench interval is within +-%g %% or fixes its rank, "
-            "at most %s",
-            Options.Command, count, validating.c_str(), FormatDuration(estimate.Checks).c_str(),
-            std::min(jobs, Options.Workers), Options.PrecisionPercent,
-            FormatDuration(Options.MaxSeconds).c_str());
-    else
-        std::snprintf(plan, sizeof plan,
-                      "meridian_cli: %s: %d entries, about %s in all (%s%s checking, %s starting "
-                      "%d workers, %s measuring: 3 x %d entries x %g s budget / %d jobs)",
-                      Options.Command, count, FormatDuration(estimate.Total()).c_str(),
-                      validating.c_str(), FormatDuration(estimate.Checks).c_str(),
-                      FormatDuration(estimate.Starts).c_str(), Options.Workers,
-                      FormatDuration(estimate.Measuring).c_str(), count, Options.BudgetSeconds,
-                      jobs);
-    Run.Progress.Note(plan);
+    Run.Progress.Note(PlanText(Options, shape, estimate));
 
     TRanking ranking;
     ranking.Validated = Options.ValidationSuite;
@@ -144,83 +243,99 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         ranking.Entries.push_back(e);
     }
 
-    // 1. The validation suite, in worker processes of this program, as validate runs it.
-    if (Options.ValidationSuite) {
-        Run.Progress.Start(count);
-        int number = 0;
-        std::vector<int> position(static_cast<std::size_t>(EntryCount()), -1);
-        for (int k = 0; k < count; ++k)
-            position[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)])] = k;
-        std::vector<int> notJudged;
-        ValidateInOwnWorkers(indices, std::max(validators, 1u), [&](const TWorkerVerdict& Verdict) {
-            Run.Progress.Entry(++number, "validating " + EntryName(Verdict.Index));
-            const int k = position[static_cast<std::size_t>(Verdict.Index)];
-            if (Verdict.NotJudged)
-                notJudged.push_back(k);
-            else if (!Verdict.Passed)
-                Fail(ranking.Entries[static_cast<std::size_t>(k)], Verdict.FailedTest, "validation",
-                     Verdict.Message);
-        });
-        Run.Progress.Finish();
-        // An entry without a verdict can be neither ranked nor left out as Failed.
-        if (!notJudged.empty()) {
-            std::sort(notJudged.begin(), notJudged.end());
-            RaiseNotJudged(ranking, notJudged,
-                           "their validation workers were ended by a signal from outside, twice");
-        }
-    }
-
-    // 2. The contract check's first violation and the pre-measurement pass with its copies
-    // checked, and where each entry may run.
+    // 1. The gate: the validation suite (in worker processes of this program, as validate runs
+    // it), then the contract check's first violation and the pre-measurement pass with its
+    // copies checked, and where each entry may run. It runs in a process of its own on the CPUs
+    // the measuring workers leave, and the entries that pass are measured while the others are
+    // still gated; or, without such CPUs or for a fixed budget, before any measuring.
     TBenchmarkDataScope data;
-    std::vector<TComparisonEntry> entries;
-    std::vector<bool> own;
+    TGateWork work;
+    work.Suite = Options.ValidationSuite;
     for (int index : indices) {
         TComparisonEntry entry = ComparisonEntryOf(index);
         if (IsOwnRoutine(index))
             entry.CodeLength = EntryCodeLength(index);
-        entries.push_back(entry);
-        own.push_back(IsOwnRoutine(index));
+        work.Indices.push_back(index);
+        work.Entries.push_back(entry);
+        work.Own.push_back(IsOwnRoutine(index));
     }
-    {
-        std::vector<TComparisonEntry> toCheck;
-        std::vector<bool> ownToCheck;
-        std::vector<int> at;
-        for (int k = 0; k < count; ++k)
-            if (!ranking.Entries[static_cast<std::size_t>(k)].Failed) {
-                toCheck.push_back(entries[static_cast<std::size_t>(k)]);
-                ownToCheck.push_back(own[static_cast<std::size_t>(k)]);
-                at.push_back(k);
-            }
-        const std::vector<TEntryCheck> checks = CheckBeforeMeasuring(toCheck, ownToCheck, checkers);
-        std::vector<int> notJudged;
-        for (std::size_t i = 0; i < checks.size(); ++i)
-            if (checks[i].NotJudged)
-                notJudged.push_back(at[i]);
-        if (!notJudged.empty())
-            RaiseNotJudged(ranking, notJudged,
-                           "their checking workers were ended by a signal from outside, twice");
-        for (std::size_t i = 0; i < checks.size(); ++i) {
-            TRankedEntry& e = ranking.Entries[static_cast<std::size_t>(at[i])];
-            TComparisonEntry& entry = entries[static_cast<std::size_t>(at[i])];
-            if (!checks[i].Passed) {
-                Fail(e, 0, checks[i].Check, checks[i].Message);
+    std::vector<TComparisonEntry> entries = work.Entries;
+    TBackgroundGate gate(work, beside ? besideCpus : cpus);
+    // Per entry: Waiting until the gate has passed (Admitted) or failed it (Withdrawn).
+    std::vector<TAdmission> gated(static_cast<std::size_t>(count), TAdmission::Waiting);
+    std::vector<int> notValidated, notChecked;
+    int settled = 0; // entries whose gate failed, or that stopped taking rounds
+    const int others = std::max(count - 1, 1);
+    const auto absorb = [&](const std::vector<TGateEvent>& Events) {
+        for (const TGateEvent& event : Events) {
+            const auto k = static_cast<std::size_t>(event.Position);
+            TRankedEntry& e = ranking.Entries[k];
+            switch (event.Kind) {
+            case TGateEvent::Validated:
+                Run.Progress.Settled(settled, "validated " + e.Name);
                 continue;
+            case TGateEvent::Passed:
+                gated[k] = TAdmission::Admitted;
+                e.Copied = event.Copied;
+                e.InPlaceReason = event.InPlaceReason;
+                if (!e.Copied)
+                    entries[k].CodeLength = 0;
+                Run.Progress.Settled(settled, "passed " + e.Name);
+                continue;
+            case TGateEvent::Failed:
+                Fail(e, event.FailedTest, event.Check, event.Message);
+                break;
+            case TGateEvent::NotJudged:
+                (event.Check == "validation" ? notValidated : notChecked).push_back(event.Position);
+                break;
             }
-            e.Copied = checks[i].Copied;
-            e.InPlaceReason = checks[i].InPlaceReason;
-            if (!e.Copied)
-                entry.CodeLength = 0;
+            gated[k] = TAdmission::Withdrawn;
+            if (event.Position != 0)
+                ++settled;
+            Run.Progress.Settled(settled, e.Name + (e.Failed ? " failed" : " not judged"));
         }
-    }
+    };
+    // Once the gate is done: an entry without a verdict can be neither ranked nor left out as
+    // Failed; and a baseline that failed leaves no ratio.
+    const auto gateEnded = [&] {
+        if (!notValidated.empty()) {
+            std::sort(notValidated.begin(), notValidated.end());
+            RaiseNotJudged(ranking, notValidated,
+                           "their validation workers were ended by a signal from outside, twice");
+        }
+        if (!notChecked.empty()) {
+            std::sort(notChecked.begin(), notChecked.end());
+            RaiseNotJudged(ranking, notChecked,
+                           "their checking workers were ended by a signal from outside, twice");
+        }
+    };
+    const auto drain = [&] {
+        while (!gate.Done())
+            absorb(gate.Take(true));
+        gateEnded();
+    };
+    const auto baselineFailed = [&] {
+        return std::runtime_error("the baseline " + ranking.Entries[0].Name + " failed (" +
+                                  FailureOf(ranking.Entries[0]) + "): no ratio can be given");
+    };
+    Run.Progress.Start(others, estimate.Total());
+    if (!beside)
+        drain();
+    // Nothing of the measuring, not even the baseline's calibration, runs before the baseline
+    // has passed its gate.
+    while (gated[0] == TAdmission::Waiting && !gate.Done())
+        absorb(gate.Take(true));
+    if (gate.Done())
+        gateEnded();
 
-    // 3. The measurement of the entries that passed; one that faults is Failed and the rest are
+    // 2. The measurement of the entries that passed; one that faults is Failed and the rest are
     // measured again without it, on the same seed.
     const std::uint64_t seed = Options.SeedGiven ? Options.Seed : std::random_device()();
     while (true) {
-        if (ranking.Entries[0].Failed)
-            throw std::runtime_error("the baseline " + ranking.Entries[0].Name + " failed (" +
-                                     FailureOf(ranking.Entries[0]) + "): no ratio can be given");
+        if (ranking.Entries[0].Failed) {
+            drain();
+            throw baselineFailed();
+        }
         TComparisonRequest request;
         std::vector<int> measured;
         for (int k = 0; k < count; ++k)
@@ -238,14 +353,46 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
         request.Jobs = jobs;
         request.GroupSize = Options.GroupSize;
         request.Seed = seed;
-        Run.Progress.Start(toPrecision ? MaxLooks : request.Workers);
+        int look = 0;
+        std::vector<bool> active(measured.size(), true);
+        std::string shown;
+        // Entries settled: those the gate failed, and those no longer taking rounds; a line
+        // when that or the look changes.
+        const auto showMeasuring = [&] {
+            int stopped = 0;
+            for (std::size_t m = 1; m < measured.size(); ++m)
+                stopped += !active[m] && gated[std::size_t(measured[m])] == TAdmission::Admitted;
+            const std::string what = "measuring, look " + std::to_string(look) + " (at most " +
+                                     std::to_string(MaxLooks) + ")";
+            const std::string state = std::to_string(settled + stopped) + what;
+            if (state != shown)
+                Run.Progress.Settled(settled + stopped, what);
+            shown = state;
+        };
+        if (beside)
+            request.Admission = [&](const std::vector<bool>& Active, bool Wait) {
+                active = Active;
+                absorb(gate.Take(Wait));
+                if (ranking.Entries[0].Failed) {
+                    drain();
+                    throw baselineFailed();
+                }
+                if (gate.Done())
+                    gateEnded();
+                showMeasuring();
+                std::vector<TAdmission> states;
+                for (int k : measured)
+                    states.push_back(gated[static_cast<std::size_t>(k)]);
+                return states;
+            };
         request.Progress = [&](const TComparisonProgress& P) {
-            if (toPrecision)
-                Run.Progress.Entry(P.Worker, "stage " + std::to_string(P.Worker) + " (at most " +
-                                                 std::to_string(P.Workers) + ")");
-            else
-                Run.Progress.Entry(P.Worker, "worker " + std::to_string(P.Worker) + " of " +
-                                                 std::to_string(P.Workers) + " done");
+            if (toPrecision) {
+                look = P.Worker;
+                showMeasuring();
+            } else {
+                Run.Progress.Settled(settled, "measuring, worker " + std::to_string(P.Worker) +
+                                                  " of " + std::to_string(P.Workers) + " done");
+            }
         };
         try {
             ranking.Comparison = RunComparison(request);
@@ -284,8 +431,20 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
             continue;
         }
         Run.Progress.Finish();
-        for (std::size_t m = 0; m < measured.size(); ++m)
-            ranking.Entries[static_cast<std::size_t>(measured[m])].Measured = static_cast<int>(m);
+        // The entries the gate failed while the others were measured leave the result.
+        std::vector<int> kept;
+        std::vector<bool> keep;
+        for (int k : measured) {
+            keep.push_back(!ranking.Entries[static_cast<std::size_t>(k)].Failed);
+            if (keep.back())
+                kept.push_back(k);
+        }
+        if (kept.size() != measured.size()) {
+            KeepEntries(ranking.Comparison, keep);
+            EvaluateComparison(ranking.Comparison, request.Resamples, request.Seed);
+        }
+        for (std::size_t m = 0; m < kept.size(); ++m)
+            ranking.Entries[static_cast<std::size_t>(kept[m])].Measured = static_cast<int>(m);
         break;
     }
     RankEntries(ranking);
@@ -352,8 +511,12 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
         .add_option("--jobs", Options.Jobs,
                     "Worker processes that measure side by side, each pinned to a CPU of its own "
                     "(default: MERIDIAN_JOBS, else " +
-                        std::to_string(Options.DefaultJobs) + "; never more than the CPUs)" +
-                        Texts.JobsTail)
+                        std::to_string(Options.DefaultJobs) +
+                        "; never more than the CPUs). The gate (the checks before measuring" +
+                        Texts.JobsTail +
+                        ") runs beside them on the CPUs they leave, and an entry is measured as "
+                        "soon as it has passed; with no CPU left, or with --budget, the gate "
+                        "takes every CPU before the measuring starts")
         ->option_text("N")
         ->check(WholeNumber(1, MaxJobs));
     Subcommand

@@ -1,5 +1,6 @@
 #include "cli/Progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
@@ -22,24 +23,44 @@ std::string FormatDuration(double Seconds) {
     return text;
 }
 
-void TProgress::Start(int Count_) {
+double RemainingSeconds(int Done, int Count, double Elapsed, double PlannedSeconds) {
+    const double pace = Done > 0 ? Elapsed / Done * (Count - Done) : -1;
+    if (!(PlannedSeconds > 0))
+        return pace;
+    // A plan overrun with nothing done says no more than nothing does.
+    if (Done <= 0 || Count <= 0)
+        return PlannedSeconds > Elapsed ? PlannedSeconds - Elapsed : -1;
+    const double planLeft = std::max(PlannedSeconds - Elapsed, 0.0);
+    const double share = std::min(double(Done) / Count, 1.0);
+    return (1 - share) * planLeft + share * pace;
+}
+
+void TProgress::Start(int Count_, double PlannedSeconds) {
     Count = Count_;
+    Planned = PlannedSeconds;
     Started = std::chrono::steady_clock::now();
 }
 
-void TProgress::Entry(int Number, const std::string& Name) {
-    if (!Enabled)
-        return;
+void TProgress::Show(const std::string& Counted, const std::string& What, int Done) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-    const int done = Number - 1;
-    const std::string remaining =
-        done > 0 ? FormatDuration(elapsed / done * (Count - done)) : std::string("?");
-    std::fprintf(To, "%s[%d/%d] %s  elapsed %s  remaining %s%s", Terminal ? "\r\033[K" : "", Number,
-                 Count, Name.c_str(), FormatDuration(elapsed).c_str(), remaining.c_str(),
+    const double left = RemainingSeconds(Done, Count, elapsed, Planned);
+    const std::string remaining = left < 0 ? std::string("?") : FormatDuration(left);
+    std::fprintf(To, "%s[%s] %s  elapsed %s  remaining %s%s", Terminal ? "\r\033[K" : "",
+                 Counted.c_str(), What.c_str(), FormatDuration(elapsed).c_str(), remaining.c_str(),
                  Terminal ? "" : "\n");
     std::fflush(To);
     LineOpen = Terminal;
+}
+
+void TProgress::Entry(int Number, const std::string& Name) {
+    if (Enabled)
+        Show(std::to_string(Number) + "/" + std::to_string(Count), Name, Number - 1);
+}
+
+void TProgress::Settled(int Done, const std::string& What) {
+    if (Enabled)
+        Show(std::to_string(Done) + "/" + std::to_string(Count) + " settled", What, Done);
 }
 
 void TProgress::Finish() {

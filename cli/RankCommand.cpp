@@ -43,7 +43,7 @@ void AddRankOptions(CLI::App& Subcommand) {
                          {"default StrCopy_RTL_IA32; added when the filter leaves it out",
                           "the measurement takes about 3 x entries x budget / jobs seconds, after "
                           "the validation",
-                          "; validation uses as many, or every CPU",
+                          ": the validation suite, then the contract pass",
                           " %: a round holds the baseline and 3 others, so over the catalogue "
                           "an entry takes a turn in 3 of 76 rounds; at 2 % entries whose ratios "
                           "differ by 4 % or more are told apart, and a fixed rank settles an "

@@ -55,6 +55,14 @@ while i < len(raw):
         col += 1
     i += 1
 screen = ["".join(r) for r in lines]
+if mode == "rank":
+    # Measured and ranked: no progress left on the screen, the entries in the same order with
+    # the same ranks, and the own routine Failed as off a terminal.
+    assert not any("elapsed " in line or "settled]" in line for line in screen), screen
+    entries = lambda rows: [r.split()[:2] for r in rows if re.match(r"^(\d|-)", r)]
+    assert entries(screen) == entries(plain) and len(entries(plain)) == 3, (screen, plain)
+    assert any(re.match(r"^-\s+Word4Copy\s+\S\s+Failed validation: Validate16", r) for r in screen), screen
+    sys.exit(0)
 if mode == "same":
     # Deterministic lines: the screen is exactly standard output off a terminal.
     assert screen == plain, (screen, plain)
@@ -79,6 +87,13 @@ on_terminal benchmark benchmark --candidate "$faulty:Word4Copy" \
     --filter '^(StrCopy_RTL_IA32|Word4Copy)$' --runs 100
 check benchmark measured
 grep -q 'Word4Copy.*Failed.*Validate16' benchmark.txt || fail "benchmark: Word4Copy did not fail validation"
+
+# rank: the gate beside the measuring, the own routine failing it while the others measure;
+# the progress counts the entries settled.
+on_terminal rank rank --candidate "$faulty:Word4Copy" --filter '^(StrCopy_RVM_IA32_1_a|Word4Copy)$' \
+    --max-time 5
+grep -q '\[1/2 settled\] Word4Copy failed' rank.tty || fail "rank: no progress line for the failed entry"
+check rank rank
 
 # Off a terminal, no progress and no note of the plan on standard error.
 for kind in validate contract benchmark; do
