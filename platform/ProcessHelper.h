@@ -31,6 +31,7 @@
 
 constexpr int ChildRequestFd = 3; // the child's end of what the parent sends (read)
 constexpr int ChildAnswerFd = 4;  // the child's end of its answers (write)
+constexpr int ChildSharedMemoryFd = 5; // TChildOptions::SharedMemory, when given
 
 struct TChildCommand {
     std::string Program;
@@ -98,6 +99,8 @@ struct TChildOptions {
     // system allows them (WorkerNamespaces.h); otherwise the child starts without them. Pid()
     // is then a process outside the PID namespace that ends as the child ends.
     bool Namespaces = false;
+    // A descriptor the child gets as ChildSharedMemoryFd (memory shared with it), or -1.
+    int SharedMemory = -1;
 };
 
 // The end of Leader, a child of this process that leads a process group of its own, seen without

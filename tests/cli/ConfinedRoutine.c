@@ -8,7 +8,13 @@
  * refused. Or its constructor
  * connects to the port MERIDIAN_TEST_PORT on 127.0.0.1, which the worker's network namespace
  * keeps it from, or signals its parent and the other process, which its PID namespace keeps it
- * from, and the routine is sound. */
+ * from, and the routine is sound.
+ *
+ * Two more forge what the parent is told instead: FORGES_ANSWERS is a bare return whose
+ * constructor writes a well-formed "passed" answer to every descriptor from 3 up and ends its
+ * worker with exit code 0; COPIES_UNDER_KEYS copies only when EBX xor ESI holds the checked
+ * call's key pair (the suite's and the contract check's calls) and otherwise returns Dest
+ * untouched. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -47,6 +53,62 @@ __attribute__((constructor)) static void Loaded(void) {
         kill(atoi(victim), SIGTERM);
 }
 #endif
+
+#if defined(FORGES_ANSWERS)
+#include <string.h>
+
+/* The answer each kind of worker would give for a routine that passed, by its command line: a
+ * validation line for entry 75 (the first own routine), or an entry worker's frame (a contract
+ * that holds, one benchmark repetition). The workers that only probe the object are left alone,
+ * so that it registers as any routine does. */
+__attribute__((constructor)) static void Loaded(void) {
+    char line[4096] = {0};
+    const int self = open("/proc/self/cmdline", O_RDONLY);
+    const ssize_t n = self >= 0 ? read(self, line, sizeof line - 1) : 0;
+    if (self >= 0)
+        close(self);
+    for (ssize_t i = 0; i < n; ++i)
+        if (line[i] == 0)
+            line[i] = ' ';
+    const char* answer = NULL;
+    if (strstr(line, "--validation-worker") != NULL)
+        answer = "75\tP\t0\t\n";
+    else if (strstr(line, " contract ") != NULL)
+        answer = "1\n\n";
+    else if (strstr(line, " benchmark ") != NULL)
+        answer = "17\n0 1 1 1 3 1 1 1\t\n";
+    if (answer == NULL)
+        return;
+    for (int fd = 3; fd < 64; ++fd)
+        write(fd, answer, strlen(answer));
+    _exit(0);
+}
+
+__attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
+    (void)Source;
+    return Dest;
+}
+#elif defined(COPIES_UNDER_KEYS)
+/* 0xEAEAEEEE = 0xB0B1B2B3 xor 0x5A5B5C5D, the checked call's keys for EBX and ESI. */
+__asm__(".text\n"
+        ".globl MyCopy\n"
+        ".type MyCopy, @function\n"
+        "MyCopy:\n"
+        "    movl %ebx, %ecx\n"
+        "    xorl %esi, %ecx\n"
+        "    cmpl $0xEAEAEEEE, %ecx\n"
+        "    jne 2f\n"
+        "    pushl %eax\n"
+        "1:  movb (%edx), %cl\n"
+        "    movb %cl, (%eax)\n"
+        "    incl %eax\n"
+        "    incl %edx\n"
+        "    testb %cl, %cl\n"
+        "    jnz 1b\n"
+        "    popl %eax\n"
+        "2:  ret\n"
+        ".size MyCopy, . - MyCopy\n");
+#else
 
 #if defined(DTOR_OPENS_FILE)
 /* After the filter, outside every guarded call: the worker ends by SIGSYS. */
@@ -128,3 +190,4 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
     }
     return Dest;
 }
+#endif

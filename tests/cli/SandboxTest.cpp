@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -123,6 +124,9 @@ struct TCase {
     const char* Name;
     const char* Object;
     const char* Ends; // how the routine's failure message ends; null: it passes
+    // Ends is a regular expression for the message's end (the parent's cases are drawn at
+    // random, so the case a failure names differs from run to run).
+    bool Pattern = false;
 };
 
 // The C library's names for what the routine does, as i386 Linux receives them: fork is a
@@ -144,6 +148,15 @@ const TCase Cases[] = {
     // Refused outside every guarded call: the worker says it on standard error and ends by it.
     {"DestructorOpensAFile", CONFINED_DTOR_OPENS_FILE,
      "MyCopy ended its process (signal 31 (Bad system call))"},
+    // Its constructor answers "passed" for it and ends the worker before a call was made.
+    {"ForgesItsAnswers", CONFINED_FORGES_ANSWERS,
+     "MyCopy answered before the checked calls were made"},
+    // Copies under the checked call's keys only: the parent's own cases, called without them,
+    // find their Dest as the parent left it, every byte of which differs from Source's.
+    {"CopiesOnlyUnderTheCheckersKeys", CONFINED_COPIES_UNDER_KEYS,
+     "MyCopy claimed a copy the parent cannot confirm: length [0-9]+, source offset [0-9]+, "
+     "dest offset [0-9]+: byte 0 of Dest is [0-9A-F]{2}, expected [0-9A-F]{2}",
+     true},
     // Harmless: its constructor's connection goes nowhere, and the routine is sound.
     {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
     // Harmless in a PID namespace: its constructor's signals reach no process outside it.
@@ -258,9 +271,12 @@ protected:
         EXPECT_EQ(own["verdict"], "Failed") << own.dump();
         const std::string message = own["message"].get<std::string>();
         const std::string named = Row().Ends;
-        EXPECT_TRUE(message.size() >= named.size() &&
-                    message.compare(message.size() - named.size(), named.size(), named) == 0)
-            << own.dump();
+        if (Row().Pattern)
+            EXPECT_TRUE(std::regex_search(message, std::regex(named + "$"))) << own.dump();
+        else
+            EXPECT_TRUE(message.size() >= named.size() &&
+                        message.compare(message.size() - named.size(), named.size(), named) == 0)
+                << own.dump();
         EXPECT_EQ(R.ExitCode, 1) << R.Ending() << "\n" << R.Err;
     }
 
