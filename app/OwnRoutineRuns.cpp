@@ -2,6 +2,9 @@
 
 #include "BenchmarkData.h"
 #include "Catalogue.h"
+#include "CheckedRepeats.h"
+#include "ConfirmationSamples.h"
+#include "ConfirmedCopies.h"
 #include "ContractCheck.h"
 #include "OwnRoutines.h"
 #include "SuiteVerdict.h"
@@ -78,7 +81,14 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
     if (const auto reason = GateReasons.find(Index); reason != GateReasons.end())
         return FailedResult(reason->second);
     const bool first = Validated.count(Index) == 0;
-    const TEntryJobResult job = RunEntryJob(MeasureJob, Index, first ? ValidateFirst : "");
+    // What the worker answers stands only as far as this process confirms it: the copies of its
+    // own sample of the suite's cases after a validation, and every timed repeat's copies.
+    TConfirmationArea area;
+    if (first)
+        area.Prepare(SuiteConfirmationSample(ConfirmationRandom()), ConfirmationRandom());
+    PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
+    const TEntryJobResult job =
+        RunEntryJobSharing(MeasureJob, Index, area, first ? ValidateFirst : "");
     if (!job.Completed) {
         std::fprintf(stderr, "%s\n", job.Failure.c_str());
         if (first)
@@ -102,8 +112,20 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
     if (!(in >> flag >> r.Sub1 >> r.Sub2 >> r.Sub3 >> r.Bench))
         return FailedResult("unreadable answer from its worker");
     r.Failed = flag != 0;
-    if (r.Failed)
+    if (r.Failed) {
         r.Message = message;
+        return r;
+    }
+    std::string reason = first ? area.Confirm() : std::string();
+    if (!reason.empty())
+        GateReasons[Index] = EntryName(Index) + ' ' + reason;
+    else
+        reason = ConfirmRepeatChecks(area.RepeatSection(), 1);
+    if (!reason.empty()) {
+        const std::string failure = EntryName(Index) + ' ' + reason;
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return FailedResult(failure);
+    }
     return r;
 }
 

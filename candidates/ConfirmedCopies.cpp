@@ -109,7 +109,7 @@ void TConfirmationArea::Prepare(const std::vector<TCopyCase>& Cases, std::mt1993
             break;
         // Source block, then Dest block, each 16-byte aligned with a margin before and after.
         const std::size_t need = 2 * (2 * Margin + 16 + c.Length + 1) + 16;
-        if (cursor + need > ConfirmationAreaSize)
+        if (cursor + need > RepeatSectionOffset)
             continue; // a shorter case further on may still fit
         TCaseSlot& slot = header->Cases[FCases.size()];
         slot.Length = c.Length;
@@ -221,6 +221,10 @@ void MakeConfirmedCalls(TStrCopyFunction Routine) {
         throw;
     }
     __atomic_store_n(&header->Done, number, __ATOMIC_RELEASE);
+}
+
+unsigned char* WorkerRepeatSection() {
+    return WorkerArea == nullptr ? nullptr : WorkerArea + RepeatSectionOffset;
 }
 
 std::mt19937& ConfirmationRandom() {

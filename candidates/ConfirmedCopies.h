@@ -36,10 +36,12 @@ struct TCopyCase {
     std::uint32_t DestOffset = 0;   // 0 .. 15
 };
 
-// The most cases one preparation holds, and the area's size: room for the longest cases drawn
-// (the sample stops before a case that would not fit).
+// The most cases one preparation holds, and the area's size: the first half for the cases, room
+// for the longest drawn (a case that would not fit is left out), the second for the checks of
+// timed repeats (CheckedRepeats.h).
 constexpr std::size_t MaxConfirmedCases = 64;
 constexpr std::size_t ConfirmationAreaSize = 1u << 20;
+constexpr std::size_t RepeatSectionOffset = ConfirmationAreaSize / 2;
 
 // The parent's side: one area per worker, created before the worker starts.
 class TConfirmationArea {
@@ -65,6 +67,9 @@ public:
     // offset 3, dest offset 0: byte 2 of Dest is 41, expected 9C").
     std::string Confirm() const;
 
+    // The part of the area for the checks of timed repeats.
+    unsigned char* RepeatSection() const { return FBase + RepeatSectionOffset; }
+
 private:
     int FDescriptor = -1;
     unsigned char* FBase = nullptr;
@@ -84,6 +89,8 @@ bool MapConfirmationArea();
 // returned and then the preparation's number. Does nothing without an area or a preparation. A
 // fault in a call is recorded for the parent instead of the number, and raised.
 void MakeConfirmedCalls(TStrCopyFunction Routine);
+// The worker's view of TConfirmationArea::RepeatSection, or null without an area.
+unsigned char* WorkerRepeatSection();
 
 // Random numbers for a run's choices: seeded once per process from the system.
 std::mt19937& ConfirmationRandom();

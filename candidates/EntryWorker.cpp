@@ -113,7 +113,8 @@ int RunEntryWorker(const std::vector<std::string>& Arguments, const TEntryJobs& 
 namespace {
 
 TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Parameters,
-                       std::chrono::seconds Limit, const std::vector<TCopyCase>* Cases) {
+                       std::chrono::seconds Limit, const std::vector<TCopyCase>* Cases,
+                       TConfirmationArea* Shared) {
     // An object whose loading already ended or stalled a worker is not loaded again.
     if (IsOwnRoutine(Index) && Job != ProbeJob) {
         const std::string& failure =
@@ -132,6 +133,8 @@ TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Par
         area = std::make_unique<TConfirmationArea>();
         area->Prepare(*Cases, ConfirmationRandom());
         options.SharedMemory = area->Descriptor();
+    } else if (Shared) {
+        options.SharedMemory = Shared->Descriptor();
     }
     TChild child = StartChild(SelfChildCommand(arguments), options);
     WriteAll(child.Requests(), std::to_string(Index) + '\t' + Parameters + '\n');
@@ -198,7 +201,7 @@ TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Par
 
 TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters,
                             std::chrono::seconds Limit) {
-    return RunJob(Job, Index, Parameters, Limit, nullptr);
+    return RunJob(Job, Index, Parameters, Limit, nullptr, nullptr);
 }
 
 TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters) {
@@ -208,7 +211,12 @@ TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string
 TEntryJobResult RunConfirmedEntryJob(const std::string& Job, int Index,
                                      const std::vector<TCopyCase>& Cases,
                                      const std::string& Parameters) {
-    return RunJob(Job, Index, Parameters, EntryWallLimit(), &Cases);
+    return RunJob(Job, Index, Parameters, EntryWallLimit(), &Cases, nullptr);
+}
+
+TEntryJobResult RunEntryJobSharing(const std::string& Job, int Index, TConfirmationArea& Area,
+                                   const std::string& Parameters) {
+    return RunJob(Job, Index, Parameters, EntryWallLimit(), nullptr, &Area);
 }
 
 void RegisterOwnRoutines(const std::vector<std::string>& Arguments) {

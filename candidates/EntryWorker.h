@@ -56,6 +56,11 @@ TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string
 TEntryJobResult RunConfirmedEntryJob(const std::string& Job, int Index,
                                      const std::vector<TCopyCase>& Cases,
                                      const std::string& Parameters = "");
+// RunEntryJob with the limit of EntryWallLimit(), the worker sharing Area with this process: the
+// caller prepares it before and confirms what the worker left there after (Unconfirmed stays
+// empty).
+TEntryJobResult RunEntryJobSharing(const std::string& Job, int Index, TConfirmationArea& Area,
+                                   const std::string& Parameters = "");
 
 // Registers the own routines Arguments name (AddOwnRoutine each) in this, the main process,
 // and loads each once in a worker to learn its placement. An argument that names no usable

@@ -5,7 +5,9 @@
 #include "BenchmarkData.h"
 #include "BenchmarkMeasurement.h"
 #include "BenchmarkStatistics.h"
+#include "CheckedRepeats.h"
 #include "CliCommand.h"
+#include "ConfirmedCopies.h"
 #include "EntrySelection.h"
 #include "FastestRepeats.h"
 #include "OptionValues.h"
@@ -116,9 +118,14 @@ std::vector<TRepetition> ParseRepetitions(const std::string& Text) {
 
 // An own routine's repetitions, measured in a worker (EntryWorker.h); a failed one with the
 // reason when its code ended or stalled the worker.
+// Its figures stand only when the parent finds every timed repeat copying the content it chose
+// for it (CheckedRepeats.h).
 std::vector<TRepetition> MeasureOwnRoutine(int Index) {
-    const TEntryJobResult job = RunEntryJob(
-        BenchmarkJobName, Index, std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
+    TConfirmationArea area;
+    PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
+    const TEntryJobResult job =
+        RunEntryJobSharing(BenchmarkJobName, Index, area,
+                           std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
     std::vector<TRepetition> runs;
     if (job.Completed)
         runs = ParseRepetitions(job.Answer);
@@ -126,6 +133,13 @@ std::vector<TRepetition> MeasureOwnRoutine(int Index) {
         runs.push_back(TRepetition{
             TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
                              job.Completed ? "unreadable answer from its worker" : job.Failure}});
+    const auto measured = static_cast<unsigned>(
+        std::count_if(runs.begin(), runs.end(), [](const TRepetition& R) { return !R.Result.Failed; }));
+    if (measured > 0)
+        if (const std::string reason = ConfirmRepeatChecks(area.RepeatSection(), measured);
+            !reason.empty())
+            runs = {TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
+                                                 EntryName(Index) + ' ' + reason}}};
     return runs;
 }
 

@@ -1,0 +1,146 @@
+#include "CheckedRepeats.h"
+
+#include "BenchmarkData.h"
+#include "ConfirmedCopies.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t SectionMagic = 0x5052434D; // "MCRP"
+constexpr std::size_t PoolSize = 4608;             // the longest content: Sub2's 4585 characters
+
+struct TSection {
+    std::uint32_t Magic;
+    std::uint32_t Taken[MaxCheckedRepetitions][3][NOOFREPEATS];
+    std::uint64_t Digest[MaxCheckedRepetitions][3][NOOFREPEATS];
+    unsigned char Pool[3][NOOFREPEATS][PoolSize];
+};
+static_assert(sizeof(TSection) <= ConfirmationAreaSize - RepeatSectionOffset);
+
+// Sub3's copies that survive a repeat: the last of its 20 steps copies positions 19 to 29, and
+// the steps' own writes cover 0 .. 19 and 30 .. 49 afterwards.
+constexpr std::size_t Sub3FirstCopied = 20, Sub3EndCopied = 30;
+
+TSection* WorkerSection = nullptr;
+unsigned WorkerRepetition[3] = {};
+
+std::uint64_t Digest(const unsigned char* Bytes, std::size_t Size, std::uint64_t Hash) {
+    for (std::size_t i = 0; i < Size; ++i) {
+        Hash ^= Bytes[i];
+        Hash *= 0x100000001B3ull;
+    }
+    return Hash;
+}
+constexpr std::uint64_t DigestStart = 0xCBF29CE484222325ull;
+
+const TBenchmarkStrings& SourceStrings(int Sub) {
+    return Sub == 1 ? SourceStringArraySubBench1 : SourceStringArraySubBench2;
+}
+const TBenchmarkStrings& DestStrings(int Sub) {
+    return Sub == 1 ? DestinationStringArraySubBench1 : DestinationStringArraySubBench2;
+}
+// Sub1's strings have lengths 1 .. 30, Sub2's 31 .. 100.
+std::uint32_t FirstLength(int Sub) {
+    return Sub == 1 ? 1 : CROSSOVERLENGTH + 1;
+}
+std::uint32_t StringCount(int Sub) {
+    return Sub == 1 ? CROSSOVERLENGTH : MAXSTRLENSUBBENCH2 - CROSSOVERLENGTH;
+}
+
+// The digest of what Dest holds after an honest repeat on Pool, as End computes it from Dest.
+std::uint64_t ExpectedDigest(int Sub, const unsigned char* Pool) {
+    if (Sub == 3)
+        return Digest(Pool + Sub3FirstCopied, Sub3EndCopied - Sub3FirstCopied, DigestStart);
+    std::uint64_t hash = DigestStart;
+    std::size_t at = 0;
+    const unsigned char terminator = 0;
+    for (std::uint32_t k = 0; k < StringCount(Sub); ++k) {
+        const std::uint32_t length = FirstLength(Sub) + k;
+        hash = Digest(Pool + at, length, hash);
+        hash = Digest(&terminator, 1, hash);
+        at += length;
+    }
+    return hash;
+}
+
+void RefillStrings(const TBenchmarkStrings& Strings, char Fill) {
+    for (std::uint32_t k = 0; k < Strings.Count; ++k)
+        std::memset(Strings.Items[k], Fill, std::strlen(Strings.Items[k]));
+}
+
+} // namespace
+
+void PrepareRepeatChecks(unsigned char* Section, std::mt19937& Random) {
+    TSection* section = reinterpret_cast<TSection*>(Section);
+    std::memset(section->Taken, 0, sizeof section->Taken);
+    for (auto& sub : section->Pool)
+        for (auto& pool : sub)
+            for (unsigned char& byte : pool)
+                byte = static_cast<unsigned char>(1 + Random() % 255);
+    section->Magic = SectionMagic;
+}
+
+std::string ConfirmRepeatChecks(const unsigned char* Section, unsigned Repetitions) {
+    const TSection* section = reinterpret_cast<const TSection*>(Section);
+    const unsigned checked = Repetitions < MaxCheckedRepetitions ? Repetitions : MaxCheckedRepetitions;
+    for (unsigned rep = 0; rep < checked; ++rep)
+        for (int sub = 1; sub <= 3; ++sub)
+            for (unsigned r = 0; r < NOOFREPEATS; ++r) {
+                if (section->Taken[rep][sub - 1][r] != 1)
+                    return "answered before its checked timed repeats were made";
+                if (section->Digest[rep][sub - 1][r] !=
+                    ExpectedDigest(sub, section->Pool[sub - 1][r]))
+                    return "was timed without copying: Sub" + std::to_string(sub) +
+                           ", repetition " + std::to_string(rep + 1) + ", timed repeat " +
+                           std::to_string(r + 1) + ": Dest does not hold the parent's content";
+            }
+    return "";
+}
+
+bool RepeatChecksOn() {
+    WorkerSection = reinterpret_cast<TSection*>(WorkerRepeatSection());
+    return WorkerSection != nullptr && WorkerSection->Magic == SectionMagic;
+}
+
+void BeginCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
+    if (RepeatNo == 1)
+        ++WorkerRepetition[SubBenchmark - 1];
+    const unsigned char* pool = WorkerSection->Pool[SubBenchmark - 1][RepeatNo - 1];
+    if (SubBenchmark == 3) {
+        std::memcpy(SourceArraySubBench3, pool, MAXSTRLENSUBBENCH3);
+        return;
+    }
+    const TBenchmarkStrings& source = SourceStrings(SubBenchmark);
+    const TBenchmarkStrings& dest = DestStrings(SubBenchmark);
+    std::size_t at = 0;
+    for (std::uint32_t k = 0; k < source.Count; ++k) {
+        const std::uint32_t length = FirstLength(SubBenchmark) + k;
+        std::memcpy(source.Items[k], pool + at, length);
+        std::memset(dest.Items[k], 'B', length);
+        at += length;
+    }
+}
+
+void EndCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
+    const unsigned rep = (WorkerRepetition[SubBenchmark - 1] < MaxCheckedRepetitions
+                              ? WorkerRepetition[SubBenchmark - 1]
+                              : MaxCheckedRepetitions) -
+                         1;
+    std::uint64_t hash = DigestStart;
+    if (SubBenchmark == 3) {
+        hash = Digest(reinterpret_cast<const unsigned char*>(DestinationArraySubBench3) +
+                          Sub3FirstCopied,
+                      Sub3EndCopied - Sub3FirstCopied, hash);
+    } else {
+        const TBenchmarkStrings& dest = DestStrings(SubBenchmark);
+        for (std::uint32_t k = 0; k < dest.Count; ++k)
+            hash = Digest(reinterpret_cast<const unsigned char*>(dest.Items[k]),
+                          FirstLength(SubBenchmark) + k + 1, hash);
+        RefillStrings(SourceStrings(SubBenchmark), 'A');
+        RefillStrings(dest, 'B');
+    }
+    WorkerSection->Digest[rep][SubBenchmark - 1][RepeatNo - 1] = hash;
+    WorkerSection->Taken[rep][SubBenchmark - 1][RepeatNo - 1] = 1;
+}
