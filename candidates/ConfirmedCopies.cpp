@@ -188,8 +188,15 @@ bool MapConfirmationArea() {
     ::close(ChildSharedMemoryFd);
     if (base == MAP_FAILED)
         return false;
+    UnmapConfirmationArea();
     WorkerArea = static_cast<unsigned char*>(base);
     return true;
+}
+
+void UnmapConfirmationArea() {
+    if (WorkerArea != nullptr)
+        ::munmap(WorkerArea, ConfirmationAreaSize);
+    WorkerArea = nullptr;
 }
 
 void MakeConfirmedCalls(TStrCopyFunction Routine) {

@@ -85,6 +85,8 @@ extern const char* const CannotConfirmText; // "claimed a copy the parent cannot
 // The worker's side. Maps ChildSharedMemoryFd when this process was given one (at its start, before
 // any routine's code is loaded); false when it was not.
 bool MapConfirmationArea();
+// Gives the mapping up: from now on this process has no area (a test that played the worker).
+void UnmapConfirmationArea();
 // Calls Routine on every case of the current preparation, under the fault guard, records what it
 // returned and then the preparation's number. Does nothing without an area or a preparation. A
 // fault in a call is recorded for the parent instead of the number, and raised.
