@@ -13,6 +13,7 @@ constexpr std::size_t PoolSize = 4608;             // the longest content: Sub2'
 
 struct TSection {
     std::uint32_t Magic;
+    std::uint32_t Number; // the preparation's: the worker counts repetitions from each anew
     std::uint32_t Taken[MaxCheckedRepetitions][3][NOOFREPEATS];
     std::uint64_t Digest[MaxCheckedRepetitions][3][NOOFREPEATS];
     unsigned char Pool[3][NOOFREPEATS][PoolSize];
@@ -25,6 +26,7 @@ constexpr std::size_t Sub3FirstCopied = 20, Sub3EndCopied = 30;
 
 TSection* WorkerSection = nullptr;
 unsigned WorkerRepetition[3] = {};
+std::uint32_t WorkerNumber = 0;
 
 std::uint64_t Digest(const unsigned char* Bytes, std::size_t Size, std::uint64_t Hash) {
     for (std::size_t i = 0; i < Size; ++i) {
@@ -75,6 +77,11 @@ void RefillStrings(const TBenchmarkStrings& Strings, char Fill) {
 void PrepareRepeatChecks(unsigned char* Section, std::mt19937& Random) {
     TSection* section = reinterpret_cast<TSection*>(Section);
     std::memset(section->Taken, 0, sizeof section->Taken);
+    std::uint32_t number;
+    do
+        number = static_cast<std::uint32_t>(Random());
+    while (number == 0 || number == section->Number);
+    section->Number = number;
     for (auto& sub : section->Pool)
         for (auto& pool : sub)
             for (unsigned char& byte : pool)
@@ -105,6 +112,11 @@ bool RepeatChecksOn() {
 }
 
 void BeginCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
+    if (WorkerSection->Number != WorkerNumber) {
+        WorkerNumber = WorkerSection->Number;
+        for (unsigned& repetition : WorkerRepetition)
+            repetition = 0;
+    }
     if (RepeatNo == 1)
         ++WorkerRepetition[SubBenchmark - 1];
     const unsigned char* pool = WorkerSection->Pool[SubBenchmark - 1][RepeatNo - 1];

@@ -62,6 +62,13 @@ TEST_F(CheckedRepeats, ARoutineThatCopiesIsConfirmedAndTheDataStaysAsBuilt) {
     EXPECT_EQ(std::string(DestinationStringArraySubBench1[29]), std::string(30, 'B'));
 }
 
+TEST_F(CheckedRepeats, ANewPreparationCountsTheRepetitionsAfresh) {
+    Measure(Copies);
+    PrepareRepeatChecks(Area.RepeatSection(), ConfirmationRandom());
+    Measure(Copies);
+    EXPECT_EQ(ConfirmRepeatChecks(Area.RepeatSection(), 1), "");
+}
+
 TEST_F(CheckedRepeats, ARepeatThatCopiedNothingIsNamed) {
     Measure(Copies);
     Measure(CopiesNothing);

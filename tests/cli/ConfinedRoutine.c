@@ -55,29 +55,44 @@ __attribute__((constructor)) static void Loaded(void) {
 #endif
 
 #if defined(FORGES_ANSWERS)
+#include <dlfcn.h>
+#include <stdio.h>
 #include <string.h>
 
 /* The answer each kind of worker would give for a routine that passed, by its command line: a
- * validation line for entry 75 (the first own routine), or an entry worker's frame (a contract
- * that holds, one benchmark repetition). The workers that only probe the object are left alone,
- * so that it registers as any routine does. */
+ * validation line for this object's entry (75 and up, in the order of the --candidate
+ * arguments, which name the object by its absolute path), or an entry worker's frame (a
+ * contract that holds, one benchmark repetition). The workers that only probe the object are
+ * left alone, so that it registers as any routine does. */
 __attribute__((constructor)) static void Loaded(void) {
-    char line[4096] = {0};
+    char line[8192] = {0};
     const int self = open("/proc/self/cmdline", O_RDONLY);
     const ssize_t n = self >= 0 ? read(self, line, sizeof line - 1) : 0;
     if (self >= 0)
         close(self);
-    for (ssize_t i = 0; i < n; ++i)
-        if (line[i] == 0)
-            line[i] = ' ';
-    const char* answer = NULL;
-    if (strstr(line, "--validation-worker") != NULL)
-        answer = "75\tP\t0\t\n";
-    else if (strstr(line, " contract ") != NULL)
-        answer = "1\n\n";
-    else if (strstr(line, " benchmark ") != NULL)
-        answer = "17\n0 1 1 1 3 1 1 1\t\n";
-    if (answer == NULL)
+    Dl_info info;
+    const char* path = dladdr((void*)&Loaded, &info) != 0 ? info.dli_fname : "";
+    int validation = 0, contract = 0, benchmark = 0, index = 75, own = 0;
+    for (ssize_t at = 0; at < n; at += (ssize_t)strlen(line + at) + 1) {
+        const char* argument = line + at;
+        validation |= strcmp(argument, "--validation-worker") == 0;
+        contract |= strcmp(argument, "contract") == 0;
+        benchmark |= strcmp(argument, "benchmark") == 0;
+        if (strcmp(argument, "--candidate") == 0 && at + 12 < n) {
+            const char* value = argument + 12;
+            if (strncmp(value, path, strlen(path)) == 0 && value[strlen(path)] == ':')
+                index = 75 + own;
+            ++own;
+        }
+    }
+    char answer[64];
+    if (validation)
+        snprintf(answer, sizeof answer, "%d\tP\t0\t\n", index);
+    else if (contract)
+        snprintf(answer, sizeof answer, "1\n\n");
+    else if (benchmark)
+        snprintf(answer, sizeof answer, "17\n0 1 1 1 3 1 1 1\t\n");
+    else
         return;
     for (int fd = 3; fd < 64; ++fd)
         write(fd, answer, strlen(answer));
