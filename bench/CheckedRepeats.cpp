@@ -91,7 +91,8 @@ void PrepareRepeatChecks(unsigned char* Section, std::mt19937& Random) {
 
 std::string ConfirmRepeatChecks(const unsigned char* Section, unsigned Repetitions) {
     const TSection* section = reinterpret_cast<const TSection*>(Section);
-    const unsigned checked = Repetitions < MaxCheckedRepetitions ? Repetitions : MaxCheckedRepetitions;
+    const unsigned checked =
+        Repetitions < MaxCheckedRepetitions ? Repetitions : MaxCheckedRepetitions;
     for (unsigned rep = 0; rep < checked; ++rep)
         for (int sub = 1; sub <= 3; ++sub)
             for (unsigned r = 0; r < NOOFREPEATS; ++r) {
@@ -136,10 +137,11 @@ void BeginCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
 }
 
 void EndCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
-    const unsigned rep = (WorkerRepetition[SubBenchmark - 1] < MaxCheckedRepetitions
-                              ? WorkerRepetition[SubBenchmark - 1]
-                              : MaxCheckedRepetitions) -
-                         1;
+    // Repetitions beyond the last slot share it; the first counts from Begin's first repeat.
+    const unsigned counted = WorkerRepetition[SubBenchmark - 1];
+    const unsigned rep = counted == 0                      ? 0
+                         : counted < MaxCheckedRepetitions ? counted - 1
+                                                           : MaxCheckedRepetitions - 1;
     std::uint64_t hash = DigestStart;
     if (SubBenchmark == 3) {
         hash = Digest(reinterpret_cast<const unsigned char*>(DestinationArraySubBench3) +

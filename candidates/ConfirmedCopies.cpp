@@ -181,8 +181,8 @@ bool MapConfirmationArea() {
     if (::fstat(ChildSharedMemoryFd, &status) != 0 ||
         static_cast<std::size_t>(status.st_size) != ConfirmationAreaSize)
         return false;
-    void* base =
-        ::mmap(nullptr, ConfirmationAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, ChildSharedMemoryFd, 0);
+    void* base = ::mmap(nullptr, ConfirmationAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED,
+                        ChildSharedMemoryFd, 0);
     // Mapped, the descriptor is needed no more; closed, nothing written to "every descriptor"
     // reaches the area.
     ::close(ChildSharedMemoryFd);
@@ -216,8 +216,9 @@ void MakeConfirmedCalls(TStrCopyFunction Routine) {
                     throw std::runtime_error("a case outside the shared area");
                 char* result = DirectCall(Routine, reinterpret_cast<char*>(WorkerArea + slot.Dest),
                                           reinterpret_cast<char*>(WorkerArea + slot.Source));
-                slot.Returned = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(result) -
-                                                           reinterpret_cast<std::uintptr_t>(WorkerArea));
+                slot.Returned =
+                    static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(result) -
+                                               reinterpret_cast<std::uintptr_t>(WorkerArea));
             }
         });
     } catch (const std::exception& e) {

@@ -80,7 +80,7 @@ private:
 
 // The reasons Confirm gives, after the routine's name.
 extern const char* const AnsweredBeforeCallsText; // "answered before the checked calls were made"
-extern const char* const CannotConfirmText; // "claimed a copy the parent cannot confirm"
+extern const char* const CannotConfirmText;       // "claimed a copy the parent cannot confirm"
 
 // The worker's side. Maps ChildSharedMemoryFd when this process was given one (at its start, before
 // any routine's code is loaded); false when it was not.

@@ -133,8 +133,8 @@ std::vector<TRepetition> MeasureOwnRoutine(int Index) {
         runs.push_back(TRepetition{
             TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
                              job.Completed ? "unreadable answer from its worker" : job.Failure}});
-    const auto measured = static_cast<unsigned>(
-        std::count_if(runs.begin(), runs.end(), [](const TRepetition& R) { return !R.Result.Failed; }));
+    const auto measured = static_cast<unsigned>(std::count_if(
+        runs.begin(), runs.end(), [](const TRepetition& R) { return !R.Result.Failed; }));
     if (measured > 0)
         if (const std::string reason = ConfirmRepeatChecks(area.RepeatSection(), measured);
             !reason.empty())

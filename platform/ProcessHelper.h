@@ -29,8 +29,8 @@
 #include <sys/types.h>
 #include <vector>
 
-constexpr int ChildRequestFd = 3; // the child's end of what the parent sends (read)
-constexpr int ChildAnswerFd = 4;  // the child's end of its answers (write)
+constexpr int ChildRequestFd = 3;      // the child's end of what the parent sends (read)
+constexpr int ChildAnswerFd = 4;       // the child's end of its answers (write)
 constexpr int ChildSharedMemoryFd = 5; // TChildOptions::SharedMemory, when given
 
 struct TChildCommand {

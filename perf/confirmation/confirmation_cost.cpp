@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
         suiteRatios.push_back((suite + confirmation) / suite);
         timeRatios.push_back(checked / plain);
         scoreRatios.push_back(static_cast<double>(checkedBench) / static_cast<double>(bench));
-        std::printf("%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%u\t%u\n", round, suite, confirmation * 1e3,
-                    suiteRatios.back(), plain, checked, timeRatios.back(), bench, checkedBench);
+        std::printf("%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%u\t%u\n", round, suite,
+                    confirmation * 1e3, suiteRatios.back(), plain, checked, timeRatios.back(),
+                    bench, checkedBench);
     }
     // The checks' own work per repeat, outside the timed region: the parent's content put into
     // Source, Dest's digest recorded, the data put back; against the fastest repeat's time that
@@ -127,8 +128,9 @@ int main(int argc, char** argv) {
         }
         const double check = Seconds(start) / Times;
         const double repeat = static_cast<double>(scores[sub - 1]) / scales[sub - 1];
-        std::printf("Sub%d: the check of a repeat %.2f us, the fastest repeat %.2f ms: %.5f of it\n",
-                    sub, check * 1e6, repeat * 1e3, check / repeat);
+        std::printf(
+            "Sub%d: the check of a repeat %.2f us, the fastest repeat %.2f ms: %.5f of it\n", sub,
+            check * 1e6, repeat * 1e3, check / repeat);
     }
     UnmapConfirmationArea();
     Summary("suite with confirmation / suite, wall time", suiteRatios);

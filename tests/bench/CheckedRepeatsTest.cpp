@@ -2,8 +2,8 @@
 // the timed calls is named with the first repeat it skipped, and an answer given before every
 // repeat was taken is not believed. The worker's side runs in this process, on a second mapping
 // of the same memory, with a few passes per repeat.
-#include "BenchmarkData.h"
 #include "CheckedRepeats.h"
+#include "BenchmarkData.h"
 #include "ConfirmedCopies.h"
 #include "StrCopyContract.h"
 #include "SubBenchmarkWorkloads.h"

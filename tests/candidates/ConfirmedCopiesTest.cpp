@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ostream>
 #include <regex>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,8 +46,10 @@ __attribute__((regparm(2))) char* LeavesOutTheTerminator(char* Dest, const char*
     std::memcpy(Dest, Source, std::strlen(Source));
     return Dest;
 }
+// The address a routine faults at: no page is mapped at 0.
+volatile std::uintptr_t FaultAddress = 0;
 __attribute__((regparm(2))) char* Faults(char* Dest, const char*) {
-    *static_cast<volatile char*>(nullptr) = 0;
+    *reinterpret_cast<volatile char*>(FaultAddress) = 0;
     return Dest;
 }
 

@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <netinet/in.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -336,31 +336,55 @@ struct TForgedRun {
     "offset [0-9]+: byte 0 of Dest is [0-9A-F]{2}, expected [0-9A-F]{2}"
 #define FAILED_SCORES "\tFailed\t99999\t99999\t99999\t"
 const TForgedRun ForgedRuns[] = {
-    {"ForgedValidate", CONFINED_FORGES_ANSWERS, {"validate"}, "\t0\tPassed",
+    {"ForgedValidate",
+     CONFINED_FORGES_ANSWERS,
+     {"validate"},
+     "\t0\tPassed",
      "^MyCopy\t[0-9A-F]\tFailed\t" ANSWERED "$"},
-    {"ForgedContract", CONFINED_FORGES_ANSWERS, {"contract"}, "\t0\tOK",
+    {"ForgedContract",
+     CONFINED_FORGES_ANSWERS,
+     {"contract"},
+     "\t0\tOK",
      "^MyCopy\t[0-9A-F]\t" ANSWERED "$"},
-    {"ForgedBenchmark", CONFINED_FORGES_ANSWERS, {"benchmark", "--runs", "100"},
-     "(\t[0-9]+){4}", "^MyCopy\t[0-9A-F]" FAILED_SCORES ANSWERED "$"},
+    {"ForgedBenchmark",
+     CONFINED_FORGES_ANSWERS,
+     {"benchmark", "--runs", "100"},
+     "(\t[0-9]+){4}",
+     "^MyCopy\t[0-9A-F]" FAILED_SCORES ANSWERED "$"},
     // Not validated: its worker's forged figures meet the checks of the timed repeats.
-    {"ForgedBenchmarkNotValidated", CONFINED_FORGES_ANSWERS,
-     {"benchmark", "--runs", "100", "--no-validate"}, "(\t[0-9]+){4}",
+    {"ForgedBenchmarkNotValidated",
+     CONFINED_FORGES_ANSWERS,
+     {"benchmark", "--runs", "100", "--no-validate"},
+     "(\t[0-9]+){4}",
      "^MyCopy\t[0-9A-F]" FAILED_SCORES
      "MyCopy answered before its checked timed repeats were made\tnot validated$"},
-    {"CheatValidate", CONFINED_COPIES_UNDER_KEYS, {"validate"}, "\t0\tPassed",
+    {"CheatValidate",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"validate"},
+     "\t0\tPassed",
      "^MyCopy\t[0-9A-F]\tFailed\t" CLAIMED "$"},
-    {"CheatContract", CONFINED_COPIES_UNDER_KEYS, {"contract"}, "\t0\tOK",
+    {"CheatContract",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"contract"},
+     "\t0\tOK",
      "^MyCopy\t[0-9A-F]\t" CLAIMED "$"},
-    {"CheatBenchmark", CONFINED_COPIES_UNDER_KEYS, {"benchmark", "--runs", "100"},
-     "(\t[0-9]+){4}", "^MyCopy\t[0-9A-F]" FAILED_SCORES CLAIMED "$"},
+    {"CheatBenchmark",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"benchmark", "--runs", "100"},
+     "(\t[0-9]+){4}",
+     "^MyCopy\t[0-9A-F]" FAILED_SCORES CLAIMED "$"},
     // Every timed repeat copies the parent's content: the first one already shows nothing copied.
-    {"CheatBenchmarkNotValidated", CONFINED_COPIES_UNDER_KEYS,
-     {"benchmark", "--runs", "100", "--no-validate"}, "(\t[0-9]+){4}",
+    {"CheatBenchmarkNotValidated",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"benchmark", "--runs", "100", "--no-validate"},
+     "(\t[0-9]+){4}",
      "^MyCopy\t[0-9A-F]" FAILED_SCORES
      "MyCopy was timed without copying: Sub1, repetition 1, timed repeat 1: Dest does not hold "
      "the parent's content\tnot validated$"},
-    {"CheatRank", CONFINED_COPIES_UNDER_KEYS,
-     {"rank", "--budget", "0.02", "--jobs", "2", "--workers", "2"}, " baseline$",
+    {"CheatRank",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"rank", "--budget", "0.02", "--jobs", "2", "--workers", "2"},
+     " baseline$",
      "MyCopy +[0-9A-F] +Failed validation: " CLAIMED "$"},
 };
 #undef ANSWERED
