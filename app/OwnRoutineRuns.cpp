@@ -87,8 +87,10 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
     if (first)
         area.Prepare(SuiteConfirmationSample(ConfirmationRandom()), ConfirmationRandom());
     PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
+    TRepeatWatch watch(area.RepeatSection());
     const TEntryJobResult job =
         RunEntryJobSharing(MeasureJob, Index, area, first ? ValidateFirst : "");
+    watch.Stop();
     if (!job.Completed) {
         std::fprintf(stderr, "%s\n", job.Failure.c_str());
         if (first)
@@ -121,6 +123,12 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
         GateReasons[Index] = EntryName(Index) + ' ' + reason;
     else
         reason = ConfirmRepeatChecks(area.RepeatSection(), 1);
+    // A score is the fastest repeat's seconds times the scale, rounded: the repeat took less
+    // than half a point more.
+    const std::uint32_t scores[3] = {r.Sub1, r.Sub2, r.Sub3};
+    const std::uint32_t scales[3] = {SUBBENCH1SCALE, SUBBENCH2SCALE, SUBBENCH3SCALE};
+    for (int sub = 1; sub <= 3 && reason.empty(); ++sub)
+        reason = BoundByTheParentsClock(watch, 0, sub, (scores[sub - 1] + 0.5) / scales[sub - 1]);
     if (!reason.empty()) {
         const std::string failure = EntryName(Index) + ' ' + reason;
         std::fprintf(stderr, "%s\n", failure.c_str());

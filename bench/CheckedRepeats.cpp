@@ -4,6 +4,7 @@
 #include "ConfirmedCopies.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,8 @@ constexpr std::size_t PoolSize = 4608;             // the longest content: Sub2'
 struct TSection {
     std::uint32_t Magic;
     std::uint32_t Number; // the preparation's: the worker counts repetitions from each anew
+    // The repeat being timed (RepeatCode), 0 between repeats: what the parent's clock watches.
+    std::uint32_t Current;
     std::uint32_t Taken[MaxCheckedRepetitions][3][NOOFREPEATS];
     std::uint64_t Digest[MaxCheckedRepetitions][3][NOOFREPEATS];
     unsigned char Pool[3][NOOFREPEATS][PoolSize];
@@ -23,6 +26,10 @@ static_assert(sizeof(TSection) <= ConfirmationAreaSize - RepeatSectionOffset);
 // Sub3's copies that survive a repeat: the last of its 20 steps copies positions 19 to 29, and
 // the steps' own writes cover 0 .. 19 and 30 .. 49 afterwards.
 constexpr std::size_t Sub3FirstCopied = 20, Sub3EndCopied = 30;
+
+std::uint32_t RepeatCode(unsigned Rep, int Sub, unsigned RepeatNo) {
+    return 1 + (Rep * 3 + static_cast<unsigned>(Sub - 1)) * NOOFREPEATS + (RepeatNo - 1);
+}
 
 TSection* WorkerSection = nullptr;
 unsigned WorkerRepetition[3] = {};
@@ -77,6 +84,7 @@ void RefillStrings(const TBenchmarkStrings& Strings, char Fill) {
 void PrepareRepeatChecks(unsigned char* Section, std::mt19937& Random) {
     TSection* section = reinterpret_cast<TSection*>(Section);
     std::memset(section->Taken, 0, sizeof section->Taken);
+    section->Current = 0;
     std::uint32_t number;
     do
         number = static_cast<std::uint32_t>(Random());
@@ -112,7 +120,20 @@ bool RepeatChecksOn() {
     return WorkerSection != nullptr && WorkerSection->Magic == SectionMagic;
 }
 
+namespace {
+
+// Repetitions beyond the last slot share it; the first counts from Begin's first repeat.
+unsigned RepetitionSlot(int SubBenchmark) {
+    const unsigned counted = WorkerRepetition[SubBenchmark - 1];
+    return counted == 0                      ? 0
+           : counted < MaxCheckedRepetitions ? counted - 1
+                                             : MaxCheckedRepetitions - 1;
+}
+
+} // namespace
+
 void BeginCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
+    WorkerSection = reinterpret_cast<TSection*>(WorkerRepeatSection());
     if (WorkerSection->Number != WorkerNumber) {
         WorkerNumber = WorkerSection->Number;
         for (unsigned& repetition : WorkerRepetition)
@@ -123,25 +144,25 @@ void BeginCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
     const unsigned char* pool = WorkerSection->Pool[SubBenchmark - 1][RepeatNo - 1];
     if (SubBenchmark == 3) {
         std::memcpy(SourceArraySubBench3, pool, MAXSTRLENSUBBENCH3);
-        return;
+    } else {
+        const TBenchmarkStrings& source = SourceStrings(SubBenchmark);
+        const TBenchmarkStrings& dest = DestStrings(SubBenchmark);
+        std::size_t at = 0;
+        for (std::uint32_t k = 0; k < source.Count; ++k) {
+            const std::uint32_t length = FirstLength(SubBenchmark) + k;
+            std::memcpy(source.Items[k], pool + at, length);
+            std::memset(dest.Items[k], 'B', length);
+            at += length;
+        }
     }
-    const TBenchmarkStrings& source = SourceStrings(SubBenchmark);
-    const TBenchmarkStrings& dest = DestStrings(SubBenchmark);
-    std::size_t at = 0;
-    for (std::uint32_t k = 0; k < source.Count; ++k) {
-        const std::uint32_t length = FirstLength(SubBenchmark) + k;
-        std::memcpy(source.Items[k], pool + at, length);
-        std::memset(dest.Items[k], 'B', length);
-        at += length;
-    }
+    __atomic_store_n(&WorkerSection->Current,
+                     RepeatCode(RepetitionSlot(SubBenchmark), SubBenchmark, RepeatNo),
+                     __ATOMIC_RELEASE);
 }
 
 void EndCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
-    // Repetitions beyond the last slot share it; the first counts from Begin's first repeat.
-    const unsigned counted = WorkerRepetition[SubBenchmark - 1];
-    const unsigned rep = counted == 0                      ? 0
-                         : counted < MaxCheckedRepetitions ? counted - 1
-                                                           : MaxCheckedRepetitions - 1;
+    __atomic_store_n(&WorkerSection->Current, 0u, __ATOMIC_RELEASE);
+    const unsigned rep = RepetitionSlot(SubBenchmark);
     std::uint64_t hash = DigestStart;
     if (SubBenchmark == 3) {
         hash = Digest(reinterpret_cast<const unsigned char*>(DestinationArraySubBench3) +
@@ -157,4 +178,65 @@ void EndCheckedRepeat(int SubBenchmark, unsigned RepeatNo) {
     }
     WorkerSection->Digest[rep][SubBenchmark - 1][RepeatNo - 1] = hash;
     WorkerSection->Taken[rep][SubBenchmark - 1][RepeatNo - 1] = 1;
+}
+
+TRepeatWatch::TRepeatWatch(const unsigned char* Section, bool Thread)
+    : FSection(Section), FFirst(MaxCheckedRepetitions * 3 * NOOFREPEATS + 1), FLast(FFirst.size()) {
+    if (Thread)
+        FThread = std::thread([this] {
+            while (!FStop) {
+                Look();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+}
+
+TRepeatWatch::~TRepeatWatch() {
+    Stop();
+}
+
+void TRepeatWatch::Stop() {
+    FStop = true;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TRepeatWatch::Look() {
+    const TSection* section = reinterpret_cast<const TSection*>(FSection);
+    // The repeat ran at the moment of the load, which lies between the two readings: the first
+    // look counts from the later one, the last up to the earlier one.
+    const auto before = std::chrono::steady_clock::now();
+    const std::uint32_t current = __atomic_load_n(&section->Current, __ATOMIC_ACQUIRE);
+    const auto after = std::chrono::steady_clock::now();
+    if (current != 0 && current < FFirst.size()) {
+        if (FFirst[current] == TTime{})
+            FFirst[current] = after;
+        FLast[current] = before;
+    }
+}
+
+double TRepeatWatch::AtLeastSeconds(unsigned Repetition, int SubBenchmark,
+                                    unsigned RepeatNo) const {
+    const std::uint32_t code = RepeatCode(Repetition, SubBenchmark, RepeatNo);
+    if (FFirst[code] == TTime{} || FLast[code] <= FFirst[code])
+        return 0;
+    return std::chrono::duration<double>(FLast[code] - FFirst[code]).count();
+}
+
+std::string BoundByTheParentsClock(const TRepeatWatch& Watch, unsigned Repetition, int SubBenchmark,
+                                   double FastestRepeatSeconds) {
+    double shortest = -1;
+    for (unsigned r = 1; r <= NOOFREPEATS; ++r) {
+        const double seen = Watch.AtLeastSeconds(Repetition, SubBenchmark, r);
+        if (shortest < 0 || seen < shortest)
+            shortest = seen;
+    }
+    if (FastestRepeatSeconds * (1 + ParentClockTolerance) + ParentClockSlackSeconds >= shortest)
+        return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "reported a timed repeat faster than the parent's clock allows: Sub%d, "
+                  "repetition %u: %.3f ms, while every repeat took at least %.3f ms",
+                  SubBenchmark, Repetition + 1, FastestRepeatSeconds * 1e3, shortest * 1e3);
+    return text;
 }

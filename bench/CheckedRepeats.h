@@ -12,8 +12,12 @@
 // content, so that no repeat can be recognised by what it copies.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The parent's side, on TConfirmationArea::RepeatSection: new content for every repeat of every
 // sub-benchmark, and nothing recorded yet.
@@ -25,6 +29,47 @@ void PrepareRepeatChecks(unsigned char* Section, std::mt19937& Random);
 // content"). Repetitions beyond the first MaxCheckedRepetitions are not looked at.
 std::string ConfirmRepeatChecks(const unsigned char* Section, unsigned Repetitions);
 constexpr unsigned MaxCheckedRepetitions = 16;
+
+// The parent's own clock around the repeats: while the worker runs, a thread of the parent
+// looks at the repeat being timed about every millisecond, so that for every repeat it knows a
+// time the repeat took at least (between the first and the last look that found it running). A
+// repeat the worker reports faster than that is refused: the reported figures come from the
+// worker's memory, which the routine's code can write.
+class TRepeatWatch {
+public:
+    // Looks by a thread of its own, or only when Look is called (Thread false).
+    explicit TRepeatWatch(const unsigned char* Section, bool Thread = true);
+    ~TRepeatWatch();
+    TRepeatWatch(const TRepeatWatch&) = delete;
+    TRepeatWatch& operator=(const TRepeatWatch&) = delete;
+    // Ends the looking (before the results are read).
+    void Stop();
+    // One look.
+    void Look();
+    // The seconds repeat RepeatNo (1 ..) of SubBenchmark in repetition Repetition (from 0) took at
+    // least by this clock; 0 when it was never seen running.
+    double AtLeastSeconds(unsigned Repetition, int SubBenchmark, unsigned RepeatNo) const;
+
+private:
+    using TTime = std::chrono::steady_clock::time_point;
+    const unsigned char* FSection;
+    std::vector<TTime> FFirst, FLast;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// The margin a reported time is given against the parent's clock: the two clocks' rates
+// (CLOCK_MONOTONIC_RAW in the worker, the steady clock here) and the moments of the looks.
+constexpr double ParentClockTolerance = 0.02;
+constexpr double ParentClockSlackSeconds = 0.002;
+
+// "" when FastestRepeatSeconds, the fastest repeat the worker reports for SubBenchmark in
+// Repetition (from 0), is no shorter than the shortest repeat the parent's clock saw (with the
+// margin above), else why not, a sentence after the routine's name ("reported a timed repeat
+// faster than the parent's clock allows: Sub1, repetition 1: 0.000 ms, while every repeat took
+// at least 12.345 ms").
+std::string BoundByTheParentsClock(const TRepeatWatch& Watch, unsigned Repetition, int SubBenchmark,
+                                   double FastestRepeatSeconds);
 
 // The worker's side: whether the parent prepared checks of timed repeats in the area this worker
 // shares with it (WorkerRepeatSection).

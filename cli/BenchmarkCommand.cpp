@@ -123,9 +123,11 @@ std::vector<TRepetition> ParseRepetitions(const std::string& Text) {
 std::vector<TRepetition> MeasureOwnRoutine(int Index) {
     TConfirmationArea area;
     PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
+    TRepeatWatch watch(area.RepeatSection());
     const TEntryJobResult job =
         RunEntryJobSharing(BenchmarkJobName, Index, area,
                            std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
+    watch.Stop();
     std::vector<TRepetition> runs;
     if (job.Completed)
         runs = ParseRepetitions(job.Answer);
@@ -135,11 +137,19 @@ std::vector<TRepetition> MeasureOwnRoutine(int Index) {
                              job.Completed ? "unreadable answer from its worker" : job.Failure}});
     const auto measured = static_cast<unsigned>(std::count_if(
         runs.begin(), runs.end(), [](const TRepetition& R) { return !R.Result.Failed; }));
-    if (measured > 0)
-        if (const std::string reason = ConfirmRepeatChecks(area.RepeatSection(), measured);
-            !reason.empty())
-            runs = {TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
-                                                 EntryName(Index) + ' ' + reason}}};
+    if (measured == 0)
+        return runs;
+    std::string reason = ConfirmRepeatChecks(area.RepeatSection(), measured);
+    // The figures themselves against the parent's clock around the repeats.
+    for (unsigned r = 0; r < measured && r < MaxCheckedRepetitions && reason.empty(); ++r)
+        for (int sub = 1; sub <= 3 && reason.empty(); ++sub)
+            reason =
+                BoundByTheParentsClock(watch, r, sub,
+                                       runs[r].Nanoseconds[sub - 1] * 1e-9 *
+                                           static_cast<double>(CallsPerRepeat(sub, NoOfRuns())));
+    if (!reason.empty())
+        runs = {TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
+                                             EntryName(Index) + ' ' + reason}}};
     return runs;
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +86,29 @@ TEST_F(CheckedRepeats, AnAnswerBeforeTheRepeatsIsNotBelieved) {
     SubBenchmark2();
     EXPECT_EQ(ConfirmRepeatChecks(Area.RepeatSection(), 1),
               "answered before its checked timed repeats were made");
+}
+
+// Each repeat looked at twice, 5 ms apart at least, while it runs: a repeat reported faster
+// than that is refused, one that took longer stands.
+TEST_F(CheckedRepeats, ARepeatReportedFasterThanTheParentsClockAllowsIsRefused) {
+    TRepeatWatch watch(Area.RepeatSection(), false);
+    for (unsigned r = 1; r <= NOOFREPEATS; ++r) {
+        BeginCheckedRepeat(1, r);
+        watch.Look();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        watch.Look();
+        EndCheckedRepeat(1, r);
+    }
+    watch.Look();
+    EXPECT_GE(watch.AtLeastSeconds(0, 1, 1), 0.005);
+    EXPECT_EQ(watch.AtLeastSeconds(0, 2, 1), 0.0); // never seen
+    const std::string refused = BoundByTheParentsClock(watch, 0, 1, 1e-9);
+    EXPECT_TRUE(
+        std::regex_match(refused, std::regex("reported a timed repeat faster than the parent's "
+                                             "clock allows: Sub1, repetition 1: 0.000 ms, while "
+                                             "every repeat took at least [0-9]+[.][0-9]{3} ms")))
+        << refused;
+    EXPECT_EQ(BoundByTheParentsClock(watch, 0, 1, 10.0), "");
 }
 
 } // namespace
