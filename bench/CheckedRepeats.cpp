@@ -34,6 +34,7 @@ std::uint32_t RepeatCode(unsigned Rep, int Sub, unsigned RepeatNo) {
 TSection* WorkerSection = nullptr;
 unsigned WorkerRepetition[3] = {};
 std::uint32_t WorkerNumber = 0;
+std::uint64_t TurnDigest = 0; // what Dest must hold after the turn FillTurnContent set up
 
 std::uint64_t Digest(const unsigned char* Bytes, std::size_t Size, std::uint64_t Hash) {
     for (std::size_t i = 0; i < Size; ++i) {
@@ -239,4 +240,49 @@ std::string BoundByTheParentsClock(const TRepeatWatch& Watch, unsigned Repetitio
                   "repetition %u: %.3f ms, while every repeat took at least %.3f ms",
                   SubBenchmark, Repetition + 1, FastestRepeatSeconds * 1e3, shortest * 1e3);
     return text;
+}
+
+namespace {
+
+// The digest of what Dest must hold after an honest turn, from Source as it is now; or of what
+// Dest holds (FromDest).
+std::uint64_t TurnDigestOf(int SubBenchmark, bool FromDest) {
+    if (SubBenchmark == 3)
+        return Digest(reinterpret_cast<const unsigned char*>(FromDest ? DestinationArraySubBench3
+                                                                      : SourceArraySubBench3) +
+                          Sub3FirstCopied,
+                      Sub3EndCopied - Sub3FirstCopied, DigestStart);
+    const TBenchmarkStrings& strings =
+        FromDest ? DestStrings(SubBenchmark) : SourceStrings(SubBenchmark);
+    std::uint64_t hash = DigestStart;
+    for (std::uint32_t k = 0; k < strings.Count; ++k)
+        hash = Digest(reinterpret_cast<const unsigned char*>(strings.Items[k]),
+                      FirstLength(SubBenchmark) + k + 1, hash);
+    return hash;
+}
+
+} // namespace
+
+void FillTurnContent(int SubBenchmark, std::mt19937& Random) {
+    const auto fill = [&](char* Text, std::size_t Length) {
+        for (std::size_t i = 0; i < Length; ++i)
+            Text[i] = static_cast<char>(1 + Random() % 255);
+    };
+    if (SubBenchmark == 3) {
+        fill(SourceArraySubBench3, MAXSTRLENSUBBENCH3);
+    } else {
+        const TBenchmarkStrings& source = SourceStrings(SubBenchmark);
+        for (std::uint32_t k = 0; k < source.Count; ++k)
+            fill(source.Items[k], FirstLength(SubBenchmark) + k);
+    }
+    TurnDigest = TurnDigestOf(SubBenchmark, false);
+}
+
+bool TurnContentKept(int SubBenchmark) {
+    const bool kept = TurnDigestOf(SubBenchmark, true) == TurnDigest;
+    if (SubBenchmark != 3) {
+        RefillStrings(SourceStrings(SubBenchmark), 'A');
+        RefillStrings(DestStrings(SubBenchmark), 'B');
+    }
+    return kept;
 }

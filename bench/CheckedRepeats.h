@@ -79,3 +79,11 @@ bool RepeatChecksOn();
 // data has them), End records what Dest holds and puts the data back as it was built.
 void BeginCheckedRepeat(int SubBenchmark, unsigned RepeatNo);
 void EndCheckedRepeat(int SubBenchmark, unsigned RepeatNo);
+
+// The turns of a comparison, in its forked workers: before each timed turn the sub-benchmark's
+// Source strings get fresh non-zero content from Random (Dest as the data has it), the same
+// work for every entry; TurnContentKept then says whether Dest holds what an honest turn leaves,
+// and puts the data back as built. The worker compares itself here: its turns' figures go to the
+// parent with its records.
+void FillTurnContent(int SubBenchmark, std::mt19937& Random);
+bool TurnContentKept(int SubBenchmark);
