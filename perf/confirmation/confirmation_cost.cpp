@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -133,6 +134,18 @@ int main(int argc, char** argv) {
             check * 1e6, repeat * 1e3, check / repeat);
     }
     UnmapConfirmationArea();
+    // A comparison's turn: fresh content before it, Dest's digest after it.
+    std::mt19937 content(1);
+    for (int sub = 1; sub <= 3; ++sub) {
+        constexpr int Times = 1000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Times; ++i) {
+            FillTurnContent(sub, content);
+            TurnContentKept(sub);
+        }
+        std::printf("Sub%d: the check of a comparison's turn %.2f us\n", sub,
+                    Seconds(start) / Times * 1e6);
+    }
     Summary("suite with confirmation / suite, wall time", suiteRatios);
     Summary("measurement with checked repeats / without, wall time", timeRatios);
     Summary("measurement with checked repeats / without, Bench", scoreRatios);

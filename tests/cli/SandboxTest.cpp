@@ -386,6 +386,14 @@ const TForgedRun ForgedRuns[] = {
      {"rank", "--budget", "0.02", "--jobs", "2", "--workers", "2"},
      " baseline$",
      "MyCopy +[0-9A-F] +Failed validation: " CLAIMED "$"},
+    // Without the suite the contract pass lets it through (its calls carry the keys); its first
+    // turn, on fresh content, shows nothing copied.
+    {"CheatRankNotValidated",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"rank", "--budget", "0.02", "--jobs", "2", "--workers", "2", "--no-validate"},
+     " baseline$",
+     "MyCopy +[0-9A-F] +Failed measurement: MyCopy was timed without copying: Sub1, round [0-9]+: "
+     "Dest does not hold the content of its turn$"},
 };
 #undef ANSWERED
 #undef CLAIMED
