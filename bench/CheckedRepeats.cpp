@@ -187,7 +187,7 @@ TRepeatWatch::TRepeatWatch(const unsigned char* Section, bool Thread)
         FThread = std::thread([this] {
             while (!FStop) {
                 Look();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(RepeatWatchInterval);
             }
         });
 }

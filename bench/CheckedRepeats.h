@@ -31,10 +31,15 @@ std::string ConfirmRepeatChecks(const unsigned char* Section, unsigned Repetitio
 constexpr unsigned MaxCheckedRepetitions = 16;
 
 // The parent's own clock around the repeats: while the worker runs, a thread of the parent
-// looks at the repeat being timed about every millisecond, so that for every repeat it knows a
+// looks at the repeat being timed every RepeatWatchInterval, so that for every repeat it knows a
 // time the repeat took at least (between the first and the last look that found it running). A
 // repeat the worker reports faster than that is refused: the reported figures come from the
 // worker's memory, which the routine's code can write.
+// Rarely enough that a worker sharing its CPU with the looking thread loses next to nothing
+// (a wake-up every 5 ms), often enough to see a sub-benchmark's repeats (6 ms and more at the
+// full 75000 passes) run.
+constexpr std::chrono::milliseconds RepeatWatchInterval{5};
+
 class TRepeatWatch {
 public:
     // Looks by a thread of its own, or only when Look is called (Thread false).
