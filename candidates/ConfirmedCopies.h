@@ -52,7 +52,7 @@ public:
     TConfirmationArea(const TConfirmationArea&) = delete;
     TConfirmationArea& operator=(const TConfirmationArea&) = delete;
 
-    // The descriptor the worker gets as ChildSharedFd.
+    // The descriptor the worker gets as ChildSharedMemoryFd (TChildOptions::SharedMemory).
     int Descriptor() const { return FDescriptor; }
 
     // Lays out Cases (as many as fit) with fresh random content drawn from Random and a fresh
