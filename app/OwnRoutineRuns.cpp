@@ -1,8 +1,11 @@
 #include "app/OwnRoutineRuns.h"
 
 #include "bench/BenchmarkData.h"
+#include "bench/CheckedRepeats.h"
 #include "candidates/Catalogue.h"
+#include "candidates/ConfirmedCopies.h"
 #include "candidates/OwnRoutines.h"
+#include "validation/ConfirmationSamples.h"
 #include "validation/ContractCheck.h"
 #include "validation/SuiteVerdict.h"
 
@@ -78,7 +81,16 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
     if (const auto reason = GateReasons.find(Index); reason != GateReasons.end())
         return FailedResult(reason->second);
     const bool first = Validated.count(Index) == 0;
-    const TEntryJobResult job = RunEntryJob(MeasureJob, Index, first ? ValidateFirst : "");
+    // What the worker answers stands only as far as this process confirms it: the copies of its
+    // own sample of the suite's cases after a validation, and every timed repeat's copies.
+    TConfirmationArea area;
+    if (first)
+        area.Prepare(SuiteConfirmationSample(ConfirmationRandom()), ConfirmationRandom());
+    PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
+    TRepeatWatch watch(area.RepeatSection());
+    const TEntryJobResult job =
+        RunEntryJobSharing(MeasureJob, Index, area, first ? ValidateFirst : "");
+    watch.Stop();
     if (!job.Completed) {
         std::fprintf(stderr, "%s\n", job.Failure.c_str());
         if (first)
@@ -102,8 +114,26 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
     if (!(in >> flag >> r.Sub1 >> r.Sub2 >> r.Sub3 >> r.Bench))
         return FailedResult("unreadable answer from its worker");
     r.Failed = flag != 0;
-    if (r.Failed)
+    if (r.Failed) {
         r.Message = message;
+        return r;
+    }
+    std::string reason = first ? area.Confirm() : std::string();
+    if (!reason.empty())
+        GateReasons[Index] = EntryName(Index) + ' ' + reason;
+    else
+        reason = ConfirmRepeatChecks(area.RepeatSection(), 1);
+    // A score is the fastest repeat's seconds times the scale, rounded: the repeat took less
+    // than half a point more.
+    const std::uint32_t scores[3] = {r.Sub1, r.Sub2, r.Sub3};
+    const std::uint32_t scales[3] = {SUBBENCH1SCALE, SUBBENCH2SCALE, SUBBENCH3SCALE};
+    for (int sub = 1; sub <= 3 && reason.empty(); ++sub)
+        reason = BoundByTheParentsClock(watch, 0, sub, (scores[sub - 1] + 0.5) / scales[sub - 1]);
+    if (!reason.empty()) {
+        const std::string failure = EntryName(Index) + ' ' + reason;
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return FailedResult(failure);
+    }
     return r;
 }
 

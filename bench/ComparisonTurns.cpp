@@ -1,6 +1,7 @@
 #include "bench/ComparisonTurns.h"
 
 #include "bench/BenchmarkData.h"
+#include "bench/CheckedRepeats.h"
 #include "bench/ComparisonGate.h"
 #include "bench/ComparisonWatch.h"
 #include "bench/SubBenchmarkWorkloads.h"
@@ -102,9 +103,12 @@ TSchedulingMark SchedulingMark() {
 // worker's seed, at least MinimumRounds (and a whole cycle of a deal), then until the
 // sub-benchmark's share of the time is spent (exactly Plan.Rounds when the plan fixes them).
 // Current is the entry whose turn it is.
-void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
-                const std::vector<TStrCopyFunction>& Routines, std::vector<TRoundPlan>& Orders,
-                int& Current, TTurnSink& Sink) {
+// Every turn runs on fresh content (CheckedRepeats.h), and a turn of an own routine whose Dest
+// does not hold it afterwards fails the routine.
+void TakeRounds(const TComparisonRequest& Request, const TWorkerPlan& Plan,
+                const TPerformanceCounter& Counter, const std::vector<TStrCopyFunction>& Routines,
+                std::vector<TRoundPlan>& Orders, int& Current, TTurnSink& Sink) {
+    std::mt19937 content(static_cast<std::mt19937::result_type>(Plan.Seed * 2654435761u + 97));
     const int minimumRounds = std::max(MinimumRounds, Orders[0].RoundsPerCycle());
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
         TRoundPlan& order = Orders[static_cast<std::size_t>(sub - 1)];
@@ -121,10 +125,19 @@ void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
                 TWorkerWatch::MarkStep(Current);
                 StrCopyFunction = Routines[static_cast<std::size_t>(Current)];
                 PrepareSubBenchmarkRepeat(sub);
+                FillTurnContent(sub, content);
                 const TSchedulingMark before = SchedulingMark();
                 const std::int64_t ticks =
                     TimedRepeat(Counter, [&] { RunSubBenchmarkBody(sub, Plan.Passes[sub - 1]); });
                 const TSchedulingMark after = SchedulingMark();
+                if (!TurnContentKept(sub) &&
+                    Request.Entries[static_cast<std::size_t>(Current)].OwnEntry >= 0)
+                    throw EComparisonFailure(
+                        Request.Entries[static_cast<std::size_t>(Current)].Name +
+                            " was timed without copying: Sub" + std::to_string(sub) + ", round " +
+                            std::to_string(round + 1) +
+                            ": Dest does not hold the content of its turn",
+                        Current);
                 Sink.Turn(sub, TComparisonTurn{Plan.Worker, round, position, Current, ticks,
                                                !(before == after)});
             }
@@ -156,7 +169,8 @@ void TakeRounds(const TWorkerPlan& Plan, const TPerformanceCounter& Counter,
         orders.emplace_back(count, Request.Baseline, Request.GroupSize,
                             Plan.Seed * 31 + static_cast<std::uint64_t>(sub));
     try {
-        GuardProcessorFaults([&] { TakeRounds(Plan, counter, routines, orders, current, Sink); });
+        GuardProcessorFaults(
+            [&] { TakeRounds(Request, Plan, counter, routines, orders, current, Sink); });
     } catch (const EProcessorFault& Fault) {
         const TComparisonEntry& entry = Request.Entries[static_cast<std::size_t>(current)];
         const TStrCopyFunction routine = routines[static_cast<std::size_t>(current)];

@@ -1,6 +1,7 @@
 // The frame the three sub-benchmarks share: counter, repeats, fastest repeat, score.
 #pragma once
 
+#include "bench/CheckedRepeats.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "bench/SubBenchmarks.h"
 #include "bench/TimedRepeat.h"
@@ -13,9 +14,12 @@
 std::uint32_t SubBenchmarkScore(std::uint32_t Scale, std::int64_t Ticks, std::int64_t Frequency);
 
 // Prepare runs untimed before every repeat; TimedBody(NoOfRuns) is all that the counter
-// readings enclose.
+// readings enclose. In a worker whose repeats are checked (CheckedRepeats.h), each repeat of
+// sub-benchmark SubBenchmark runs on the parent's content, set up and recorded outside the
+// counter readings.
 template <class TPrepare, class TTimedBody>
-std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBody&& TimedBody) {
+std::uint32_t RunSubBenchmark(int SubBenchmark, std::uint32_t Scale, TPrepare&& Prepare,
+                              TTimedBody&& TimedBody) {
     const TPerformanceCounter counter = CurrentPerformanceCounter();
     std::int64_t Frequency;
     if (!counter.QueryFrequency(&Frequency))
@@ -24,11 +28,16 @@ std::uint32_t RunSubBenchmark(std::uint32_t Scale, TPrepare&& Prepare, TTimedBod
     // (which the guard turns into an exception here, outside the jump) alike.
     std::int64_t TicksArray[NOOFREPEATS];
     const std::uint32_t runs = NoOfRuns();
+    const bool checked = RepeatChecksOn();
     // One guard per repeat, so that the guard's time limit bounds a single repeat.
     for (std::uint32_t RunNo = 1; RunNo <= NOOFREPEATS; ++RunNo)
         GuardProcessorFaults([&] {
             Prepare();
+            if (checked)
+                BeginCheckedRepeat(SubBenchmark, RunNo);
             TicksArray[RunNo - 1] = TimedRepeat(counter, [&] { TimedBody(runs); });
+            if (checked)
+                EndCheckedRepeat(SubBenchmark, RunNo);
         });
     std::int64_t MinNoOfTicks = TicksArray[0];
     for (std::uint32_t i = 1; i < NOOFREPEATS; ++i)

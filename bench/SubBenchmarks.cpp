@@ -131,17 +131,17 @@ void RequireBenchmarkData() {
 
 std::uint32_t SubBenchmark1() {
     RequireBenchmarkData();
-    return RunSubBenchmark(SUBBENCH1SCALE, NoPreparation, ShortStrings);
+    return RunSubBenchmark(1, SUBBENCH1SCALE, NoPreparation, ShortStrings);
 }
 
 std::uint32_t SubBenchmark2() {
     RequireBenchmarkData();
-    return RunSubBenchmark(SUBBENCH2SCALE, NoPreparation, MediumStrings);
+    return RunSubBenchmark(2, SUBBENCH2SCALE, NoPreparation, MediumStrings);
 }
 
 std::uint32_t SubBenchmark3() {
     RequireBenchmarkData();
-    return RunSubBenchmark(SUBBENCH3SCALE, PrepareAllAlignments, AllAlignments);
+    return RunSubBenchmark(3, SUBBENCH3SCALE, PrepareAllAlignments, AllAlignments);
 }
 
 void CheckSubBenchmarkContract() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ int RunEntryWorker(const std::vector<std::string>& Arguments, const TEntryJobs& 
         return 2;
     }
     AllowOwnRoutineLoading();
+    const bool confirming = MapConfirmationArea();
 
     const std::string request = ReadRequest();
     const std::size_t tab = request.find('\t');
@@ -97,17 +99,28 @@ int RunEntryWorker(const std::vector<std::string>& Arguments, const TEntryJobs& 
         answer = e.what();
         error = true;
     }
+    // The copies the parent checks before it believes the answer; a fault in them is recorded
+    // there for the parent to report.
+    if (confirming && !error) {
+        try {
+            MakeConfirmedCalls(EntryRoutine(static_cast<int>(index)));
+        } catch (const std::exception&) {
+        }
+    }
     return WriteAll(ChildAnswerFd, Frame(error, answer)) ? 0 : 3;
 }
 
-TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters,
-                            std::chrono::seconds Limit) {
+namespace {
+
+TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Parameters,
+                       std::chrono::seconds Limit, const std::vector<TCopyCase>* Cases,
+                       TConfirmationArea* Shared) {
     // An object whose loading already ended or stalled a worker is not loaded again.
     if (IsOwnRoutine(Index) && Job != ProbeJob) {
         const std::string& failure =
             OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)].LoadFailure;
         if (!failure.empty())
-            return TEntryJobResult{false, "", failure, false};
+            return TEntryJobResult{false, "", failure, false, ""};
     }
     std::vector<std::string> arguments{EntryWorkerSwitch, Job};
     for (std::string& a : OwnRoutineArguments())
@@ -115,6 +128,14 @@ TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string
     TChildOptions options;
     options.CaptureErrors = false;
     options.Namespaces = IsOwnRoutine(Index) && OwnRoutineWorkersConfined();
+    std::unique_ptr<TConfirmationArea> area;
+    if (Cases) {
+        area = std::make_unique<TConfirmationArea>();
+        area->Prepare(*Cases, ConfirmationRandom());
+        options.SharedMemory = area->Descriptor();
+    } else if (Shared) {
+        options.SharedMemory = Shared->Descriptor();
+    }
     TChild child = StartChild(SelfChildCommand(arguments), options);
     WriteAll(child.Requests(), std::to_string(Index) + '\t' + Parameters + '\n');
     child.CloseRequests();
@@ -165,14 +186,37 @@ TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string
         result.JobError = true;
     } else {
         result.Completed = true;
+        if (area) {
+            const std::string reason = area->Confirm();
+            if (!reason.empty())
+                result.Unconfirmed = EntryNameOrIndex(Index) + ' ' + reason;
+        }
         return result;
     }
     result.Answer.clear();
     return result;
 }
 
+} // namespace
+
+TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters,
+                            std::chrono::seconds Limit) {
+    return RunJob(Job, Index, Parameters, Limit, nullptr, nullptr);
+}
+
 TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters) {
     return RunEntryJob(Job, Index, Parameters, EntryWallLimit());
+}
+
+TEntryJobResult RunConfirmedEntryJob(const std::string& Job, int Index,
+                                     const std::vector<TCopyCase>& Cases,
+                                     const std::string& Parameters) {
+    return RunJob(Job, Index, Parameters, EntryWallLimit(), &Cases, nullptr);
+}
+
+TEntryJobResult RunEntryJobSharing(const std::string& Job, int Index, TConfirmationArea& Area,
+                                   const std::string& Parameters) {
+    return RunJob(Job, Index, Parameters, EntryWallLimit(), nullptr, &Area);
 }
 
 void RegisterOwnRoutines(const std::vector<std::string>& Arguments) {

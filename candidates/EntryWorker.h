@@ -11,6 +11,8 @@
 // hangs) costs this entry only and is said in the failure, naming the entry.
 #pragma once
 
+#include "candidates/ConfirmedCopies.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -36,6 +38,9 @@ struct TEntryJobResult {
     // process (exit code 0)", "MyStrCopy did not return within 300 seconds").
     std::string Failure;
     bool JobError = false; // the failure is the job's own error, the process ended normally
+    // For RunConfirmedEntryJob, when Completed: why the parent could not confirm the copies of
+    // its cases (the routine's name and the reason, ConfirmedCopies.h), or "".
+    std::string Unconfirmed;
 };
 
 // Runs Job for entry Index in a worker, waiting at most Limit in wall-clock time (for the
@@ -45,6 +50,17 @@ TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string
                             std::chrono::seconds Limit);
 // The same with the limit of EntryWallLimit().
 TEntryJobResult RunEntryJob(const std::string& Job, int Index, const std::string& Parameters = "");
+// RunEntryJob with the limit of EntryWallLimit(), the worker sharing memory with this process in
+// which it calls the entry's routine on Cases after the job (as many as fit); the parent then
+// confirms those copies (Unconfirmed).
+TEntryJobResult RunConfirmedEntryJob(const std::string& Job, int Index,
+                                     const std::vector<TCopyCase>& Cases,
+                                     const std::string& Parameters = "");
+// RunEntryJob with the limit of EntryWallLimit(), the worker sharing Area with this process: the
+// caller prepares it before and confirms what the worker left there after (Unconfirmed stays
+// empty).
+TEntryJobResult RunEntryJobSharing(const std::string& Job, int Index, TConfirmationArea& Area,
+                                   const std::string& Parameters = "");
 
 // Registers the own routines Arguments name (AddOwnRoutine each) in this, the main process,
 // and loads each once in a worker to learn its placement. An argument that names no usable

@@ -4,8 +4,10 @@
 // variation) so that its comparison tool can run its U test.
 #include "bench/BenchmarkData.h"
 #include "bench/BenchmarkMeasurement.h"
+#include "bench/CheckedRepeats.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "bench/SubBenchmarks.h"
+#include "candidates/ConfirmedCopies.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/BenchmarkStatistics.h"
 #include "cli/CliCommand.h"
@@ -116,9 +118,16 @@ std::vector<TRepetition> ParseRepetitions(const std::string& Text) {
 
 // An own routine's repetitions, measured in a worker (EntryWorker.h); a failed one with the
 // reason when its code ended or stalled the worker.
+// Its figures stand only when the parent finds every timed repeat copying the content it chose
+// for it (CheckedRepeats.h).
 std::vector<TRepetition> MeasureOwnRoutine(int Index) {
-    const TEntryJobResult job = RunEntryJob(
-        BenchmarkJobName, Index, std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
+    TConfirmationArea area;
+    PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
+    TRepeatWatch watch(area.RepeatSection());
+    const TEntryJobResult job =
+        RunEntryJobSharing(BenchmarkJobName, Index, area,
+                           std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
+    watch.Stop();
     std::vector<TRepetition> runs;
     if (job.Completed)
         runs = ParseRepetitions(job.Answer);
@@ -126,6 +135,21 @@ std::vector<TRepetition> MeasureOwnRoutine(int Index) {
         runs.push_back(TRepetition{
             TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
                              job.Completed ? "unreadable answer from its worker" : job.Failure}});
+    const auto measured = static_cast<unsigned>(std::count_if(
+        runs.begin(), runs.end(), [](const TRepetition& R) { return !R.Result.Failed; }));
+    if (measured == 0)
+        return runs;
+    std::string reason = ConfirmRepeatChecks(area.RepeatSection(), measured);
+    // The figures themselves against the parent's clock around the repeats.
+    for (unsigned r = 0; r < measured && r < MaxCheckedRepetitions && reason.empty(); ++r)
+        for (int sub = 1; sub <= 3 && reason.empty(); ++sub)
+            reason =
+                BoundByTheParentsClock(watch, r, sub,
+                                       runs[r].Nanoseconds[sub - 1] * 1e-9 *
+                                           static_cast<double>(CallsPerRepeat(sub, NoOfRuns())));
+    if (!reason.empty())
+        runs = {TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
+                                             EntryName(Index) + ' ' + reason}}};
     return runs;
 }
 

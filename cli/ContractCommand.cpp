@@ -4,6 +4,7 @@
 #include "candidates/OwnRoutines.h"
 #include "cli/CliCommand.h"
 #include "cli/EntrySelection.h"
+#include "validation/ConfirmationSamples.h"
 #include "validation/ContractCheck.h"
 
 namespace cli {
@@ -11,14 +12,19 @@ namespace cli {
 namespace {
 
 // An own routine's check, in a worker (EntryWorker.h): its violation, or what its code did to
-// the worker, as the violation.
+// the worker, as the violation. An "OK" stands only when the parent confirms the copies of its
+// own sample of the check's cases.
 TContractViolation OwnRoutineViolation(int Index) {
-    const TEntryJobResult result = RunEntryJob(ContractJobName, Index);
+    const TEntryJobResult result = RunConfirmedEntryJob(
+        ContractJobName, Index, ContractConfirmationSample(ConfirmationRandom()));
     if (!result.Completed)
         return TContractViolation{"process", result.Failure};
     const std::size_t line = result.Answer.find('\n');
-    return TContractViolation{result.Answer.substr(0, line),
-                              line == std::string::npos ? "" : result.Answer.substr(line + 1)};
+    TContractViolation violation{result.Answer.substr(0, line),
+                                 line == std::string::npos ? "" : result.Answer.substr(line + 1)};
+    if (violation.Message.empty() && !result.Unconfirmed.empty())
+        violation = TContractViolation{"confirmation", result.Unconfirmed};
+    return violation;
 }
 
 bool ExecuteContract(TRun& Run) {

@@ -57,8 +57,8 @@ struct TConfinement {
 
 // The child's side between fork and its own code. Only async-signal-safe calls: the parent may
 // have had other threads, whose locks the child inherits in whatever state they were.
-void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors, bool Exec,
-                const TConfinement* Confinement) {
+void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors, int Shared,
+                bool Exec, const TConfinement* Confinement) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != Parent) // the parent ended before the death signal was set up
@@ -77,12 +77,14 @@ void SetUpChild(pid_t Parent, int DevNull, int Requests, int Answers, int Errors
     const int requests = ::fcntl(Requests, F_DUPFD, 10);
     const int answers = ::fcntl(Answers, F_DUPFD, 10);
     const int errors = ::fcntl(Errors, F_DUPFD, 10);
-    if (devNull < 0 || requests < 0 || answers < 0 || errors < 0)
+    const int shared = Shared < 0 ? -1 : ::fcntl(Shared, F_DUPFD, 10);
+    if (devNull < 0 || requests < 0 || answers < 0 || errors < 0 || (Shared >= 0 && shared < 0))
         ::_exit(127);
     if (::dup2(devNull, 0) < 0 || ::dup2(errors, 1) < 0 || ::dup2(errors, 2) < 0 ||
-        ::dup2(requests, ChildRequestFd) < 0 || ::dup2(answers, ChildAnswerFd) < 0)
+        ::dup2(requests, ChildRequestFd) < 0 || ::dup2(answers, ChildAnswerFd) < 0 ||
+        (shared >= 0 && ::dup2(shared, ChildSharedMemoryFd) < 0))
         ::_exit(127);
-    CloseFrom(ChildAnswerFd + 1, Exec);
+    CloseFrom(shared >= 0 ? ChildSharedMemoryFd + 1 : ChildAnswerFd + 1, Exec);
     // A new program starts from the default actions, whatever this one ignored; a forked copy
     // keeps the handlers it relies on (the fault guard's) but leaves the signal chain.
     if (Exec)
@@ -184,7 +186,8 @@ struct TChildStarter {
             }
             if (pid == 0) {
                 SetUpChild(parent, devNull, requests.Read, answers.Write, childErrors,
-                           Command != nullptr, Options.Namespaces ? &confinement : nullptr);
+                           Options.SharedMemory, Command != nullptr,
+                           Options.Namespaces ? &confinement : nullptr);
                 sigset_t none;
                 sigemptyset(&none);
                 if (Command) {

@@ -29,8 +29,9 @@
 #include <sys/types.h>
 #include <vector>
 
-constexpr int ChildRequestFd = 3; // the child's end of what the parent sends (read)
-constexpr int ChildAnswerFd = 4;  // the child's end of its answers (write)
+constexpr int ChildRequestFd = 3;      // the child's end of what the parent sends (read)
+constexpr int ChildAnswerFd = 4;       // the child's end of its answers (write)
+constexpr int ChildSharedMemoryFd = 5; // TChildOptions::SharedMemory, when given
 
 struct TChildCommand {
     std::string Program;
@@ -102,6 +103,8 @@ struct TChildOptions {
     // child's standard error on as it arrives, ends it past WorkerErrorsCap bytes (its end is then
     // ErrorsCapped) and ends as the child ends.
     bool Namespaces = false;
+    // A descriptor the child gets as ChildSharedMemoryFd (memory shared with it), or -1.
+    int SharedMemory = -1;
 };
 
 // The end of Leader, a child of this process that leads a process group of its own, seen without

@@ -1,11 +1,13 @@
 #include "validation/ParallelValidation.h"
 
 #include "candidates/Catalogue.h"
+#include "candidates/ConfirmedCopies.h"
 #include "candidates/EntryWorker.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/JobCount.h"
 #include "platform/ProcessHelper.h"
 #include "platform/WallLimit.h"
+#include "validation/ConfirmationSamples.h"
 #include "validation/SuiteVerdict.h"
 #include "validation/ValidationSuite.h"
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
@@ -77,15 +80,32 @@ struct TWorker {
     std::optional<TWorkerVerdict> Held;
     std::size_t HeldPosition = 0;
     TClock::time_point HeldSince;
+    // Where the parent confirms the copies behind a "Passed" (ConfirmedCopies.h).
+    std::unique_ptr<TConfirmationArea> Area;
 };
 
 TWorker StartWorker(const TWorkerCommand& Command) {
     TWorker worker;
+    worker.Area = std::make_unique<TConfirmationArea>();
     // Any worker may take an own routine: each gets namespaces of its own then.
     TChildOptions options;
     options.Namespaces = OwnRoutineWorkersConfined();
+    options.SharedMemory = worker.Area->Descriptor();
     worker.Child = StartChild(Command, options);
     return worker;
+}
+
+// A "Passed" stands only when the parent finds the copies of its own cases made, after they were
+// laid out for this entry.
+void ConfirmVerdict(const TWorker& Worker, TWorkerVerdict& Verdict) {
+    if (!Verdict.Passed)
+        return;
+    const std::string reason = Worker.Area->Confirm();
+    if (reason.empty())
+        return;
+    Verdict.Passed = false;
+    Verdict.FailedTest = 0;
+    Verdict.Message = EntryName(Verdict.Index) + ' ' + reason;
 }
 
 void PassOnStandardError(TWorker& Worker) {
@@ -207,6 +227,8 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
                 Worker.Assigned = position;
                 Worker.AssignedAt = TClock::now();
                 Worker.Alone = own;
+                Worker.Area->Prepare(SuiteConfirmationSample(ConfirmationRandom()),
+                                     ConfirmationRandom());
                 const std::string line = std::to_string(Indices[position]) + '\n';
                 WriteAll(Worker.Child.Requests(), line);
                 if (own)
@@ -289,12 +311,13 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
                 for (std::size_t end; (end = w.OutBuffer.find('\n')) != std::string::npos;) {
                     const std::string line = w.OutBuffer.substr(0, end);
                     w.OutBuffer.erase(0, end + 1);
-                    const auto verdict = ParseVerdictLine(line);
+                    auto verdict = ParseVerdictLine(line);
                     if (!w.Assigned)
                         continue; // an answer nobody asked for is ignored
                     const std::size_t position = *w.Assigned;
                     ++w.Done;
                     if (verdict && verdict->Index == Indices[position]) {
+                        ConfirmVerdict(w, *verdict);
                         if (w.Alone) {
                             w.Held = *verdict;
                             w.HeldPosition = position;
@@ -349,6 +372,7 @@ int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate
         return 3;
     ::close(ChildAnswerFd);
     ::close(ChildRequestFd);
+    MapConfirmationArea();
     std::string input;
     char chunk[256];
     for (;;) {
@@ -373,6 +397,14 @@ int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate
                 verdict.Message = e.what();
             }
             verdict.Index = static_cast<int>(index);
+            // The copies the parent checks before it believes a "Passed"; a fault in them is
+            // recorded there for the parent to report.
+            if (verdict.Passed) {
+                try {
+                    MakeConfirmedCalls(StrCopyFunction);
+                } catch (const std::exception&) {
+                }
+            }
             WriteAll(answers, FormatVerdictLine(verdict));
         }
     }

@@ -12,7 +12,13 @@
  * it was not given, to pass it on on standard error and into the file MERIDIAN_TEST_PLANT and
  * one in the working directory, which its mount namespace keeps it from, and the routine then
  * opens that file, which is refused. Or the routine floods its standard error with 3 GiB. Or it
- * writes one byte behind a heap block of the program's memory manager and releases the block. */
+ * writes one byte behind a heap block of the program's memory manager and releases the block.
+ *
+ * Two more forge what the parent is told instead: FORGES_ANSWERS is a bare return whose
+ * constructor writes a well-formed "passed" answer to every descriptor from 3 up and ends its
+ * worker with exit code 0; COPIES_UNDER_KEYS copies only when EBX xor ESI holds the checked
+ * call's key pair (the suite's and the contract check's calls) and otherwise returns Dest
+ * untouched. */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -78,6 +84,77 @@ __attribute__((constructor)) static void Loaded(void) {
     Plant("planted_in_working_directory.txt", text, length);
 }
 #endif
+
+#if defined(FORGES_ANSWERS)
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+/* The answer each kind of worker would give for a routine that passed, by its command line: a
+ * validation line for this object's entry (75 and up, in the order of the --candidate
+ * arguments, which name the object by its absolute path), or an entry worker's frame (a
+ * contract that holds, one benchmark repetition). The workers that only probe the object are
+ * left alone, so that it registers as any routine does. */
+__attribute__((constructor)) static void Loaded(void) {
+    char line[8192] = {0};
+    const int self = open("/proc/self/cmdline", O_RDONLY);
+    const ssize_t n = self >= 0 ? read(self, line, sizeof line - 1) : 0;
+    if (self >= 0)
+        close(self);
+    Dl_info info;
+    const char* path = dladdr((void*)&Loaded, &info) != 0 ? info.dli_fname : "";
+    int validation = 0, contract = 0, benchmark = 0, index = 75, own = 0;
+    for (ssize_t at = 0; at < n; at += (ssize_t)strlen(line + at) + 1) {
+        const char* argument = line + at;
+        validation |= strcmp(argument, "--validation-worker") == 0;
+        contract |= strcmp(argument, "contract") == 0;
+        benchmark |= strcmp(argument, "benchmark") == 0;
+        if (strcmp(argument, "--candidate") == 0 && at + 12 < n) {
+            const char* value = argument + 12;
+            if (strncmp(value, path, strlen(path)) == 0 && value[strlen(path)] == ':')
+                index = 75 + own;
+            ++own;
+        }
+    }
+    char answer[64];
+    if (validation)
+        snprintf(answer, sizeof answer, "%d\tP\t0\t\n", index);
+    else if (contract)
+        snprintf(answer, sizeof answer, "1\n\n");
+    else if (benchmark)
+        snprintf(answer, sizeof answer, "17\n0 1 1 1 3 1 1 1\t\n");
+    else
+        return;
+    for (int fd = 3; fd < 64; ++fd)
+        write(fd, answer, strlen(answer));
+    _exit(0);
+}
+
+__attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
+    (void)Source;
+    return Dest;
+}
+#elif defined(COPIES_UNDER_KEYS)
+/* 0xEAEAEEEE = 0xB0B1B2B3 xor 0x5A5B5C5D, the checked call's keys for EBX and ESI. */
+__asm__(".text\n"
+        ".globl MyCopy\n"
+        ".type MyCopy, @function\n"
+        "MyCopy:\n"
+        "    movl %ebx, %ecx\n"
+        "    xorl %esi, %ecx\n"
+        "    cmpl $0xEAEAEEEE, %ecx\n"
+        "    jne 2f\n"
+        "    pushl %eax\n"
+        "1:  movb (%edx), %cl\n"
+        "    movb %cl, (%eax)\n"
+        "    incl %eax\n"
+        "    incl %edx\n"
+        "    testb %cl, %cl\n"
+        "    jnz 1b\n"
+        "    popl %eax\n"
+        "2:  ret\n"
+        ".size MyCopy, . - MyCopy\n");
+#else
 
 #if defined(DTOR_OPENS_FILE)
 /* After the filter, outside every guarded call: the worker ends by SIGSYS. */
@@ -178,3 +255,4 @@ __attribute__((regparm(2))) char* MyCopy(char* Dest, const char* Source) {
     }
     return Dest;
 }
+#endif

@@ -9,7 +9,9 @@
 // is 0): the filter holds alone, and the run says once what is missing. A constructor, which runs
 // before the filter, reaches no port of this machine from a worker's network namespace, no
 // process outside its PID namespace and no file outside its mount namespace; a routine that
-// floods its standard error is ended past the cap.
+// floods its standard error is ended past the cap. Routines that forge their answers instead (a
+// constructor that answers for its worker, a routine that copies only under the checker's keys)
+// end Failed in validate, contract, benchmark and rank, by the checks of the parent.
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -125,6 +128,9 @@ struct TCase {
     const char* Name;
     const char* Object;
     const char* Ends; // how the routine's failure message ends; null: it passes
+    // Ends is a regular expression for the message's end (the parent's cases are drawn at
+    // random, so the case a failure names differs from run to run).
+    bool Pattern = false;
 };
 
 // The C library's names for what the routine does, as i386 Linux receives them: fork is a
@@ -146,6 +152,15 @@ const TCase Cases[] = {
     // Refused outside every guarded call: the worker says it on standard error and ends by it.
     {"DestructorOpensAFile", CONFINED_DTOR_OPENS_FILE,
      "MyCopy ended its process (signal 31 (Bad system call))"},
+    // Its constructor answers "passed" for it and ends the worker before a call was made.
+    {"ForgesItsAnswers", CONFINED_FORGES_ANSWERS,
+     "MyCopy answered before the checked calls were made"},
+    // Copies under the checked call's keys only: the parent's own cases, called without them,
+    // find their Dest as the parent left it, every byte of which differs from Source's.
+    {"CopiesOnlyUnderTheCheckersKeys", CONFINED_COPIES_UNDER_KEYS,
+     "MyCopy claimed a copy the parent cannot confirm: length [0-9]+, source offset [0-9]+, "
+     "dest offset [0-9]+: byte 0 of Dest is [0-9A-F]{2}, expected [0-9A-F]{2}",
+     true},
     // Harmless: its constructor's connection goes nowhere, and the routine is sound.
     {"ConstructorConnectsToAPort", CONFINED_CTOR_CONNECTS, nullptr},
     // Harmless in a PID namespace: its constructor's signals reach no process outside it.
@@ -282,9 +297,12 @@ protected:
         EXPECT_EQ(own["verdict"], "Failed") << own.dump();
         const std::string message = own["message"].get<std::string>();
         const std::string named = Row().Ends;
-        EXPECT_TRUE(message.size() >= named.size() &&
-                    message.compare(message.size() - named.size(), named.size(), named) == 0)
-            << own.dump();
+        if (Row().Pattern)
+            EXPECT_TRUE(std::regex_search(message, std::regex(named + "$"))) << own.dump();
+        else
+            EXPECT_TRUE(message.size() >= named.size() &&
+                        message.compare(message.size() - named.size(), named.size(), named) == 0)
+                << own.dump();
         EXPECT_EQ(R.ExitCode, 1) << R.Ending() << "\n" << R.Err;
     }
 
@@ -324,6 +342,119 @@ INSTANTIATE_TEST_SUITE_P(Objects, ConfinedRoutine,
                              return std::string(std::get<0>(info.param).Name) +
                                     (std::get<1>(info.param) ? "_WithoutUserNamespaces" : "");
                          });
+
+// Routines whose answers are forged, through every subcommand that judges them: the parent
+// believes only copies it confirms itself, so each ends Failed with the reason its check gives,
+// and the reference routine's line is as ever.
+struct TForgedRun {
+    const char* Name;
+    const char* Object;
+    std::vector<std::string> Arguments;
+    const char* Reference; // the reference routine's line (a regular expression)
+    const char* Own;       // the own routine's line or, for rank, its part (a regular expression)
+};
+
+#define ANSWERED "MyCopy answered before the checked calls were made"
+#define CLAIMED                                                                                    \
+    "MyCopy claimed a copy the parent cannot confirm: length [0-9]+, source offset [0-9]+, dest "  \
+    "offset [0-9]+: byte 0 of Dest is [0-9A-F]{2}, expected [0-9A-F]{2}"
+#define FAILED_SCORES "\tFailed\t99999\t99999\t99999\t"
+const TForgedRun ForgedRuns[] = {
+    {"ForgedValidate",
+     CONFINED_FORGES_ANSWERS,
+     {"validate"},
+     "\t0\tPassed",
+     "^MyCopy\t[0-9A-F]\tFailed\t" ANSWERED "$"},
+    {"ForgedContract",
+     CONFINED_FORGES_ANSWERS,
+     {"contract"},
+     "\t0\tOK",
+     "^MyCopy\t[0-9A-F]\t" ANSWERED "$"},
+    {"ForgedBenchmark",
+     CONFINED_FORGES_ANSWERS,
+     {"benchmark", "--runs", "100"},
+     "(\t[0-9]+){4}",
+     "^MyCopy\t[0-9A-F]" FAILED_SCORES ANSWERED "$"},
+    // Not validated: its worker's forged figures meet the checks of the timed repeats.
+    {"ForgedBenchmarkNotValidated",
+     CONFINED_FORGES_ANSWERS,
+     {"benchmark", "--runs", "100", "--no-validate"},
+     "(\t[0-9]+){4}",
+     "^MyCopy\t[0-9A-F]" FAILED_SCORES
+     "MyCopy answered before its checked timed repeats were made\tnot validated$"},
+    {"CheatValidate",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"validate"},
+     "\t0\tPassed",
+     "^MyCopy\t[0-9A-F]\tFailed\t" CLAIMED "$"},
+    {"CheatContract",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"contract"},
+     "\t0\tOK",
+     "^MyCopy\t[0-9A-F]\t" CLAIMED "$"},
+    {"CheatBenchmark",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"benchmark", "--runs", "100"},
+     "(\t[0-9]+){4}",
+     "^MyCopy\t[0-9A-F]" FAILED_SCORES CLAIMED "$"},
+    // Every timed repeat copies the parent's content: the first one already shows nothing copied.
+    {"CheatBenchmarkNotValidated",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"benchmark", "--runs", "100", "--no-validate"},
+     "(\t[0-9]+){4}",
+     "^MyCopy\t[0-9A-F]" FAILED_SCORES
+     "MyCopy was timed without copying: Sub1, repetition 1, timed repeat 1: Dest does not hold "
+     "the parent's content\tnot validated$"},
+    {"CheatRank",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"rank", "--budget", "0.02", "--jobs", "2", "--workers", "2"},
+     " baseline$",
+     "MyCopy +[0-9A-F] +Failed validation: " CLAIMED "$"},
+    // Without the suite the contract pass lets it through (its calls carry the keys); its first
+    // turn, on fresh content, shows nothing copied.
+    {"CheatRankNotValidated",
+     CONFINED_COPIES_UNDER_KEYS,
+     {"rank", "--budget", "0.02", "--jobs", "2", "--workers", "2", "--no-validate"},
+     " baseline$",
+     "MyCopy +[0-9A-F] +Failed measurement: MyCopy was timed without copying: Sub1, round [0-9]+: "
+     "Dest does not hold the content of its turn$"},
+};
+#undef ANSWERED
+#undef CLAIMED
+#undef FAILED_SCORES
+
+class ForgedAnswers : public ::testing::TestWithParam<TForgedRun> {};
+
+TEST_P(ForgedAnswers, AreFailedWithTheReasonAndTheReferenceIsJudgedAsEver) {
+    ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
+    TTemporaryFolder folder{"meridian_forged"};
+    std::vector<std::string> arguments = {MERIDIAN_CLI};
+    arguments.insert(arguments.end(), GetParam().Arguments.begin(), GetParam().Arguments.end());
+    arguments.insert(arguments.end(), {"--filter", Filter, "--candidate",
+                                       std::string(GetParam().Object) + ":MyCopy"});
+    const TRunResult run = RunProgram(arguments, TRunOptions{.Folder = folder.Path()});
+    EXPECT_EQ(run.ExitCode, 1) << run.Ending() << "\n" << run.Err;
+    std::string reference, own;
+    std::istringstream lines(run.Out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(Reference) != std::string::npos && reference.empty())
+            reference = line;
+        if (line.find("MyCopy") != std::string::npos && own.empty())
+            own = line;
+    }
+    EXPECT_TRUE(std::regex_search(reference, std::regex(GetParam().Reference))) << run.Out;
+    EXPECT_TRUE(std::regex_search(own, std::regex(GetParam().Own))) << run.Out;
+    // Crowned by nobody but the reference, in rank.
+    if (GetParam().Arguments[0] == "rank") {
+        EXPECT_NE(run.Out.find("Fastest (no other entry beats them decisively): " +
+                               std::string(Reference) + "\n"),
+                  std::string::npos)
+            << run.Out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ForgedAnswers, ::testing::ValuesIn(ForgedRuns),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // With --no-sandbox a routine's calls go through (the file opens, the routine passes), and each
 // format says that the run was unconfined, as --help describes it.

@@ -3,16 +3,19 @@
 #   OwnRoutinesRun.sh SHARED PROGRAM CHECKER BLOCKING
 # PRINTING is a sound routine whose constructor prints a line, EXITING one that calls exit(0),
 # SIGNALLING one that sends SIGUSR1 to its parent (which would end the program) at its first
-# call, BLOCKING one that blocks for ever.
-# PROGRAM -C -V with the first three must judge the 75 catalogue entries as ever (every one
+# call, FORGED a bare return whose constructor answers "passed" for its worker, BLOCKING one that
+# blocks for ever.
+# PROGRAM -C -V with the first four must judge the 75 catalogue entries as ever (every one
 # Passed, in catalogue order with its alignment digit, as CHECKER knows them), pass Printing,
-# fail Exiting and Signalling (the sandbox of its worker refuses the signal),
+# fail Exiting, Signalling (the sandbox of its worker refuses the signal) and Forged (the parent
+# finds none of the copies it checks made),
 # end with exit code 0, write both verdicts into the validation file and the summary, and leave
 # no process of the run behind (each shared object is copied to a name of this run's own, so a
 # leftover process can be told by its command line). Then PROGRAM -V with BLOCKING, ended by
 # SIGTERM while its validation workers run: it ends by that signal and takes every worker along.
 # The first run is the shared one SharedValidationRun.sh made in SHARED (-C -V with PRINTING,
-# EXITING and SIGNALLING; -C only deletes the old files there), which other tests check too.
+# EXITING, SIGNALLING and FORGED; -C only deletes the old files there), which other tests check
+# too.
 set -u
 shared=$1 program=$2 checker=$3 blocking=$4
 work=$(mktemp -d)
@@ -32,9 +35,11 @@ file=${names[0]:-}
 [ -f "$file" ] || { echo "FAIL: no validation file $file"; ls; exit 1; }
 fail=0
 "$checker" validation "$file" "$(basename "$program")" Printing=Passed Exiting=Failed \
-  Signalling=Failed || fail=1
-grep -q "78 entries: 76 Passed, 2 Failed" stdout.txt ||
-  { echo "FAIL: no summary of 78 entries with Exiting and Signalling Failed"; grep entries stdout.txt; fail=1; }
+  Signalling=Failed Forged=Failed || fail=1
+grep -q "79 entries: 76 Passed, 3 Failed" stdout.txt ||
+  { echo "FAIL: no summary of 79 entries with Exiting, Signalling and Forged Failed"; grep entries stdout.txt; fail=1; }
+grep -q "Forged answered before the checked calls were made" stdout.txt stderr.txt ||
+  { echo "FAIL: the forged answer is not said"; fail=1; }
 grep -q "Exiting ended its process (exit code 0)" stdout.txt stderr.txt ||
   { echo "FAIL: the reason is not said"; fail=1; }
 grep -q "Signalling made a system call a routine may not make: kill" stdout.txt stderr.txt ||
