@@ -2,10 +2,10 @@
 // executable, CPUs, clock, caches, build type) and Meridian's own texts about the machine.
 #pragma once
 
-#include "CliReport.h"
+#include "BenchmarkJson.h"
 
 namespace cli {
 
-TJson MachineContext();
+benchjson::TJsonContext MachineContext();
 
 } // namespace cli
