@@ -60,21 +60,37 @@ const TRowField RowFields[] = {
 constexpr const char* OldFailingField = "failing_test";
 
 // benchmark's CSV columns, Google Benchmark's order.
-const char* const BenchmarkColumns[] = {
-    "name",          "family_index",   "per_family_instance_index",
-    "run_name",      "run_type",       "repetitions",
-    "repetition_index", "threads",     "aggregate_name",
-    "aggregate_unit", "iterations",    "real_time",
-    "cpu_time",      "time_unit",      "score",
-    "alignment",     "error_occurred", "error_message",
-    "validation"};
+const char* const BenchmarkColumns[] = {"name",
+                                        "family_index",
+                                        "per_family_instance_index",
+                                        "run_name",
+                                        "run_type",
+                                        "repetitions",
+                                        "repetition_index",
+                                        "threads",
+                                        "aggregate_name",
+                                        "aggregate_unit",
+                                        "iterations",
+                                        "real_time",
+                                        "cpu_time",
+                                        "time_unit",
+                                        "score",
+                                        "alignment",
+                                        "error_occurred",
+                                        "error_message",
+                                        "validation"};
 
-// ---- the verdict row's fields
+// ---- the entry row's fields
 
-constexpr const char* VerdictName = "name";
-constexpr const char* VerdictAlignment = "alignment";
-constexpr const char* VerdictVerdict = "verdict";
-constexpr const char* VerdictMessage = "message";
+constexpr const char* EntryIndexKey = "index";
+constexpr const char* EntryNameKey = "name";
+constexpr const char* EntryAlignmentKey = "alignment";
+constexpr const char* EntryCodeLengthKey = "code_length";
+constexpr const char* EntryFamilyKey = "family";
+constexpr const char* EntryVerdictKey = "verdict";
+constexpr const char* EntryFailingTestKey = "failing_test";
+constexpr const char* EntryFailingCheckKey = "failing_check";
+constexpr const char* EntryMessageKey = "message";
 
 // ---- the document's and the context's fields
 
@@ -149,6 +165,29 @@ TJson RowJson(const TBenchmarkRow& Row, TKeyOrder Order) {
     return row;
 }
 
+TJson EntryRowJson(const TEntryRow& Row) {
+    TJson row = TJson::object();
+    if (Row.Index)
+        row[EntryIndexKey] = *Row.Index;
+    if (Row.Name)
+        row[EntryNameKey] = *Row.Name;
+    if (Row.Alignment)
+        row[EntryAlignmentKey] = std::string(1, *Row.Alignment);
+    if (Row.CodeLength)
+        row[EntryCodeLengthKey] = *Row.CodeLength;
+    if (Row.Family)
+        row[EntryFamilyKey] = *Row.Family;
+    if (Row.Verdict) {
+        row[EntryVerdictKey] = *Row.Verdict;
+        if (Row.Failing == TEntryRow::TFailing::Test)
+            row[EntryFailingTestKey] = Row.FailingTest ? TJson(*Row.FailingTest) : TJson();
+        else
+            row[EntryFailingCheckKey] = Row.FailingCheck ? TJson(*Row.FailingCheck) : TJson();
+        row[EntryMessageKey] = Row.Message ? TJson(*Row.Message) : TJson();
+    }
+    return row;
+}
+
 TJson ContextJson(const TJsonContext& c) {
     TJson context = TJson::object();
     context[DateKey] = c.Date;
@@ -212,6 +251,19 @@ TJson DocumentJson(const TJsonContext& Context, bool Interrupted, TRowArray Arra
 
 std::vector<std::string> BenchmarkCsvColumns() {
     return {std::begin(BenchmarkColumns), std::end(BenchmarkColumns)};
+}
+
+std::vector<std::string> EntryCsvColumns(const TEntryRow& Shape) {
+    TEntryRow row = Shape;
+    // Every field the shape has, with a value or without.
+    row.Index = row.Index.value_or(0);
+    row.Name = row.Name.value_or("");
+    row.Alignment = row.Alignment.value_or('0');
+    const TJson json = EntryRowJson(row);
+    std::vector<std::string> columns;
+    for (const auto& field : json.items())
+        columns.push_back(field.key());
+    return columns;
 }
 
 // ---- reading
@@ -305,19 +357,25 @@ void ReadField(const TFlatObject& Object, const char* Key, std::optional<char>& 
 TBenchmarkRow BenchmarkRowOf(const TFlatObject& Object) {
     TBenchmarkRow row;
     for (const TRowField& field : RowFields)
-        std::visit([&](auto Member) { ReadField(Object, field.Name, row.*Member); },
-                   field.Member);
+        std::visit([&](auto Member) { ReadField(Object, field.Name, row.*Member); }, field.Member);
     if (!row.FailingCheck)
         row.FailingCheck = TextOf(Object, OldFailingField);
     return row;
 }
 
-TVerdictRow VerdictRowOf(const TFlatObject& Object) {
-    TVerdictRow row;
-    row.Name = TextOf(Object, VerdictName);
-    row.Alignment = AlignmentOf(Object, VerdictAlignment);
-    row.Verdict = TextOf(Object, VerdictVerdict);
-    row.Message = TextOf(Object, VerdictMessage);
+TEntryRow EntryRowOf(const TFlatObject& Object) {
+    TEntryRow row;
+    row.Index = UnsignedOf(Object, EntryIndexKey);
+    row.Name = TextOf(Object, EntryNameKey);
+    row.Alignment = AlignmentOf(Object, EntryAlignmentKey);
+    row.CodeLength = UnsignedOf(Object, EntryCodeLengthKey);
+    row.Family = TextOf(Object, EntryFamilyKey);
+    row.Verdict = TextOf(Object, EntryVerdictKey);
+    if (Find(Object, EntryFailingCheckKey) && !Find(Object, EntryFailingTestKey))
+        row.Failing = TEntryRow::TFailing::Check;
+    row.FailingTest = UnsignedOf(Object, EntryFailingTestKey);
+    row.FailingCheck = TextOf(Object, EntryFailingCheckKey);
+    row.Message = TextOf(Object, EntryMessageKey);
     return row;
 }
 
@@ -549,10 +607,10 @@ private:
             }
         } else if (FArray == taEntries) {
             if (Object == nullptr) {
-                FSink.VerdictRow(FIndex++, nullptr);
+                FSink.EntryRow(FIndex++, nullptr);
             } else {
-                const TVerdictRow row = VerdictRowOf(*Object);
-                FSink.VerdictRow(FIndex++, &row);
+                const TEntryRow row = EntryRowOf(*Object);
+                FSink.EntryRow(FIndex++, &row);
             }
         }
     }

@@ -1,7 +1,7 @@
 // The JSON documents of the command-line program as typed values: the "context" block and the
 // rows of the "benchmarks" array in Google Benchmark's format (the fields its JSON reporter
 // writes, and Meridian's own: score, ratio and interval, verdict, ranks, placement, validation),
-// and the verdict rows of a validation's entries as the report reads them.
+// and the rows of the entries of list, validate and contract.
 //
 // A field that a row does not carry is empty (std::nullopt): one row type holds every kind the
 // documents have, as Google Benchmark's own run record does, and which fields a kind sets is
@@ -51,20 +51,28 @@ struct TBenchmarkRow {
     std::optional<std::uint64_t> Rank;
     std::optional<std::uint64_t> RankLow;
     std::optional<std::uint64_t> RankHigh;
-    std::optional<std::uint64_t> FailingTest;  // 1 .. 17: the suite's test
-    std::optional<std::string> FailingCheck;   // the contract's check, or the step that failed
+    std::optional<std::uint64_t> FailingTest; // 1 .. 17: the suite's test
+    std::optional<std::string> FailingCheck;  // the contract's check, or the step that failed
 
     bool operator==(const TBenchmarkRow&) const = default;
 };
 
-// One entry of a validation's or contract check's array, as far as a reader uses it.
-struct TVerdictRow {
+// One row of the "entries" array of list, validate and contract: the entry, then what list
+// says of it (code_length, family) or a verdict. A verdict carries the failing test (validate)
+// or check (contract) and the message, each null when there is none.
+struct TEntryRow {
+    std::optional<std::uint64_t> Index;
     std::optional<std::string> Name;
     std::optional<char> Alignment;
-    std::optional<std::string> Verdict; // "Passed", "Failed" ("OK" in older files)
+    std::optional<std::uint64_t> CodeLength;
+    std::optional<std::string> Family;
+    std::optional<std::string> Verdict; // "Passed", "Failed", "not judged"; contract "OK"
+    enum class TFailing { Test, Check } Failing = TFailing::Test; // which of the two it names
+    std::optional<std::uint64_t> FailingTest;
+    std::optional<std::string> FailingCheck;
     std::optional<std::string> Message;
 
-    bool operator==(const TVerdictRow&) const = default;
+    bool operator==(const TEntryRow&) const = default;
 };
 
 struct TJsonCache {

@@ -24,14 +24,14 @@ public:
     virtual void BenchmarkRow(std::size_t Index, const TBenchmarkRow* Row) = 0;
     // A row of the first array of entries ("entries"; "results", "validation" or "validations"
     // in files of other tools).
-    virtual void VerdictRow(std::size_t Index, const TVerdictRow* Row) = 0;
+    virtual void EntryRow(std::size_t Index, const TEntryRow* Row) = 0;
 };
 
 struct TReadResult {
     enum TStatus {
-        Read,     // a JSON object
-        NotJson,  // no JSON, or JSON whose top is no object
-        TooDeep,  // nested deeper than the limit
+        Read,    // a JSON object
+        NotJson, // no JSON, or JSON whose top is no object
+        TooDeep, // nested deeper than the limit
     } Status = NotJson;
     bool HasBenchmarks = false; // a "benchmarks" array was there
     bool HasEntries = false;    // an array of entries was there

@@ -24,6 +24,10 @@ enum class TKeyOrder { GoogleBenchmark, Alphabetical };
 // The row with the fields it carries; null fields are left out.
 TJson RowJson(const TBenchmarkRow& Row, TKeyOrder Order);
 
+// The row of an entry: index, name, alignment, then code_length and family where set, then a
+// verdict with failing_test or failing_check and message (null where empty).
+TJson EntryRowJson(const TEntryRow& Row);
+
 // The context block: the machine's fields, then the run's (meridian_command, format_version,
 // the measuring, validated, warnings, and "sandbox": "unconfined" for an unconfined run).
 TJson ContextJson(const TJsonContext& Context);
@@ -38,5 +42,8 @@ TJson DocumentJson(const TJsonContext& Context, bool Interrupted, TRowArray Arra
 // The CSV columns of benchmark's rows, in Google Benchmark's order: the fields of every kind of
 // row benchmark writes.
 std::vector<std::string> BenchmarkCsvColumns();
+
+// The CSV columns of entry rows shaped like Shape: the fields its JSON has, in their order.
+std::vector<std::string> EntryCsvColumns(const TEntryRow& Shape);
 
 } // namespace benchjson

@@ -45,7 +45,7 @@ public:
         FRanking.Row(where, Row);
         FBenchmarks.Row(where, Row);
     }
-    void VerdictRow(std::size_t Index, const benchjson::TVerdictRow* Row) override;
+    void EntryRow(std::size_t Index, const benchjson::TEntryRow* Row) override;
     // Turns what was gathered into Machine's results; the warnings of the mode that applies.
     void Finish(TMachineResults& Machine, bool HasBenchmarks, bool HasEntries,
                 std::vector<TReadWarning>& Warnings);
@@ -58,7 +58,7 @@ private:
     TLeftOut FVerdictLeftOut;
 };
 
-void TJsonRows::VerdictRow(std::size_t Index, const benchjson::TVerdictRow* Row) {
+void TJsonRows::EntryRow(std::size_t Index, const benchjson::TEntryRow* Row) {
     const std::string name = Row ? Row->Name.value_or("") : "";
     const std::string verdict = Row ? Row->Verdict.value_or("") : "";
     if (Row == nullptr || name.empty() ||

@@ -1,6 +1,6 @@
-// The JSON documents' schema: every kind of row and the context written and read back equal,
-// the keys in the order the programs' documents have them, and what the reader makes of fields
-// of the wrong type and of input that is no document.
+// The JSON documents' schema: every kind of row and entry and the context written and read
+// back equal, the keys in the order the programs' documents have them, and what the reader
+// makes of fields of the wrong type and of input that is no document.
 #include "BenchmarkJsonReader.h"
 #include "BenchmarkJsonWriter.h"
 
@@ -16,7 +16,7 @@ namespace {
 class TCollected final : public TRowSink {
 public:
     std::vector<TBenchmarkRow> Rows;
-    std::vector<TVerdictRow> Verdicts;
+    std::vector<TEntryRow> Entries;
     std::size_t NotObjects = 0;
 
     void BenchmarkRow(std::size_t, const TBenchmarkRow* Row) override {
@@ -25,9 +25,9 @@ public:
         else
             ++NotObjects;
     }
-    void VerdictRow(std::size_t, const TVerdictRow* Row) override {
+    void EntryRow(std::size_t, const TEntryRow* Row) override {
         if (Row)
-            Verdicts.push_back(*Row);
+            Entries.push_back(*Row);
         else
             ++NotObjects;
     }
@@ -165,9 +165,9 @@ std::vector<TJsonContext> EveryKindOfContext() {
     TJsonContext precision = budget; // rank to a precision
     precision.MeridianCommand = "rank";
     precision.Measuring = TJsonMeasuring{4294967295u, 2.0, 300.0, 5, {26.25, 24.5, 16.0}};
-    precision.Warnings = std::vector<TJsonWarning>{
-        {"busy", 2, "30 % of the turns were switched out or moved"},
-        {"in_place", 0, "E ran where it was loaded, not from copies"}};
+    precision.Warnings =
+        std::vector<TJsonWarning>{{"busy", 2, "30 % of the turns were switched out or moved"},
+                                  {"in_place", 0, "E ran where it was loaded, not from copies"}};
     return {validation, benchmark, budget, precision};
 }
 
@@ -190,6 +190,68 @@ TEST(BenchmarkJson, EveryRowAndContextReadsBackAsItWasWritten) {
             for (std::size_t i = 0; i < rows.size(); ++i)
                 EXPECT_EQ(sink.Rows[i], rows[i]) << "row " << i << " of\n" << text;
         }
+}
+
+// One entry row of each kind: list's, validate's (passed, failed, not judged), contract's.
+std::vector<TEntryRow> EveryKindOfEntry() {
+    TEntryRow listed;
+    listed.Index = 76;
+    listed.Name = "Own";
+    listed.Alignment = '0';
+    listed.CodeLength = 53;
+    listed.Family = "StrCopy";
+
+    TEntryRow passed;
+    passed.Index = 0;
+    passed.Name = "StrCopy_RTL_IA32";
+    passed.Alignment = '0';
+    passed.Verdict = "Passed";
+
+    TEntryRow failed = passed;
+    failed.Verdict = "Failed";
+    failed.FailingTest = 16;
+    failed.Message = "Validate16: EBX not preserved";
+
+    TEntryRow notJudged = passed;
+    notJudged.Verdict = "not judged";
+    notJudged.Message = "its worker was ended from outside twice";
+
+    TEntryRow kept = passed;
+    kept.Verdict = "OK";
+    kept.Failing = TEntryRow::TFailing::Check;
+
+    TEntryRow broken = kept;
+    broken.Verdict = "Failed";
+    broken.FailingCheck = "registers";
+    broken.Message = "";
+    return {listed, passed, failed, notJudged, kept, broken};
+}
+
+TEST(BenchmarkJson, EveryEntryRowReadsBackAsItWasWritten) {
+    const std::vector<TEntryRow> entries = EveryKindOfEntry();
+    std::vector<TJson> written;
+    for (const TEntryRow& row : entries)
+        written.push_back(EntryRowJson(row));
+    const std::string text =
+        DocumentJson(EveryKindOfContext()[0], false, TRowArray::Entries, written).dump(2);
+    TCollected sink;
+    const TReadResult read = Read(text, sink);
+    ASSERT_EQ(read.Status, TReadResult::Read);
+    EXPECT_TRUE(read.HasEntries);
+    EXPECT_FALSE(read.HasBenchmarks);
+    ASSERT_EQ(sink.Entries.size(), entries.size()) << text;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(sink.Entries[i], entries[i]) << "entry " << i << " of\n" << text;
+    // A verdict names its failing test or check and message, null when there is none; the CSV
+    // columns are those fields.
+    EXPECT_EQ(EntryRowJson(entries[1]).dump(),
+              R"({"index":0,"name":"StrCopy_RTL_IA32","alignment":"0","verdict":"Passed",)"
+              R"("failing_test":null,"message":null})");
+    EXPECT_EQ(EntryCsvColumns(entries[5]),
+              (std::vector<std::string>{"index", "name", "alignment", "verdict", "failing_check",
+                                        "message"}));
+    EXPECT_EQ(EntryCsvColumns(entries[0]),
+              (std::vector<std::string>{"index", "name", "alignment", "code_length", "family"}));
 }
 
 TEST(BenchmarkJson, KeysComeInTheOrderOfTheProgramsDocuments) {
@@ -281,8 +343,10 @@ TEST(BenchmarkJson, AFieldOfTheWrongTypeReadsAsAbsent) {
     EXPECT_EQ(second.FailingCheck, std::nullopt);
     // The two rows that are no objects and the entry that is none.
     EXPECT_EQ(sink.NotObjects, 3u);
-    ASSERT_EQ(sink.Verdicts.size(), 1u);
-    EXPECT_EQ(sink.Verdicts[0], (TVerdictRow{"X", '?', "Passed", std::nullopt}));
+    ASSERT_EQ(sink.Entries.size(), 1u);
+    EXPECT_EQ(sink.Entries[0].Name, std::optional<std::string>("X"));
+    EXPECT_EQ(sink.Entries[0].Alignment, std::optional<char>('?'));
+    EXPECT_EQ(sink.Entries[0].Verdict, std::optional<std::string>("Passed"));
 }
 
 TEST(BenchmarkJson, InputThatIsNoDocument) {
@@ -291,12 +355,11 @@ TEST(BenchmarkJson, InputThatIsNoDocument) {
         TReadResult::TStatus Status;
     };
     const std::string deep = std::string(65, '[') + std::string(65, ']');
-    for (const TCase& c : {TCase{"", TReadResult::NotJson},
-                           TCase{"{\"benchmarks\": [", TReadResult::NotJson},
-                           TCase{"[1, 2]", TReadResult::NotJson},
-                           TCase{"{} trailing", TReadResult::NotJson},
-                           TCase{"{\"context\": " + deep + "}", TReadResult::TooDeep},
-                           TCase{"{\"x\": 1}", TReadResult::Read}}) {
+    for (const TCase& c :
+         {TCase{"", TReadResult::NotJson}, TCase{"{\"benchmarks\": [", TReadResult::NotJson},
+          TCase{"[1, 2]", TReadResult::NotJson}, TCase{"{} trailing", TReadResult::NotJson},
+          TCase{"{\"context\": " + deep + "}", TReadResult::TooDeep},
+          TCase{"{\"x\": 1}", TReadResult::Read}}) {
         TCollected sink;
         const TReadResult read = Read(c.Text, sink);
         EXPECT_EQ(read.Status, c.Status) << c.Text;
