@@ -39,7 +39,7 @@
 //   request.Progress = [](const TComparisonProgress& p) { ... };   // optional; called in the
 //                                  // calling process as each worker's turns arrive
 //   TComparisonResult result = RunComparison(request);
-//   std::cout << ComparisonText(result);   // or ComparisonCsv, ComparisonBenchmarksJson
+//   std::cout << ComparisonText(result);   // or ComparisonCsv, ComparisonBenchmarkRows
 //
 // RunComparison raises std::invalid_argument for a request it cannot run (no entry, baseline
 // out of range, a null routine, budget or repeat length not positive, workers < 1),

@@ -3,8 +3,6 @@
 #include "bench/CsvField.h"
 #include "bench/Ranking.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <sstream>
 
@@ -15,30 +13,29 @@ std::string RunName(const TComparisonResult& Result, const TEntryOutcome& Outcom
            std::to_string(Outcome.SubBenchmark);
 }
 
-nlohmann::json Aggregate(const TComparisonResult& Result, const TEntryOutcome& o,
-                         const char* AggregateName, double Value) {
+benchjson::TBenchmarkRow Aggregate(const TComparisonResult& Result, const TEntryOutcome& o,
+                                   const char* AggregateName, double Value) {
     const std::string runName = RunName(Result, o);
     const bool cv = std::string(AggregateName) == "cv";
-    nlohmann::json row = {
-        {"name", runName + "_" + AggregateName},
-        {"run_name", runName},
-        {"run_type", "aggregate"},
-        {"repetitions", o.Times.size()},
-        {"threads", 1},
-        {"aggregate_name", AggregateName},
-        {"aggregate_unit", cv ? "percentage" : "time"},
-        {"iterations", o.Times.size()},
-        {"real_time", Value},
-        {"cpu_time", Value},
-        {"time_unit", "ns"},
-        {"score", o.Score},
-        {"ratio", o.Ratio.Ratio},
-        {"ratio_low", o.Ratio.Low},
-        {"ratio_high", o.Ratio.High},
-        {"verdict", VerdictName(o.Verdict)},
-        {"baseline", Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name},
-        {"alignment", std::string(1, Result.Entries[static_cast<std::size_t>(o.Entry)].Alignment)},
-    };
+    benchjson::TBenchmarkRow row;
+    row.Name = runName + "_" + AggregateName;
+    row.RunName = runName;
+    row.RunType = "aggregate";
+    row.Repetitions = o.Times.size();
+    row.Threads = 1;
+    row.AggregateName = AggregateName;
+    row.AggregateUnit = cv ? "percentage" : "time";
+    row.Iterations = o.Times.size();
+    row.RealTime = Value;
+    row.CpuTime = Value;
+    row.TimeUnit = "ns";
+    row.Score = o.Score;
+    row.Ratio = o.Ratio.Ratio;
+    row.RatioLow = o.Ratio.Low;
+    row.RatioHigh = o.Ratio.High;
+    row.Verdict = VerdictName(o.Verdict);
+    row.Baseline = Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name;
+    row.Alignment = Result.Entries[static_cast<std::size_t>(o.Entry)].Alignment;
     return row;
 }
 
@@ -79,49 +76,52 @@ std::string PlacementName(const TComparisonResult& Result, int Entry) {
                : "in place";
 }
 
-nlohmann::json BenchRow(const TComparisonResult& Result, int Entry, const std::string& Placement) {
+benchjson::TBenchmarkRow BenchRow(const TComparisonResult& Result, int Entry,
+                                  const std::string& Placement) {
     const TBenchOutcome& b = Result.Bench[static_cast<std::size_t>(Entry)];
     const std::string runName = Result.Entries[static_cast<std::size_t>(Entry)].Name + "/Bench";
-    return {
-        {"name", runName + "_median"},
-        {"run_name", runName},
-        {"run_type", "aggregate"},
-        {"repetitions", Result.Workers},
-        {"threads", 1},
-        {"aggregate_name", "median"},
-        {"aggregate_unit", "time"},
-        {"score", b.Score},
-        {"ratio", b.Ratio.Ratio},
-        {"ratio_low", b.Ratio.Low},
-        {"ratio_high", b.Ratio.High},
-        {"verdict", VerdictName(b.Verdict)},
-        {"baseline", Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name},
-        {"placement", Placement},
-        {"alignment", std::string(1, Result.Entries[static_cast<std::size_t>(Entry)].Alignment)},
-    };
+    benchjson::TBenchmarkRow row;
+    row.Name = runName + "_median";
+    row.RunName = runName;
+    row.RunType = "aggregate";
+    row.Repetitions = static_cast<std::uint64_t>(Result.Workers);
+    row.Threads = 1;
+    row.AggregateName = "median";
+    row.AggregateUnit = "time";
+    row.Score = b.Score;
+    row.Ratio = b.Ratio.Ratio;
+    row.RatioLow = b.Ratio.Low;
+    row.RatioHigh = b.Ratio.High;
+    row.Verdict = VerdictName(b.Verdict);
+    row.Baseline = Result.Entries[static_cast<std::size_t>(Result.Baseline)].Name;
+    row.Placement = Placement;
+    row.Alignment = Result.Entries[static_cast<std::size_t>(Entry)].Alignment;
+    return row;
 }
 
-nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result, bool Iterations) {
-    nlohmann::json rows = nlohmann::json::array();
+std::vector<benchjson::TBenchmarkRow> ComparisonBenchmarkRows(const TComparisonResult& Result,
+                                                              bool Iterations) {
+    std::vector<benchjson::TBenchmarkRow> rows;
     for (std::size_t k = 0; k < Result.Outcomes.size(); ++k) {
         const TEntryOutcome& o = Result.Outcomes[k];
         const std::string runName = RunName(Result, o);
         const double calls = Result.CallsPerRepeat[o.SubBenchmark - 1];
-        for (std::size_t i = 0; Iterations && i < o.Times.size(); ++i)
-            rows.push_back({
-                {"name", runName},
-                {"family_index", k / ComparisonSubBenchmarks},
-                {"per_family_instance_index", k % ComparisonSubBenchmarks},
-                {"run_name", runName},
-                {"run_type", "iteration"},
-                {"repetitions", o.Times.size()},
-                {"repetition_index", i},
-                {"threads", 1},
-                {"iterations", static_cast<std::uint64_t>(calls)},
-                {"real_time", o.Times[i]},
-                {"cpu_time", o.Times[i]},
-                {"time_unit", "ns"},
-            });
+        for (std::size_t i = 0; Iterations && i < o.Times.size(); ++i) {
+            benchjson::TBenchmarkRow row;
+            row.Name = runName;
+            row.FamilyIndex = k / ComparisonSubBenchmarks;
+            row.PerFamilyInstanceIndex = k % ComparisonSubBenchmarks;
+            row.RunName = runName;
+            row.RunType = "iteration";
+            row.Repetitions = o.Times.size();
+            row.RepetitionIndex = i;
+            row.Threads = 1;
+            row.Iterations = static_cast<std::uint64_t>(calls);
+            row.RealTime = o.Times[i];
+            row.CpuTime = o.Times[i];
+            row.TimeUnit = "ns";
+            rows.push_back(std::move(row));
+        }
         rows.push_back(Aggregate(Result, o, "mean", o.Summary.Mean));
         rows.push_back(Aggregate(Result, o, "median", o.TimePerCall));
         rows.push_back(Aggregate(Result, o, "stddev", o.Summary.StdDev));

@@ -2,22 +2,22 @@
 #pragma once
 
 #include "bench/Comparison.h"
-
-#include <nlohmann/json_fwd.hpp>
+#include "benchjson/BenchmarkJson.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// The "benchmarks" array of a Google Benchmark JSON document. Per entry and sub-benchmark
+// The rows of a Google Benchmark JSON document's "benchmarks" array. Per entry and sub-benchmark
 // (run name "<entry>/Sub1" .. "/Sub3"): every short repeat as an iteration run
 // (repetitions, repetition_index, iterations = candidate calls, real_time = cpu_time = ns per
 // call), then the aggregates "<run name>_mean", "_median", "_stddev" and "_cv" (run_type
 // "aggregate", aggregate_name), which also carry score, ratio, ratio_low, ratio_high, verdict,
 // baseline and alignment. After each entry's three runs its Bench row "<entry>/Bench_median"
-// (BenchRow in Ranking.h). Without Iterations the short repeats are left out. The caller wraps
-// it with its own "context" block.
-nlohmann::json ComparisonBenchmarksJson(const TComparisonResult& Result, bool Iterations = true);
+// (BenchRow in Ranking.h). Without Iterations the short repeats are left out. The caller writes
+// them into its document (benchjson/BenchmarkJsonWriter.h).
+std::vector<benchjson::TBenchmarkRow> ComparisonBenchmarkRows(const TComparisonResult& Result,
+                                                              bool Iterations = true);
 
 // The rows of a text table as lines: the cells of a column padded to its widest, two blanks
 // between columns, a cell to the right where RightAligned(column, columns of the row) says so,

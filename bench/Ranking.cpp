@@ -3,8 +3,6 @@
 #include "bench/ComparisonOutput.h"
 #include "bench/CsvField.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -58,21 +56,20 @@ std::string Printable(const std::string& Text) {
 
 } // namespace
 
-nlohmann::json FailedRow(const TRankedEntry& e) {
-    nlohmann::json row = {
-        {"name", e.Name + "/Bench"},
-        {"run_name", e.Name + "/Bench"},
-        {"run_type", "iteration"},
-        {"repetitions", 0},
-        {"threads", 1},
-        {"error_occurred", true},
-        {"error_message", e.Message.empty() ? std::string("Failed") : e.Message},
-        {"alignment", std::string(1, e.Alignment)},
-    };
+benchjson::TBenchmarkRow FailedRow(const TRankedEntry& e) {
+    benchjson::TBenchmarkRow row;
+    row.Name = e.Name + "/Bench";
+    row.RunName = e.Name + "/Bench";
+    row.RunType = "iteration";
+    row.Repetitions = 0;
+    row.Threads = 1;
+    row.ErrorOccurred = true;
+    row.ErrorMessage = e.Message.empty() ? std::string("Failed") : e.Message;
+    row.Alignment = e.Alignment;
     if (e.FailingTest > 0)
-        row["failing_test"] = e.FailingTest;
+        row.FailingTest = static_cast<std::uint64_t>(e.FailingTest);
     else
-        row["failing_check"] = e.FailingCheck;
+        row.FailingCheck = e.FailingCheck;
     return row;
 }
 
@@ -105,64 +102,60 @@ std::vector<const TRankedEntry*> RankingOrder(const TRanking& Ranking) {
     return order;
 }
 
-nlohmann::json RankingWarnings(const TRanking& Ranking) {
+std::vector<benchjson::TJsonWarning> RankingWarnings(const TRanking& Ranking) {
     const TComparisonResult& r = Ranking.Comparison;
-    nlohmann::json warnings = nlohmann::json::array();
+    std::vector<benchjson::TJsonWarning> warnings;
     if (!r.Bench.empty()) {
         for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
+            const auto at = static_cast<std::uint64_t>(sub);
             if (r.Outcome(r.Baseline, sub).Noisy)
-                warnings.push_back(
-                    {{"code", "noisy"},
-                     {"sub", sub},
-                     {"text", "the baseline's repeats spread beyond " +
-                                  Fixed(r.NoiseLimit * 100, 1) +
-                                  " % within a worker process; intervals are wider"}});
+                warnings.push_back({"noisy", at,
+                                    "the baseline's repeats spread beyond " +
+                                        Fixed(r.NoiseLimit * 100, 1) +
+                                        " % within a worker process; intervals are wider"});
             if (r.Busy(sub))
-                warnings.push_back(
-                    {{"code", "busy"},
-                     {"sub", sub},
-                     {"text", Fixed(r.DisturbedShare[sub - 1] * 100, 0) +
-                                  " % of the turns were switched out or moved; the ratio of "
-                                  "different routines can change with the load"}});
+                warnings.push_back({"busy", at,
+                                    Fixed(r.DisturbedShare[sub - 1] * 100, 0) +
+                                        " % of the turns were switched out or moved; the ratio "
+                                        "of different routines can change with the load"});
         }
     }
     if (const std::string text = UnsettledWarning(r); !text.empty())
-        warnings.push_back({{"code", "unsettled"}, {"sub", 0}, {"text", text}});
+        warnings.push_back({"unsettled", 0, text});
     for (const TRankedEntry& e : Ranking.Entries)
         if (!e.Failed && e.Measured >= 0 && !e.Copied)
-            warnings.push_back(
-                {{"code", "in_place"},
-                 {"sub", 0},
-                 {"text", e.Name + " ran where it was loaded, not from copies" +
-                              (e.InPlaceReason.empty() ? "" : " (" + e.InPlaceReason + ")") +
-                              "; its ratios hold for this placement only"}});
+            warnings.push_back({"in_place", 0,
+                                e.Name + " ran where it was loaded, not from copies" +
+                                    (e.InPlaceReason.empty() ? "" : " (" + e.InPlaceReason + ")") +
+                                    "; its ratios hold for this placement only"});
     return warnings;
 }
 
-nlohmann::json RankingBenchmarksJson(const TRanking& Ranking) {
-    nlohmann::json rows = nlohmann::json::array();
+std::vector<benchjson::TBenchmarkRow> RankingBenchmarkRows(const TRanking& Ranking) {
+    std::vector<benchjson::TBenchmarkRow> rows;
     const TComparisonResult& r = Ranking.Comparison;
-    const nlohmann::json measured =
-        r.Bench.empty() ? nlohmann::json::array() : ComparisonBenchmarksJson(r, Ranking.Iterations);
+    const std::vector<benchjson::TBenchmarkRow> measured =
+        r.Bench.empty() ? std::vector<benchjson::TBenchmarkRow>()
+                        : ComparisonBenchmarkRows(r, Ranking.Iterations);
     for (const TRankedEntry& e : Ranking.Entries) {
         if (e.Failed || e.Measured < 0) {
             rows.push_back(FailedRow(e));
             continue;
         }
         const std::string prefix = e.Name + "/";
-        for (const auto& row : measured) {
-            const std::string runName = row.value("run_name", std::string());
+        for (const benchjson::TBenchmarkRow& row : measured) {
+            const std::string runName = row.RunName.value_or(std::string());
             if (runName.rfind(prefix, 0) != 0 ||
                 runName.find('/', prefix.size()) != std::string::npos)
                 continue;
-            nlohmann::json copy = row;
+            benchjson::TBenchmarkRow copy = row;
             if (runName == prefix + "Bench") {
-                copy["placement"] = e.Copied ? "copied" : "in place";
-                copy["rank"] = e.Range.Rank;
-                copy["rank_low"] = e.Range.Low;
-                copy["rank_high"] = e.Range.High;
+                copy.Placement = e.Copied ? "copied" : "in place";
+                copy.Rank = static_cast<std::uint64_t>(e.Range.Rank);
+                copy.RankLow = static_cast<std::uint64_t>(e.Range.Low);
+                copy.RankHigh = static_cast<std::uint64_t>(e.Range.High);
             }
-            rows.push_back(copy);
+            rows.push_back(std::move(copy));
         }
     }
     return rows;
@@ -208,12 +201,11 @@ std::string RankingText(const TRanking& Ranking) {
     if (!Ranking.Validated)
         out << "Not validated: the validation suite was skipped (--no-validate); the ranking may "
                "hold entries that copy wrongly.\n";
-    for (const auto& w : RankingWarnings(Ranking)) {
-        const int sub = w["sub"].get<int>();
+    for (const benchjson::TJsonWarning& w : RankingWarnings(Ranking)) {
         out << "Warning: ";
-        if (sub > 0)
-            out << "Sub" << sub << ": ";
-        out << Printable(w["text"].get<std::string>()) << ".\n";
+        if (w.Sub > 0)
+            out << "Sub" << w.Sub << ": ";
+        out << Printable(w.Text) << ".\n";
     }
     return out.str();
 }

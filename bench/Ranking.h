@@ -9,8 +9,7 @@
 
 #include "bench/Comparison.h"
 #include "bench/ComparisonStatistics.h"
-
-#include <nlohmann/json_fwd.hpp>
+#include "benchjson/BenchmarkJson.h"
 
 #include <string>
 #include <vector>
@@ -41,17 +40,17 @@ void RankEntries(TRanking& Ranking);
 // The measured entries, fastest first (by Bench ratio, then by name).
 std::vector<const TRankedEntry*> RankingOrder(const TRanking& Ranking);
 
-// The run's warnings as {code, sub, text}: "noisy" and "busy" per sub-benchmark (sub 1 .. 3),
-// "unsettled" when a run to a precision reached its cap with entries unsettled (sub 0),
-// "in_place" per entry that ran where it was loaded (sub 0).
-nlohmann::json RankingWarnings(const TRanking& Ranking);
+// The run's warnings: "noisy" and "busy" per sub-benchmark (sub 1 .. 3), "unsettled" when a run
+// to a precision reached its cap with entries unsettled (sub 0), "in_place" per entry that ran
+// where it was loaded (sub 0).
+std::vector<benchjson::TJsonWarning> RankingWarnings(const TRanking& Ranking);
 
-// Google Benchmark's "benchmarks" array: per measured entry the aggregates of its three
+// The rows of Google Benchmark's "benchmarks" array: per measured entry the aggregates of its three
 // sub-benchmarks as the comparison writes them (their iterations only with Iterations) and the
 // row "<entry>/Bench_median" with score, ratio, interval, verdict, rank, rank_low, rank_high,
 // baseline and placement; per failed entry a row "<entry>/Bench" with error_occurred,
 // error_message and failing_test or failing_check.
-nlohmann::json RankingBenchmarksJson(const TRanking& Ranking);
+std::vector<benchjson::TBenchmarkRow> RankingBenchmarkRows(const TRanking& Ranking);
 
 // One line per entry, fastest first, then the failed entries, the closing line naming the
 // fastest entries and the notes.
@@ -61,8 +60,9 @@ std::string RankingText(const TRanking& Ranking);
 std::string RankingCsv(const TRanking& Ranking);
 
 // The row "<entry>/Bench" of an entry that failed, and its text line.
-nlohmann::json FailedRow(const TRankedEntry& Entry);
+benchjson::TBenchmarkRow FailedRow(const TRankedEntry& Entry);
 std::string FailedLine(const TRankedEntry& Entry);
 
 // The Bench row of a comparison's entry ("<entry>/Bench_median"), without the rank fields.
-nlohmann::json BenchRow(const TComparisonResult& Result, int Entry, const std::string& Placement);
+benchjson::TBenchmarkRow BenchRow(const TComparisonResult& Result, int Entry,
+                                  const std::string& Placement);

@@ -60,12 +60,17 @@ TRepetition Measure(TRepeatRecorder& Recorder) {
     return repetition;
 }
 
-TJson RunRecord(int Index, int Family, int Sub, const char* Type) {
+benchjson::TBenchmarkRow RunRecord(int Index, int Family, int Sub, const char* Type) {
     const std::string name = EntryName(Index) + "/Sub" + std::to_string(Sub);
-    return TJson{
-        {"name", name},     {"family_index", Family}, {"per_family_instance_index", Sub - 1},
-        {"run_name", name}, {"run_type", Type},       {"repetitions", Repetitions},
-        {"threads", 1}};
+    benchjson::TBenchmarkRow row;
+    row.Name = name;
+    row.FamilyIndex = static_cast<std::uint64_t>(Family);
+    row.PerFamilyInstanceIndex = static_cast<std::uint64_t>(Sub - 1);
+    row.RunName = name;
+    row.RunType = Type;
+    row.Repetitions = Repetitions;
+    row.Threads = 1;
+    return row;
 }
 
 // Repetitions measured for the current candidate, each entry's before the next: they stop at
@@ -159,32 +164,32 @@ std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
 
 void AddRecords(TCliReport& Report, int Index, int Family, const std::vector<TRepetition>& Runs,
                 const std::string& Validation) {
-    const std::string alignment(1, EntryAlignmentDigit(Index));
+    const char alignment = EntryAlignmentDigit(Index);
     const TBenchmarkResult& last = Runs.back().Result;
-    const std::size_t first = Report.Records.size();
+    std::vector<benchjson::TBenchmarkRow> rows;
     for (int sub = 1; sub <= 3; ++sub) {
         if (last.Failed) {
-            TJson run = RunRecord(Index, Family, sub, "iteration");
-            run["repetition_index"] = Runs.size() - 1;
-            run["error_occurred"] = true;
-            run["error_message"] = last.Message;
-            run["score"] = FailedScore;
-            run["alignment"] = alignment;
-            Report.Records.push_back(run);
+            benchjson::TBenchmarkRow run = RunRecord(Index, Family, sub, "iteration");
+            run.RepetitionIndex = Runs.size() - 1;
+            run.ErrorOccurred = true;
+            run.ErrorMessage = last.Message;
+            run.Score = FailedScore;
+            run.Alignment = alignment;
+            rows.push_back(run);
             continue;
         }
         std::vector<double> times;
         std::vector<std::uint32_t> scores;
         for (std::size_t r = 0; r < Runs.size(); ++r) {
-            TJson run = RunRecord(Index, Family, sub, "iteration");
-            run["repetition_index"] = r;
-            run["iterations"] = CallsPerRepeat(sub, NoOfRuns());
-            run["real_time"] = Runs[r].Nanoseconds[sub - 1];
-            run["cpu_time"] = Runs[r].Nanoseconds[sub - 1];
-            run["time_unit"] = "ns";
-            run["score"] = Score(Runs[r].Result, sub);
-            run["alignment"] = alignment;
-            Report.Records.push_back(run);
+            benchjson::TBenchmarkRow run = RunRecord(Index, Family, sub, "iteration");
+            run.RepetitionIndex = r;
+            run.Iterations = CallsPerRepeat(sub, NoOfRuns());
+            run.RealTime = Runs[r].Nanoseconds[sub - 1];
+            run.CpuTime = Runs[r].Nanoseconds[sub - 1];
+            run.TimeUnit = "ns";
+            run.Score = Score(Runs[r].Result, sub);
+            run.Alignment = alignment;
+            rows.push_back(run);
             times.push_back(Runs[r].Nanoseconds[sub - 1]);
             scores.push_back(Score(Runs[r].Result, sub));
         }
@@ -200,23 +205,25 @@ void AddRecords(TCliReport& Report, int Index, int Family, const std::vector<TRe
                           {"stddev", "time", summary.StandardDeviation},
                           {"cv", "percentage", summary.CoefficientOfVariation}};
         for (const auto& a : aggregates) {
-            TJson run = RunRecord(Index, Family, sub, "aggregate");
-            run["name"] = run["run_name"].get<std::string>() + "_" + a.Name;
-            run["aggregate_name"] = a.Name;
-            run["aggregate_unit"] = a.Unit;
-            run["iterations"] = Runs.size();
-            run["real_time"] = a.Value;
-            run["cpu_time"] = a.Value;
-            run["time_unit"] = "ns";
+            benchjson::TBenchmarkRow run = RunRecord(Index, Family, sub, "aggregate");
+            run.Name = *run.RunName + "_" + a.Name;
+            run.AggregateName = a.Name;
+            run.AggregateUnit = a.Unit;
+            run.Iterations = Runs.size();
+            run.RealTime = a.Value;
+            run.CpuTime = a.Value;
+            run.TimeUnit = "ns";
             if (std::string(a.Name) == "median")
-                run["score"] = MedianScore(scores);
-            run["alignment"] = alignment;
-            Report.Records.push_back(run);
+                run.Score = MedianScore(scores);
+            run.Alignment = alignment;
+            rows.push_back(run);
         }
     }
-    if (!Validation.empty())
-        for (std::size_t r = first; r < Report.Records.size(); ++r)
-            Report.Records[r]["validation"] = Validation;
+    for (benchjson::TBenchmarkRow& row : rows) {
+        if (!Validation.empty())
+            row.Validation = Validation;
+        Report.Records.push_back(benchjson::RowJson(row, benchjson::TKeyOrder::GoogleBenchmark));
+    }
 }
 
 // The entry's line: the scores (with repetitions their medians, Bench the median of the sums)
@@ -252,27 +259,9 @@ void CheckBenchmark(const TCommonOptions& Options) {
 }
 
 bool ExecuteBenchmark(TRun& Run) {
-    Run.Report.ArrayName = "benchmarks";
-    Run.Report.CsvColumns = {"name",
-                             "family_index",
-                             "per_family_instance_index",
-                             "run_name",
-                             "run_type",
-                             "repetitions",
-                             "repetition_index",
-                             "threads",
-                             "aggregate_name",
-                             "aggregate_unit",
-                             "iterations",
-                             "real_time",
-                             "cpu_time",
-                             "time_unit",
-                             "score",
-                             "alignment",
-                             "error_occurred",
-                             "error_message",
-                             "validation"};
-    Run.Report.Context = TJson{{"validated", !NoValidate}};
+    Run.Report.Array = benchjson::TRowArray::Benchmarks;
+    Run.Report.CsvColumns = benchjson::BenchmarkCsvColumns();
+    Run.Report.Context.Validated = !NoValidate;
     // Own routines are validated before anything is measured; one that fails is listed Failed
     // with its reason and is not measured.
     std::map<int, TGateVerdict> gate;

@@ -108,10 +108,10 @@ std::string VersionText() {
 }
 
 // The context of every JSON document: the machine's, and which command wrote it in which shape.
-TJson CommandContext(const TSubcommand& Command) {
-    TJson context = MachineContext();
-    context["meridian_command"] = Command.Name;
-    context["format_version"] = JsonFormatVersion;
+benchjson::TJsonContext CommandContext(const TSubcommand& Command) {
+    benchjson::TJsonContext context = MachineContext();
+    context.MeridianCommand = Command.Name;
+    context.FormatVersion = JsonFormatVersion;
     return context;
 }
 
@@ -147,7 +147,8 @@ int Execute(const TSubcommand& Command, const TCommonOptions& Options) {
         resultFile = MachineResultFileName(*Command.ResultFilePattern);
         CheckResultFileWritable(resultFile);
     }
-    TCliReportStream stream(format, format == rfJson ? CommandContext(Command) : TJson());
+    TCliReportStream stream(format,
+                            format == rfJson ? CommandContext(Command) : benchjson::TJsonContext());
     if (Command.Streams) {
         run.EntryDone = [&] {
             // A result line never runs on from the progress line on a terminal.

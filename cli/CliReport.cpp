@@ -62,13 +62,29 @@ void MarkCsvUnconfined(TTextLines& Lines, bool FirstIsHeader) {
         Lines[i] += i == 0 && FirstIsHeader ? ",sandbox" : ",unconfined";
 }
 
+// The document of a report: Context with what the subcommand adds to it, and the records.
+std::string DocumentText(benchjson::TJsonContext Context, const TCliReport& Report,
+                         bool Interrupted) {
+    const benchjson::TJsonContext& added = Report.Context;
+    if (added.FormatVersion)
+        Context.FormatVersion = added.FormatVersion;
+    if (added.Measuring)
+        Context.Measuring = added.Measuring;
+    if (added.Validated)
+        Context.Validated = added.Validated;
+    if (added.Warnings)
+        Context.Warnings = added.Warnings;
+    Context.Unconfined = Context.Unconfined || Report.Unconfined;
+    return benchjson::DocumentJson(Context, Interrupted, Report.Array, Report.Records).dump(2);
+}
+
 } // namespace
 
 const char* const UnconfinedLine =
     "Unconfined: own routines ran without their sandbox (--no-sandbox)";
 
 TTextLines FormatReport(const TCliReport& Report, TReportFormat Format,
-                        const std::function<TJson()>& Context) {
+                        const std::function<benchjson::TJsonContext()>& Context) {
     switch (Format) {
     case rfText: {
         TTextLines lines = Report.TextLines;
@@ -85,16 +101,7 @@ TTextLines FormatReport(const TCliReport& Report, TReportFormat Format,
     case rfJson:
         break;
     }
-    TJson document;
-    document["context"] = Context();
-    if (Report.Context.is_object())
-        for (const auto& field : Report.Context.items())
-            document["context"][field.key()] = field.value();
-    if (Report.Unconfined)
-        document["context"]["sandbox"] = "unconfined";
-    document["interrupted"] = false;
-    document[Report.ArrayName] = Report.Records;
-    return SplitFileLines(document.dump(2));
+    return SplitFileLines(DocumentText(Context(), Report, false));
 }
 
 std::string ReportBytes(const TTextLines& Lines, TReportFormat Format) {
@@ -120,17 +127,8 @@ std::string CsvLine(const TJson& Record, const std::vector<std::string>& Columns
 }
 
 std::string TCliReportStream::Document(const TCliReport& Report, bool Interrupted) const {
-    TJson document;
-    document["context"] = FContext;
     // What the subcommand adds to the context as it learns it (benchmark: "validated").
-    if (Report.Context.is_object())
-        for (const auto& field : Report.Context.items())
-            document["context"][field.key()] = field.value();
-    if (Report.Unconfined)
-        document["context"]["sandbox"] = "unconfined";
-    document["interrupted"] = Interrupted;
-    document[Report.ArrayName] = Report.Records;
-    return document.dump(2) + "\n";
+    return DocumentText(FContext, Report, Interrupted) + "\n";
 }
 
 std::string TCliReportStream::NewBytes(const TCliReport& Report) {

@@ -6,19 +6,20 @@
 // one line per record, the same fields.
 #pragma once
 
+#include "benchjson/BenchmarkJsonWriter.h"
 #include "results/TextLines.h"
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-using TJson = nlohmann::ordered_json;
+using TJson = benchjson::TJson;
 
 struct TCliReport {
-    std::string ArrayName = "entries"; // "benchmarks" for Google Benchmark's format
+    // The array the records go under: Benchmarks for Google Benchmark's format.
+    benchjson::TRowArray Array = benchjson::TRowArray::Entries;
     // The CSV columns of a report written as its entries finish, in order; every record's
     // fields are among them (a field a record lacks stays empty). Empty: the columns are every
     // field any record has, in the order first seen, and the CSV is written at the end.
@@ -32,8 +33,9 @@ struct TCliReport {
     // records are every short repeat; its CSV is one line per entry and sub-benchmark). Empty:
     // the CSV is made from the records.
     TTextLines Csv;
-    // Fields the subcommand adds to the JSON "context" block (an object; null for none).
-    TJson Context;
+    // What the subcommand adds to the JSON "context" block: its format_version, measuring,
+    // validated and warnings, where set, replace the command's.
+    benchjson::TJsonContext Context;
     // The run was asked to run own routines without their sandbox (--no-sandbox): the text
     // output begins with UnconfinedLine, the CSV gets a last column "sandbox" holding
     // "unconfined" on every line, and JSON's context block "sandbox": "unconfined".
@@ -49,7 +51,7 @@ TReportFormat ParseReportFormat(const std::string& Name);
 
 // Context is asked only for JSON (it measures the processor clock).
 TTextLines FormatReport(const TCliReport& Report, TReportFormat Format,
-                        const std::function<TJson()>& Context);
+                        const std::function<benchjson::TJsonContext()>& Context);
 
 // The version of the JSON documents' shape, in every document's context as "format_version":
 // 2 names the failing test "failing_test" (a number) and a contract's check "failing_check".
@@ -63,7 +65,7 @@ std::string ReportBytes(const TTextLines& Lines, TReportFormat Format);
 // done, JSON whole at the end. Each call returns the bytes not yet returned.
 class TCliReportStream {
 public:
-    TCliReportStream(TReportFormat Format, TJson Context)
+    TCliReportStream(TReportFormat Format, benchjson::TJsonContext Context)
         : FFormat(Format), FContext(std::move(Context)) {}
     // What the entries added since the last call add to the output (nothing for JSON).
     std::string NewBytes(const TCliReport& Report);
@@ -77,7 +79,7 @@ private:
     std::string Document(const TCliReport& Report, bool Interrupted) const;
 
     TReportFormat FFormat;
-    TJson FContext;
+    benchjson::TJsonContext FContext;
     std::size_t FLines = 0, FRecords = 0;
     bool FHeaderWritten = false;
     bool FUnconfinedSaid = false;

@@ -23,7 +23,7 @@ TComparisonOptions Options = [] {
 
 bool ExecuteCompare(TRun& Run) {
     const TRanking ranking = RunGatedComparison(Run, Options);
-    nlohmann::json rows = ComparisonBenchmarksJson(ranking.Comparison);
+    std::vector<benchjson::TBenchmarkRow> rows = ComparisonBenchmarkRows(ranking.Comparison);
     TTextLines text = SplitFileLines(ComparisonText(ranking.Comparison));
     for (const TRankedEntry& e : ranking.Entries)
         if (e.Failed) {

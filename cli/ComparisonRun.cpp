@@ -550,12 +550,13 @@ void TakeJobsFromEnvironment(TComparisonOptions& Options) {
         Options.Jobs = static_cast<int>(JobsFromEnvironmentOrUsageError());
 }
 
-bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Rows,
-                   TTextLines TextLines, TTextLines CsvLines, const char* Command) {
-    Run.Report.ArrayName = "benchmarks";
-    // The rows as they are, in their own key order: a conversion, no second rendering.
-    for (const nlohmann::json& row : Rows)
-        Run.Report.Records.emplace_back(row);
+bool ReportRanking(TRun& Run, const TRanking& Ranking,
+                   const std::vector<benchjson::TBenchmarkRow>& Rows, TTextLines TextLines,
+                   TTextLines CsvLines, const char* Command) {
+    Run.Report.Array = benchjson::TRowArray::Benchmarks;
+    // compare's and rank's rows keep their keys in alphabetical order.
+    for (const benchjson::TBenchmarkRow& row : Rows)
+        Run.Report.Records.push_back(benchjson::RowJson(row, benchjson::TKeyOrder::Alphabetical));
     Run.Report.TextLines = std::move(TextLines);
     Run.Report.Csv = std::move(CsvLines);
     Run.Report.Context = ComparisonContext(Ranking, Command);
@@ -565,25 +566,26 @@ bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Row
     return all;
 }
 
-TJson ComparisonContext(const TRanking& Ranking, const char* Command) {
-    TJson context;
-    context["meridian_command"] = Command;
-    context["format_version"] = 1;
-    context["seed"] = Ranking.Comparison.Seed;
+benchjson::TJsonContext ComparisonContext(const TRanking& Ranking, const char* Command) {
+    benchjson::TJsonContext context;
+    context.MeridianCommand = Command;
+    context.FormatVersion = 1;
     // A run to a precision: what was asked and how many looks it took; null for a fixed budget.
     const TComparisonResult& result = Ranking.Comparison;
-    const bool toPrecision = result.PrecisionPercent > 0;
-    context["precision"] = toPrecision ? TJson(result.PrecisionPercent) : TJson();
-    context["max_time"] = toPrecision ? TJson(result.MaxSeconds) : TJson();
-    context["looks"] = toPrecision ? TJson(result.Looks) : TJson();
+    benchjson::TJsonMeasuring measuring;
+    measuring.Seed = Ranking.Comparison.Seed;
+    if (result.PrecisionPercent > 0) {
+        measuring.Precision = result.PrecisionPercent;
+        measuring.MaxTime = result.MaxSeconds;
+        measuring.Looks = static_cast<std::uint64_t>(result.Looks);
+    }
     double load[3] = {0, 0, 0};
     const int got = ::getloadavg(load, 3);
-    TJson loads = TJson::array();
     for (int i = 0; i < std::max(got, 0); ++i)
-        loads.push_back(load[i]);
-    context["load_avg"] = loads;
-    context["validated"] = Ranking.Validated;
-    context["warnings"] = TJson(RankingWarnings(Ranking));
+        measuring.LoadAverage.push_back(load[i]);
+    context.Measuring = measuring;
+    context.Validated = Ranking.Validated;
+    context.Warnings = RankingWarnings(Ranking);
     return context;
 }
 

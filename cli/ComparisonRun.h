@@ -51,7 +51,7 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options);
 
 // The "context" fields of both: meridian_command, format_version, seed, precision, max_time and
 // looks (null for a fixed budget), load_avg, validated, warnings.
-TJson ComparisonContext(const TRanking& Ranking, const char* Command);
+benchjson::TJsonContext ComparisonContext(const TRanking& Ranking, const char* Command);
 
 // What the help of the options both take says differently for each: the baseline's default, what
 // the budget's time covers, what --jobs says the gate holds, and why --precision has its default.
@@ -73,8 +73,9 @@ void TakeJobsFromEnvironment(TComparisonOptions& Options);
 
 // Fills Run.Report with a ranking's renderings: Rows (Google Benchmark rows) as the records, the
 // text and CSV lines as they are, and the context. True when no entry failed.
-bool ReportRanking(TRun& Run, const TRanking& Ranking, const nlohmann::json& Rows,
-                   TTextLines TextLines, TTextLines CsvLines, const char* Command);
+bool ReportRanking(TRun& Run, const TRanking& Ranking,
+                   const std::vector<benchjson::TBenchmarkRow>& Rows, TTextLines TextLines,
+                   TTextLines CsvLines, const char* Command);
 
 // The entry with this name, or EUsageError.
 int EntryNamed(const std::string& Name, const char* Option);

@@ -28,14 +28,20 @@ TContractViolation OwnRoutineViolation(int Index) {
 }
 
 bool ExecuteContract(TRun& Run) {
-    Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_check", "message"};
+    benchjson::TEntryRow shape;
+    shape.Verdict = "";
+    shape.Failing = benchjson::TEntryRow::TFailing::Check;
+    Run.Report.CsvColumns = benchjson::EntryCsvColumns(shape);
     return ForEachEntry(Run, [&](int Index, int) {
         const TContractViolation violation = IsOwnRoutine(Index)
                                                  ? OwnRoutineViolation(Index)
                                                  : FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
+        benchjson::TEntryRow failing;
+        failing.Failing = benchjson::TEntryRow::TFailing::Check;
+        failing.FailingCheck = violation.Check;
         AddVerdict(Run.Report, Index, kept, kept ? "OK" : LineField(violation.Message),
-                   kept ? "OK" : "Failed", "failing_check", violation.Check, violation.Message);
+                   kept ? "OK" : "Failed", failing, violation.Message);
         return kept;
     });
 }

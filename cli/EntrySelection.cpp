@@ -81,10 +81,12 @@ bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& B
     return all;
 }
 
-TJson EntryRecord(int Index) {
-    return TJson{{"index", Index},
-                 {"name", EntryName(Index)},
-                 {"alignment", std::string(1, EntryAlignmentDigit(Index))}};
+benchjson::TEntryRow EntryRecord(int Index) {
+    benchjson::TEntryRow row;
+    row.Index = static_cast<std::uint64_t>(Index);
+    row.Name = EntryName(Index);
+    row.Alignment = EntryAlignmentDigit(Index);
+    return row;
 }
 
 std::string EntryLineStart(int Index) {
@@ -100,14 +102,18 @@ std::string LineField(const std::string& Text) {
 }
 
 void AddVerdict(TCliReport& Report, int Index, bool Passed, const std::string& LineVerdict,
-                const char* Verdict, const char* FailingKey, const TJson& Failing,
+                const char* Verdict, const benchjson::TEntryRow& Failing,
                 const std::string& Message) {
     Report.TextLines.push_back(EntryLineStart(Index) + LineVerdict);
-    TJson record = EntryRecord(Index);
-    record["verdict"] = Verdict;
-    record[FailingKey] = Passed ? TJson() : Failing;
-    record["message"] = Passed ? TJson() : TJson(Message);
-    Report.Records.push_back(record);
+    benchjson::TEntryRow record = EntryRecord(Index);
+    record.Verdict = Verdict;
+    record.Failing = Failing.Failing;
+    if (!Passed) {
+        record.FailingTest = Failing.FailingTest;
+        record.FailingCheck = Failing.FailingCheck;
+        record.Message = Message;
+    }
+    Report.Records.push_back(benchjson::EntryRowJson(record));
 }
 
 } // namespace cli

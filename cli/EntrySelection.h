@@ -39,7 +39,7 @@ std::vector<int> SelectEntries(const std::string& Filter);
 bool ForEachEntry(TRun& Run, const std::function<bool(int Index, int Number)>& Body);
 
 // The fields every record of an entry begins with: index, name, alignment digit.
-TJson EntryRecord(int Index);
+benchjson::TEntryRow EntryRecord(int Index);
 // The name and the alignment digit, each followed by a tab: how every result line begins.
 std::string EntryLineStart(int Index);
 
@@ -47,9 +47,10 @@ std::string EntryLineStart(int Index);
 std::string LineField(const std::string& Text);
 
 // One entry's verdict: its text line (name, digit, LineVerdict) and its record (index, name,
-// alignment, verdict, FailingKey with Failing, message; the last two null when it passed).
+// alignment, verdict, the failing test or check Failing names and holds, message; the last two
+// null when it passed).
 void AddVerdict(TCliReport& Report, int Index, bool Passed, const std::string& LineVerdict,
-                const char* Verdict, const char* FailingKey, const TJson& Failing,
+                const char* Verdict, const benchjson::TEntryRow& Failing,
                 const std::string& Message);
 
 } // namespace cli

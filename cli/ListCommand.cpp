@@ -8,16 +8,19 @@ namespace cli {
 namespace {
 
 bool ExecuteList(TRun& Run) {
-    Run.Report.CsvColumns = {"index", "name", "alignment", "code_length", "family"};
+    benchjson::TEntryRow shape;
+    shape.CodeLength = 0;
+    shape.Family = "";
+    Run.Report.CsvColumns = benchjson::EntryCsvColumns(shape);
     for (int index : Run.Entries) {
         const std::uint32_t length = EntryCodeLength(index);
         const std::string family = EntryFamily(index);
         Run.Report.TextLines.push_back(std::to_string(index) + '\t' + EntryLineStart(index) +
                                        std::to_string(length) + '\t' + family);
-        TJson record = EntryRecord(index);
-        record["code_length"] = length;
-        record["family"] = family;
-        Run.Report.Records.push_back(record);
+        benchjson::TEntryRow record = EntryRecord(index);
+        record.CodeLength = length;
+        record.Family = family;
+        Run.Report.Records.push_back(benchjson::EntryRowJson(record));
         Run.EntryDone();
     }
     return true;

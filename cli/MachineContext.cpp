@@ -33,43 +33,41 @@ std::string HostName() {
     return name;
 }
 
-TJson Cache(const char* Type, int Level, unsigned KiloBytes) {
-    return TJson{{"type", Type}, {"level", Level}, {"size", KiloBytes * 1024u}, {"num_sharing", 0}};
+benchjson::TJsonCache Cache(const char* Type, int Level, unsigned KiloBytes) {
+    return {Type, static_cast<std::uint64_t>(Level), KiloBytes * 1024u, 0};
 }
 
 } // namespace
 
-TJson MachineContext() {
-    TJson context;
-    context["date"] = IsoDate(std::time(nullptr));
-    context["host_name"] = HostName();
-    context["executable"] = ProgramFilePath();
-    context["num_cpus"] = SysInfo::CurrentProcessorSet().Processors().size();
-    context["mhz_per_cpu"] = std::lround(CalculateFrequencyCPU() / 1e6);
-    context["cpu_scaling_enabled"] = false;
-    TJson caches = TJson::array();
+benchjson::TJsonContext MachineContext() {
+    benchjson::TJsonContext context;
+    context.Date = IsoDate(std::time(nullptr));
+    context.HostName = HostName();
+    context.Executable = ProgramFilePath();
+    context.NumCpus = SysInfo::CurrentProcessorSet().Processors().size();
+    context.MhzPerCpu = std::lround(CalculateFrequencyCPU() / 1e6);
+    context.CpuScalingEnabled = false;
     if (CPU.DataL1CacheSize != 0)
-        caches.push_back(Cache("Data", 1, CPU.DataL1CacheSize));
+        context.Caches.push_back(Cache("Data", 1, CPU.DataL1CacheSize));
     if (CPU.CodeL1CacheSize != 0)
-        caches.push_back(Cache("Instruction", 1, CPU.CodeL1CacheSize));
+        context.Caches.push_back(Cache("Instruction", 1, CPU.CodeL1CacheSize));
     if (CPU.L2CacheSize != 0)
-        caches.push_back(Cache("Unified", 2, CPU.L2CacheSize));
+        context.Caches.push_back(Cache("Unified", 2, CPU.L2CacheSize));
     if (CPU.L3CacheSize != 0)
-        caches.push_back(Cache("Unified", 3, CPU.L3CacheSize));
-    context["caches"] = caches;
+        context.Caches.push_back(Cache("Unified", 3, CPU.L3CacheSize));
 #ifdef NDEBUG
-    context["library_build_type"] = "release";
+    context.LibraryBuildType = "release";
 #else
-    context["library_build_type"] = "debug";
+    context.LibraryBuildType = "debug";
 #endif
-    context["cpu_text"] = SystemInfoCPU();
-    context["cpu_details"] = SystemInfoCPUDetails();
-    context["cpu_tag"] = CpuString();
-    context["code_target"] = TarnwickTargetStr[TarnwickTarget];
-    context["os_text"] = SystemInfoWindows();
-    context["version"] = GetFormattedVersion();
-    context["compiler"] = SystemInfoCompiler();
-    context["compiler_settings"] = SystemInfoCompilerSettings();
+    context.CpuText = SystemInfoCPU();
+    context.CpuDetails = SystemInfoCPUDetails();
+    context.CpuTag = CpuString();
+    context.CodeTarget = TarnwickTargetStr[TarnwickTarget];
+    context.OsText = SystemInfoWindows();
+    context.Version = GetFormattedVersion();
+    context.Compiler = SystemInfoCompiler();
+    context.CompilerSettings = SystemInfoCompilerSettings();
     return context;
 }
 

@@ -2,10 +2,10 @@
 // executable, CPUs, clock, caches, build type) and Meridian's own texts about the machine.
 #pragma once
 
-#include "cli/CliReport.h"
+#include "benchjson/BenchmarkJson.h"
 
 namespace cli {
 
-TJson MachineContext();
+benchjson::TJsonContext MachineContext();
 
 } // namespace cli

@@ -29,7 +29,7 @@ bool NoValidate = false;
 bool ExecuteRank(TRun& Run) {
     Options.ValidationSuite = !NoValidate;
     const TRanking ranking = RunGatedComparison(Run, Options);
-    return ReportRanking(Run, ranking, RankingBenchmarksJson(ranking),
+    return ReportRanking(Run, ranking, RankingBenchmarkRows(ranking),
                          SplitFileLines(RankingText(ranking)), SplitFileLines(RankingCsv(ranking)),
                          Options.Command);
 }

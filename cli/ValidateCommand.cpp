@@ -26,13 +26,17 @@ void CheckValidate(const TCommonOptions&) {
 void AddVerdictOf(TRun& Run, int Index, bool Passed, int FailedTest, const std::string& Message) {
     const char* text = Passed ? "Passed" : "Failed";
     const std::string line = Passed ? text : std::string(text) + '\t' + LineField(Message);
-    AddVerdict(Run.Report, Index, Passed, line, text, "failing_test", FailedTest, Message);
+    benchjson::TEntryRow failing;
+    failing.FailingTest = static_cast<std::uint64_t>(FailedTest);
+    AddVerdict(Run.Report, Index, Passed, line, text, failing, Message);
     Run.Report.ResultFileLines.push_back(
         FormatValidationLine(EntryName(Index), EntryAlignmentDigit(Index), Passed));
 }
 
 bool ExecuteValidate(TRun& Run) {
-    Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_test", "message"};
+    benchjson::TEntryRow shape;
+    shape.Verdict = "";
+    Run.Report.CsvColumns = benchjson::EntryCsvColumns(shape);
     const unsigned jobs = ValidationJobs(static_cast<unsigned>(Run.Entries.size()), RequestedJobs);
     TEntryValidationHooks hooks;
     hooks.Progress = [&](int Number, int Index) { Run.Progress.Entry(Number, EntryName(Index)); };
@@ -43,7 +47,7 @@ bool ExecuteValidate(TRun& Run) {
             if (Verdict.NotJudged) {
                 ++notJudged;
                 AddVerdict(Run.Report, Verdict.Index, false, LineField(Verdict.Message),
-                           "not judged", "failing_test", TJson(), Verdict.Message);
+                           "not judged", benchjson::TEntryRow(), Verdict.Message);
             } else {
                 failed += Verdict.Passed ? 0 : 1;
                 AddVerdictOf(Run, Verdict.Index, Verdict.Passed, Verdict.FailedTest,

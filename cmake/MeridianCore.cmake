@@ -7,7 +7,10 @@
 #                                      program's own file
 #   meridian_candidates   candidates/  contract, catalogue, the author modules     -> platform
 #   meridian_validation   validation/  suite, contract check, validation runs      -> candidates
-#   meridian_bench        bench/       sub-benchmarks, comparison, ranking         -> validation
+#   meridian_benchjson    benchjson/   the JSON documents' typed rows and context, their one
+#                                      writer and reader (nlohmann/json inside)  (nothing)
+#   meridian_bench        bench/       sub-benchmarks, comparison, ranking         -> validation,
+#                                                                                   benchjson
 #   meridian_pane         bench/pane/  the report pane's lines and their analysis  (nothing)
 #   meridian_sysinfo      sysinfo/     processor identification, environment texts -> platform
 #   meridian_results      results/     result files: names, blocks, safe writing   -> platform

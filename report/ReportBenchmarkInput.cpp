@@ -4,14 +4,14 @@
 
 namespace report::input {
 
-void TBenchmarkRows::Row(const std::string& Where, const TFlatObject* Row) {
+void TBenchmarkRows::Row(const std::string& Where, const benchjson::TBenchmarkRow* Row) {
     if (!Row) {
         FLeftOut.Add(0, Where + " is not an object");
         return;
     }
-    const std::string name = TextOf(*Row, {"name"});
+    const std::string name = Row->Name.value_or("");
     const std::size_t slash = name.rfind("/Sub");
-    const auto score = UnsignedOf(*Row, "score");
+    const auto& score = Row->Score;
     if (slash == std::string::npos || slash == 0 || name.size() != slash + 5 ||
         name[slash + 4] < '1' || name[slash + 4] > '3' || !score || *score > 0xFFFFFFFFu) {
         FLeftOut.Add(0, Where + " is not a sub-benchmark row with a numeric score");
@@ -23,15 +23,14 @@ void TBenchmarkRows::Row(const std::string& Where, const TFlatObject* Row) {
         FOrder.push_back(entryName);
     TScores& scores = found->second;
     const int sub = name[slash + 4] - '1';
-    scores.Alignment = AlignmentOf(*Row);
+    scores.Alignment = AlignmentOf(Row->Alignment);
     scores.Has[sub] = true;
     scores.Score[sub] = static_cast<std::uint32_t>(*score);
-    if (const TScalar* error = Find(*Row, "error_occurred");
-        error && error->Kind == TScalar::skBool && error->Bool) {
+    if (Row->ErrorOccurred.value_or(false)) {
         scores.Failed = true;
-        scores.Message = TextOf(*Row, {"error_message"});
+        scores.Message = Row->ErrorMessage.value_or("");
     }
-    if (const std::string validation = TextOf(*Row, {"validation"}); !validation.empty())
+    if (const std::string validation = Row->Validation.value_or(""); !validation.empty())
         scores.Validation = validation;
 }
 

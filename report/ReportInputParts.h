@@ -1,15 +1,15 @@
 // What the readers of the report's inputs share: the rows or lines of a file that are left out,
-// counted into one warning; a JSON row as its scalar fields; and the two kinds of rows a
-// benchmarks array holds, a benchmark's sub-benchmark rows and a ranking's Bench rows. Every
-// row of the array is offered to both; the file's context and rows decide at the end which of
-// the two it was. Internal to the report's input.
+// counted into one warning; and the two kinds of rows a benchmarks array holds, a benchmark's
+// sub-benchmark rows and a ranking's Bench rows. Every row of the array is offered to both; the
+// file's context and rows decide at the end which of the two it was. Internal to the report's
+// input.
 #pragma once
 
+#include "benchjson/BenchmarkJson.h"
 #include "report/ReportInput.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -47,25 +47,10 @@ private:
     std::string FText;
 };
 
-// A JSON input is read as a stream of events (SAX), not into a document: of a row only its
-// own scalar fields are kept, and only until the row is read. The memory a file costs is then
-// that of its results, not of its text; and nothing the reader holds needs memory to be
-// released, so a file too large for the memory left is given up cleanly (std::bad_alloc).
-struct TScalar {
-    enum TKind { skNull, skBool, skUnsigned, skInteger, skFloat, skString } Kind = skNull;
-    bool Bool = false;
-    std::uint64_t Unsigned = 0;
-    double Number = 0;
-    std::string Text;
-};
-using TFlatObject = std::vector<std::pair<std::string, TScalar>>;
-
-const TScalar* Find(const TFlatObject& Object, const char* Key);
-std::string TextOf(const TFlatObject& Object, std::initializer_list<const char*> Keys);
-std::optional<double> NumberOf(const TFlatObject& Object, const char* Key);
-std::optional<std::uint64_t> UnsignedOf(const TFlatObject& Object, const char* Key);
-int RankOf(const TFlatObject& Object, const char* Key);
-char AlignmentOf(const TFlatObject& Row);
+// The report's own reading of the typed fields: an alignment digit it could not read is '?'; a
+// rank beyond 1000000 is no rank (0).
+char AlignmentOf(const std::optional<char>& Alignment);
+int RankOf(const std::optional<std::uint64_t>& Rank);
 bool EndsWith(const std::string& Text, const std::string& End);
 bool IsRankingCommand(const std::string& Command);
 
@@ -74,7 +59,7 @@ class TBenchmarkRows {
 public:
     explicit TBenchmarkRows(const std::string& FileName) : FLeftOut(FileName, "rows") {}
     // The row at Where ("benchmarks[3]"); null when it is no object.
-    void Row(const std::string& Where, const TFlatObject* Row);
+    void Row(const std::string& Where, const benchjson::TBenchmarkRow* Row);
     // The entries with all three sub-benchmarks into Machine, and the verdicts of the run's
     // validation gate; the warning about the rows left out.
     void Finish(TMachineResults& Machine, std::vector<TReadWarning>& Warnings);
@@ -98,7 +83,7 @@ private:
 class TRankingRows {
 public:
     explicit TRankingRows(const std::string& FileName) : FLeftOut(FileName, "rows") {}
-    void Row(const std::string& Where, const TFlatObject* Row);
+    void Row(const std::string& Where, const benchjson::TBenchmarkRow* Row);
     // True once a Bench_median row came by: a ranking even where the context does not say so.
     bool SawBenchMedian() const { return FSawBenchMedian; }
     // The ranked entries into Machine; the warning about the rows left out.

@@ -2,63 +2,20 @@
 // rows, a benchmark's, a ranking's or a validation's, into the results of one machine.
 #include "report/ReportInputParts.h"
 
+#include "benchjson/BenchmarkJsonReader.h"
 #include "report/ReportText.h"
 #include "results/TextLines.h"
-
-#include <nlohmann/json.hpp>
-
-#include <new>
 
 namespace report {
 
 namespace input {
 
-const TScalar* Find(const TFlatObject& Object, const char* Key) {
-    for (const auto& [key, value] : Object)
-        if (key == Key)
-            return &value;
-    return nullptr;
+char AlignmentOf(const std::optional<char>& Alignment) {
+    return Alignment.value_or('?');
 }
 
-// The first of Keys that Object holds as a string, else "".
-std::string TextOf(const TFlatObject& Object, std::initializer_list<const char*> Keys) {
-    for (const char* key : Keys) {
-        const TScalar* found = Find(Object, key);
-        if (found && found->Kind == TScalar::skString)
-            return found->Text;
-    }
-    return "";
-}
-
-std::optional<double> NumberOf(const TFlatObject& Object, const char* Key) {
-    const TScalar* found = Find(Object, Key);
-    if (!found || found->Kind == TScalar::skNull || found->Kind == TScalar::skBool ||
-        found->Kind == TScalar::skString || !std::isfinite(found->Number))
-        return std::nullopt;
-    return found->Number;
-}
-
-std::optional<std::uint64_t> UnsignedOf(const TFlatObject& Object, const char* Key) {
-    const TScalar* found = Find(Object, Key);
-    if (!found || found->Kind != TScalar::skUnsigned)
-        return std::nullopt;
-    return found->Unsigned;
-}
-
-int RankOf(const TFlatObject& Object, const char* Key) {
-    const auto value = UnsignedOf(Object, Key);
-    return !value || *value > 1000000 ? 0 : static_cast<int>(*value);
-}
-
-char AlignmentOf(const TFlatObject& Row) {
-    const TScalar* found = Find(Row, "alignment");
-    if (!found)
-        return '?';
-    if (found->Kind == TScalar::skString && found->Text.size() == 1)
-        return found->Text[0];
-    if (found->Kind == TScalar::skUnsigned && found->Unsigned < 16)
-        return "0123456789ABCDEF"[found->Unsigned];
-    return '?';
+int RankOf(const std::optional<std::uint64_t>& Rank) {
+    return !Rank || *Rank > 1000000 ? 0 : static_cast<int>(*Rank);
 }
 
 bool EndsWith(const std::string& Text, const std::string& End) {
@@ -75,21 +32,20 @@ bool IsRankingCommand(const std::string& Command) {
 namespace {
 
 using namespace input;
-using json = nlohmann::json;
 
 // What the rows of a JSON file give, gathered while they stream by.
-class TJsonRows {
+class TJsonRows final : public benchjson::TRowSink {
 public:
     explicit TJsonRows(const std::string& FileName)
         : FBenchmarks(FileName), FRanking(FileName), FVerdictLeftOut(FileName, "rows") {}
 
     // A row of the benchmarks array, as a ranking's row and as a benchmark's.
-    void BenchmarkRow(std::size_t Index, const TFlatObject* Row) {
+    void BenchmarkRow(std::size_t Index, const benchjson::TBenchmarkRow* Row) override {
         const std::string where = "benchmarks[" + std::to_string(Index) + "]";
         FRanking.Row(where, Row);
         FBenchmarks.Row(where, Row);
     }
-    void VerdictRow(std::size_t Index, const TFlatObject* Row);
+    void EntryRow(std::size_t Index, const benchjson::TEntryRow* Row) override;
     // Turns what was gathered into Machine's results; the warnings of the mode that applies.
     void Finish(TMachineResults& Machine, bool HasBenchmarks, bool HasEntries,
                 std::vector<TReadWarning>& Warnings);
@@ -102,9 +58,9 @@ private:
     TLeftOut FVerdictLeftOut;
 };
 
-void TJsonRows::VerdictRow(std::size_t Index, const TFlatObject* Row) {
-    const std::string name = Row ? TextOf(*Row, {"name"}) : "";
-    const std::string verdict = Row ? TextOf(*Row, {"verdict"}) : "";
+void TJsonRows::EntryRow(std::size_t Index, const benchjson::TEntryRow* Row) {
+    const std::string name = Row ? Row->Name.value_or("") : "";
+    const std::string verdict = Row ? Row->Verdict.value_or("") : "";
     if (Row == nullptr || name.empty() ||
         (verdict != "Passed" && verdict != "Failed" && verdict != "OK")) {
         FVerdictLeftOut.Add(0, "entry " + std::to_string(Index) +
@@ -113,9 +69,9 @@ void TJsonRows::VerdictRow(std::size_t Index, const TFlatObject* Row) {
     }
     TValidationLine line;
     line.Name = name;
-    line.Alignment = AlignmentOf(*Row);
+    line.Alignment = AlignmentOf(Row->Alignment);
     line.Passed = verdict != "Failed";
-    line.Message = TextOf(*Row, {"message"});
+    line.Message = Row->Message.value_or("");
     FVerdicts.push_back(std::move(line));
 }
 
@@ -137,153 +93,24 @@ void TJsonRows::Finish(TMachineResults& Machine, bool HasBenchmarks, bool HasEnt
     }
 }
 
-// The events of the parser: the document's "context" object and its arrays of rows.
-class TJsonInput final : public nlohmann::json_sax<nlohmann::json> {
-public:
-    explicit TJsonInput(TJsonRows& Rows) : FRows(Rows) {}
-
-    TFlatObject Context;
-    bool TopIsObject = false, TooDeep = false, HasBenchmarks = false, HasEntries = false;
-
-    bool null() override { return Scalar(TScalar{}); }
-    bool boolean(bool Value) override {
-        TScalar s;
-        s.Kind = TScalar::skBool;
-        s.Bool = Value;
-        return Scalar(std::move(s));
-    }
-    bool number_integer(number_integer_t Value) override {
-        TScalar s;
-        s.Kind = TScalar::skInteger;
-        s.Number = static_cast<double>(Value);
-        return Scalar(std::move(s));
-    }
-    bool number_unsigned(number_unsigned_t Value) override {
-        TScalar s;
-        s.Kind = TScalar::skUnsigned;
-        s.Unsigned = Value;
-        s.Number = static_cast<double>(Value);
-        return Scalar(std::move(s));
-    }
-    bool number_float(number_float_t Value, const string_t&) override {
-        TScalar s;
-        s.Kind = TScalar::skFloat;
-        s.Number = Value;
-        return Scalar(std::move(s));
-    }
-    bool string(string_t& Value) override {
-        TScalar s;
-        s.Kind = TScalar::skString;
-        s.Text = std::move(Value);
-        return Scalar(std::move(s));
-    }
-    bool binary(binary_t&) override { return Scalar(TScalar{}); }
-    bool start_object(std::size_t) override { return Open(false); }
-    bool start_array(std::size_t) override { return Open(true); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& Key) override {
-        if (FDepth == 1)
-            FTopKey = Key;
-        else if (FDepth == 2 || (FDepth == 3 && FInRow))
-            FKey = Key;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    enum TArray { taNone, taBenchmarks, taEntries };
-
-    bool Open(bool Array) {
-        if (++FDepth > MaxJsonDepth) {
-            TooDeep = true;
-            return false;
-        }
-        if (FDepth == 1) {
-            TopIsObject = !Array;
-        } else if (FDepth == 2) {
-            FArray = taNone;
-            FInContext = false;
-            if (Array && FTopKey == "benchmarks") {
-                FArray = taBenchmarks;
-                HasBenchmarks = true;
-            } else if (Array && !HasEntries &&
-                       (FTopKey == "entries" || FTopKey == "results" || FTopKey == "validation" ||
-                        FTopKey == "validations")) {
-                FArray = taEntries;
-                HasEntries = true;
-            } else if (!Array && FTopKey == "context") {
-                FInContext = true;
-            }
-        } else if (FDepth == 3 && FArray != taNone) {
-            if (Array) {
-                Row(nullptr);
-            } else {
-                FInRow = true;
-                FRow.clear();
-            }
-        }
-        return true;
-    }
-    bool Close() {
-        if (FDepth == 3 && FInRow) {
-            FInRow = false;
-            Row(&FRow);
-            FRow.clear();
-        } else if (FDepth == 2) {
-            FArray = taNone;
-            FInContext = false;
-        }
-        --FDepth;
-        return true;
-    }
-    bool Scalar(TScalar&& Value) {
-        if (FDepth == 2 && FInContext)
-            Context.emplace_back(FKey, std::move(Value));
-        else if (FDepth == 2 && FArray != taNone)
-            Row(nullptr);
-        else if (FDepth == 3 && FInRow)
-            FRow.emplace_back(FKey, std::move(Value));
-        return true;
-    }
-    void Row(const TFlatObject* Object) {
-        if (FArray == taBenchmarks)
-            FRows.BenchmarkRow(FIndex++, Object);
-        else if (FArray == taEntries)
-            FRows.VerdictRow(FIndex++, Object);
-    }
-
-    TJsonRows& FRows;
-    int FDepth = 0;
-    std::string FTopKey, FKey;
-    TArray FArray = taNone;
-    bool FInContext = false, FInRow = false;
-    std::size_t FIndex = 0;
-    TFlatObject FRow;
-};
-
-TMachineResults FromContext(const std::string& FileName, const TFlatObject& Context) {
+TMachineResults FromContext(const std::string& FileName, const benchjson::TJsonContext& Context) {
     TMachineResults machine;
     machine.FileName = FileName;
-    machine.CpuTag = TextOf(Context, {"cpu_tag", "meridian_cpu_tag"});
-    machine.HostName = TextOf(Context, {"host_name"});
-    machine.CPU = TextOf(Context, {"cpu_text", "meridian_cpu", "meridian_cpu_text", "cpu"});
-    machine.CPUDetails = TextOf(Context, {"cpu_details", "meridian_cpu_details"});
-    machine.OS = TextOf(Context, {"os_text", "meridian_os", "os"});
-    machine.When = TextOf(Context, {"date"});
-    machine.Command = TextOf(Context, {"meridian_command"});
-    machine.ProgramVersion = TextOf(Context, {"version"});
-    const std::optional<double> format = NumberOf(Context, "format_version");
-    if (format && *format >= 0 && *format <= 1e6)
-        machine.FormatVersion = static_cast<int>(*format);
-    const TScalar* validated = Find(Context, "validated");
-    if (validated && validated->Kind == TScalar::skBool)
-        machine.Validated = validated->Bool;
+    machine.CpuTag = Context.CpuTag;
+    machine.HostName = Context.HostName;
+    machine.CPU = Context.CpuText;
+    machine.CPUDetails = Context.CpuDetails;
+    machine.OS = Context.OsText;
+    machine.When = Context.Date;
+    machine.Command = Context.MeridianCommand;
+    machine.ProgramVersion = Context.Version;
+    if (Context.FormatVersion)
+        machine.FormatVersion = *Context.FormatVersion;
+    if (Context.Validated)
+        machine.Validated = *Context.Validated;
     if (machine.CpuTag.empty())
         machine.CpuTag = CpuTagOfFileName(FileName);
-    machine.CodeTarget = TextOf(Context, {"code_target"});
+    machine.CodeTarget = Context.CodeTarget;
     if (machine.CodeTarget.empty())
         machine.CodeTarget = CodeTargetOfTag(machine.CpuTag);
     return machine;
@@ -302,15 +129,14 @@ std::vector<TMachineResults> ReadCommandLineJson(const std::string& FileName,
     const std::string& text = utf8 ? Bytes : decoded;
 
     TJsonRows rows(FileName);
-    TJsonInput input(rows);
-    const bool parsed = nlohmann::json::sax_parse(text, &input);
-    if (input.TooDeep) {
+    const benchjson::TReadResult input = benchjson::ReadJsonDocument(text, rows, MaxJsonDepth);
+    if (input.Status == benchjson::TReadResult::TooDeep) {
         Warnings.push_back(
             {FileName, 0,
              "JSON nested deeper than " + std::to_string(MaxJsonDepth) + " levels, file left out"});
         return {};
     }
-    if (!parsed || !input.TopIsObject) {
+    if (input.Status != benchjson::TReadResult::Read) {
         Warnings.push_back({FileName, 0, "not JSON of the command-line program, left out"});
         return {};
     }

@@ -4,23 +4,23 @@
 
 namespace report::input {
 
-void TRankingRows::Row(const std::string& Where, const TFlatObject* Row) {
+void TRankingRows::Row(const std::string& Where, const benchjson::TBenchmarkRow* Row) {
     if (!Row) {
         FLeftOut.Add(0, Where + " is not an object");
         return;
     }
-    const std::string name = TextOf(*Row, {"name"});
-    const std::string runType = TextOf(*Row, {"run_type"});
+    const std::string name = Row->Name.value_or("");
+    const std::string runType = Row->RunType.value_or("");
 
     TRankedEntry entry;
     bool ranked = false;
     if (EndsWith(name, "/Bench_median") && name.size() > 13 && runType != "iteration") {
         FSawBenchMedian = true;
         entry.Name = name.substr(0, name.size() - 13);
-        entry.Score = UnsignedOf(*Row, "score");
-        const auto ratio = NumberOf(*Row, "ratio");
-        const auto low = NumberOf(*Row, "ratio_low");
-        const auto high = NumberOf(*Row, "ratio_high");
+        entry.Score = Row->Score;
+        const auto& ratio = Row->Ratio;
+        const auto& low = Row->RatioLow;
+        const auto& high = Row->RatioHigh;
         if (!ratio || !low || !high || *ratio <= 0 || !(*low <= *ratio && *ratio <= *high)) {
             FLeftOut.Add(0, Where + " (" + entry.Name +
                                 ") has no ratio inside its interval ratio_low..ratio_high");
@@ -28,27 +28,26 @@ void TRankingRows::Row(const std::string& Where, const TFlatObject* Row) {
             entry.Ratio = *ratio;
             entry.Low = *low;
             entry.High = *high;
-            entry.Verdict = TextOf(*Row, {"verdict"});
-            entry.Rank = RankOf(*Row, "rank");
-            entry.RankLow = RankOf(*Row, "rank_low");
-            entry.RankHigh = RankOf(*Row, "rank_high");
-            entry.Baseline = TextOf(*Row, {"baseline"});
-            entry.Placement = TextOf(*Row, {"placement"});
+            entry.Verdict = Row->Verdict.value_or("");
+            entry.Rank = RankOf(Row->Rank);
+            entry.RankLow = RankOf(Row->RankLow);
+            entry.RankHigh = RankOf(Row->RankHigh);
+            entry.Baseline = Row->Baseline.value_or("");
+            entry.Placement = Row->Placement.value_or("");
             ranked = true;
         }
     } else if (EndsWith(name, "/Bench") && name.size() > 6) {
-        const TScalar* error = Find(*Row, "error_occurred");
-        if (!error || error->Kind != TScalar::skBool || !error->Bool) {
+        if (!Row->ErrorOccurred.value_or(false)) {
             FLeftOut.Add(0, Where + " (" + name + ") is a Bench row without error_occurred");
         } else {
             entry.Name = name.substr(0, name.size() - 6);
             entry.Failed = true;
-            entry.Message = TextOf(*Row, {"error_message"});
-            const auto test = UnsignedOf(*Row, "failing_test");
+            entry.Message = Row->ErrorMessage.value_or("");
+            const auto& test = Row->FailingTest;
             if (test && *test >= 1 && *test <= 17)
                 entry.FailingTest = "Validate" + std::to_string(*test);
             else
-                entry.FailingTest = TextOf(*Row, {"failing_check", "failing_test"});
+                entry.FailingTest = Row->FailingCheck.value_or("");
             ranked = true;
         }
     } else if (runType != "iteration" && runType != "aggregate" &&
@@ -58,7 +57,7 @@ void TRankingRows::Row(const std::string& Where, const TFlatObject* Row) {
         FLeftOut.Add(0, Where + " is neither a Bench row nor a sub-benchmark row");
     }
     if (ranked) {
-        entry.Alignment = AlignmentOf(*Row);
+        entry.Alignment = AlignmentOf(Row->Alignment);
         if (FRankedIndex.emplace(entry.Name, FRanked.size()).second)
             FRanked.push_back(std::move(entry));
         else

@@ -1,6 +1,7 @@
 // A comparison's renderings: Google Benchmark JSON rows that Google Benchmark's own comparison
 // tool reads, the text table and CSV.
 #include "bench/ComparisonOutput.h"
+#include "benchjson/BenchmarkJsonWriter.h"
 #include "tests/bench/ComparisonTestSupport.h"
 #include "tests/bench/EnumPrinters.h"
 #include "tests/support/ProgramRun.h"
@@ -15,6 +16,14 @@
 
 namespace {
 
+// The rows as compare and rank write them.
+nlohmann::json RowsJson(const std::vector<benchjson::TBenchmarkRow>& Rows) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const benchjson::TBenchmarkRow& row : Rows)
+        rows.push_back(nlohmann::json(benchjson::RowJson(row, benchjson::TKeyOrder::Alphabetical)));
+    return rows;
+}
+
 // base takes 1000 ticks, other 1100 .. 1150: other is slower on every sub-benchmark.
 TComparisonResult SlowerOther(std::int64_t Offset = 0) {
     std::vector<std::vector<std::int64_t>> rounds;
@@ -27,7 +36,7 @@ TComparisonResult SlowerOther(std::int64_t Offset = 0) {
 
 TEST(ComparisonJson, EveryRepeatIsAnIterationRunFollowedByFourAggregatesThenBench) {
     const TComparisonResult result = SlowerOther();
-    const nlohmann::json rows = ComparisonBenchmarksJson(result);
+    const nlohmann::json rows = RowsJson(ComparisonBenchmarkRows(result));
     ASSERT_TRUE(rows.is_array());
     ASSERT_EQ(rows.size(), 2u * (3 * (12 + 4) + 1));
     std::size_t k = 0;
@@ -106,7 +115,7 @@ TEST(ComparisonJson, GoogleBenchmarksCompareToolReadsTwoRuns) {
               {"cpu_scaling_enabled", false},
               {"caches", nlohmann::json::array()},
               {"library_build_type", "release"}}},
-            {"benchmarks", ComparisonBenchmarksJson(SlowerOther(offset))}};
+            {"benchmarks", RowsJson(ComparisonBenchmarkRows(SlowerOther(offset)))}};
         std::ofstream(path) << document.dump(2);
     }
     const TRunResult run = RunProgram({MERIDIAN_PYTHON, MERIDIAN_COMPARE_PY, "benchmarks", a, b},

@@ -5,6 +5,7 @@
 #include "bench/Comparison.h"
 #include "bench/ComparisonOutput.h"
 #include "bench/Ranking.h"
+#include "benchjson/BenchmarkJsonWriter.h"
 #include "tests/bench/BenchTestSupport.h"
 #include "tests/bench/ComparisonTestSupport.h"
 #include "tests/support/ProgramRun.h"
@@ -22,6 +23,14 @@
 #include <vector>
 
 namespace {
+
+// The rows as compare and rank write them.
+nlohmann::json RowsJson(const std::vector<benchjson::TBenchmarkRow>& Rows) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const benchjson::TBenchmarkRow& row : Rows)
+        rows.push_back(nlohmann::json(benchjson::RowJson(row, benchjson::TKeyOrder::Alphabetical)));
+    return rows;
+}
 
 // Rounds of a ranking, one worker, a 1 GHz counter, 10 passes a repeat, and a full repeat of
 // 500000 passes (50000 times a short one). Each round is the baseline and one other entry:
@@ -127,7 +136,7 @@ TEST_F(ScoresFromKeptRounds, TheEvaluationDerivesTimesAndScoresFromTheRatios) {
 
 TEST_F(ScoresFromKeptRounds, ComparisonJsonShowsTheSameFigures) {
     TFigures figures;
-    for (const nlohmann::json& row : ComparisonBenchmarksJson(Result)) {
+    for (const nlohmann::json& row : RowsJson(ComparisonBenchmarkRows(Result))) {
         const std::string name = row["name"];
         const std::size_t slash = name.find('/');
         const std::string what = name.substr(slash + 1);
@@ -225,7 +234,7 @@ TRanking RankingOf(const TComparisonResult& Result) {
 TEST_F(ScoresFromKeptRounds, RankingJsonAndCsvShowTheSameFigures) {
     const TRanking ranking = RankingOf(Result);
     TFigures figures;
-    for (const nlohmann::json& row : RankingBenchmarksJson(ranking)) {
+    for (const nlohmann::json& row : RowsJson(RankingBenchmarkRows(ranking))) {
         const std::string name = row["name"];
         const std::size_t slash = name.find('/');
         const std::string what = name.substr(slash + 1);
@@ -248,8 +257,8 @@ TEST_F(ScoresFromKeptRounds, TheReportShowsTheSameBench) {
 #else
     const TTemporaryFolder folder("meridian-scores");
     const std::pair<const char*, nlohmann::json> files[] = {
-        {"rank", RankingBenchmarksJson(RankingOf(Result))},
-        {"compare", ComparisonBenchmarksJson(Result)}};
+        {"rank", RowsJson(RankingBenchmarkRows(RankingOf(Result)))},
+        {"compare", RowsJson(ComparisonBenchmarkRows(Result))}};
     for (const auto& [command, rows] : files) {
         const std::string path = (folder.Path() / (std::string(command) + ".json")).string();
         std::ofstream(path) << nlohmann::json{

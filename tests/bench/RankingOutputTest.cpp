@@ -2,6 +2,7 @@
 // worked out by hand from the rule users are given: rank_low = 1 + the entries whose Bench
 // interval lies wholly below, rank_high = n - the entries whose interval lies wholly above.
 #include "bench/Ranking.h"
+#include "benchjson/BenchmarkJsonWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,14 @@
 #include <sstream>
 
 namespace {
+
+// The rows as compare and rank write them.
+nlohmann::json RowsJson(const std::vector<benchjson::TBenchmarkRow>& Rows) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const benchjson::TBenchmarkRow& row : Rows)
+        rows.push_back(nlohmann::json(benchjson::RowJson(row, benchjson::TKeyOrder::Alphabetical)));
+    return rows;
+}
 
 struct TFixedEntry {
     const char* Name;
@@ -168,7 +177,7 @@ TEST(RankingOutput, CsvHoldsRankLowAndRankHighInTheirColumns) {
 }
 
 TEST(RankingOutput, JsonCarriesTheRangesAndTheFailure) {
-    const nlohmann::json rows = RankingBenchmarksJson(FixedRanking());
+    const nlohmann::json rows = RowsJson(RankingBenchmarkRows(FixedRanking()));
     std::map<std::string, nlohmann::json> byName;
     for (const auto& row : rows)
         byName[row["name"].get<std::string>()] = row;
@@ -193,15 +202,15 @@ TEST(RankingOutput, WarningsNameTheSubBenchmarkAndTheEntryInPlace) {
     ranking.Comparison.DisturbedShare[1] = 0.30;        // Sub2 beyond the 20 % limit
     ranking.Comparison.Outcomes[2].WorkerSpread = 0.15; // the baseline's Sub3
     ranking.Comparison.Outcomes[2].Noisy = true;
-    const nlohmann::json warnings = RankingWarnings(ranking);
-    std::vector<std::pair<std::string, int>> codes;
+    const std::vector<benchjson::TJsonWarning> warnings = RankingWarnings(ranking);
+    std::vector<std::pair<std::string, std::uint64_t>> codes;
     for (const auto& w : warnings)
-        codes.emplace_back(w["code"].get<std::string>(), w["sub"].get<int>());
-    EXPECT_EQ(codes, (std::vector<std::pair<std::string, int>>{
+        codes.emplace_back(w.Code, w.Sub);
+    EXPECT_EQ(codes, (std::vector<std::pair<std::string, std::uint64_t>>{
                          {"busy", 2}, {"noisy", 3}, {"in_place", 0}}));
-    EXPECT_NE(warnings[2]["text"].get<std::string>().find("E ran where it was loaded"),
-              std::string::npos)
-        << warnings[2];
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[2].Text.find("E ran where it was loaded"), std::string::npos)
+        << warnings[2].Text;
     const std::string text = RankingText(ranking);
     EXPECT_NE(text.find("Warning: Sub2: 30 % of the turns were switched out or moved"),
               std::string::npos)

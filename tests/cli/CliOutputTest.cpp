@@ -14,7 +14,7 @@ using namespace cli;
 namespace {
 
 TEST(ReportStream, TextLinesComeOnceEachAsTheyAreAdded) {
-    TCliReportStream stream(rfText, TJson());
+    TCliReportStream stream(rfText, benchjson::TJsonContext());
     TCliReport report;
     EXPECT_EQ(stream.NewBytes(report), "");
     report.TextLines.push_back("A\t0\tPassed");
@@ -28,7 +28,7 @@ TEST(ReportStream, TextLinesComeOnceEachAsTheyAreAdded) {
 }
 
 TEST(ReportStream, CsvHasItsHeaderFirstAndEndsLinesWithCrLf) {
-    TCliReportStream stream(rfCsv, TJson());
+    TCliReportStream stream(rfCsv, benchjson::TJsonContext());
     TCliReport report;
     report.CsvColumns = {"name", "score", "message"};
     EXPECT_EQ(stream.NewBytes(report), "name,score,message\r\n");
@@ -40,7 +40,7 @@ TEST(ReportStream, CsvHasItsHeaderFirstAndEndsLinesWithCrLf) {
 }
 
 TEST(ReportStream, CsvRefusesAFieldOutsideItsColumns) {
-    TCliReportStream stream(rfCsv, TJson());
+    TCliReportStream stream(rfCsv, benchjson::TJsonContext());
     TCliReport report;
     report.CsvColumns = {"name"};
     report.Records.push_back(TJson{{"name", "A"}, {"extra", 1}});
@@ -48,7 +48,9 @@ TEST(ReportStream, CsvRefusesAFieldOutsideItsColumns) {
 }
 
 TEST(ReportStream, JsonComesWholeAtTheEndAndInterruptedHoldsTheFinishedEntries) {
-    TCliReportStream stream(rfJson, TJson{{"meridian_command", "validate"}});
+    benchjson::TJsonContext context;
+    context.MeridianCommand = "validate";
+    TCliReportStream stream(rfJson, context);
     TCliReport report;
     report.Records.push_back(TJson{{"name", "A"}});
     EXPECT_EQ(stream.NewBytes(report), "");

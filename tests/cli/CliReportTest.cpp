@@ -47,7 +47,7 @@ TEST(FormatReport, TextIsTheResultFileLinesAndAsksNoContext) {
     int asked = 0;
     const TTextLines lines = FormatReport(TwoRecords(), rfText, [&] {
         ++asked;
-        return TJson::object();
+        return benchjson::TJsonContext();
     });
     EXPECT_EQ(lines, TwoRecords().TextLines);
     EXPECT_EQ(asked, 0);
@@ -57,7 +57,7 @@ TEST(FormatReport, CsvHasOneHeaderOfEveryFieldAndEmptyMissingFields) {
     int asked = 0;
     const TTextLines lines = FormatReport(TwoRecords(), rfCsv, [&] {
         ++asked;
-        return TJson::object();
+        return benchjson::TJsonContext();
     });
     EXPECT_EQ(lines, (TTextLines{"name,score,message", "A,7,", "B,,\"x, y\""}));
     EXPECT_EQ(asked, 0);
@@ -65,9 +65,11 @@ TEST(FormatReport, CsvHasOneHeaderOfEveryFieldAndEmptyMissingFields) {
 
 TEST(FormatReport, JsonHoldsTheContextAndTheRecordsUnderTheArrayName) {
     TCliReport report = TwoRecords();
-    report.ArrayName = "benchmarks";
+    report.Array = benchjson::TRowArray::Benchmarks;
     const TTextLines lines = FormatReport(report, rfJson, [] {
-        return TJson{{"host_name", "here"}};
+        benchjson::TJsonContext context;
+        context.HostName = "here";
+        return context;
     });
     std::string text;
     for (const std::string& line : lines)

@@ -475,6 +475,44 @@ TEST(ReportInput, ComparisonJsonGivesAtMostOneWarning) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST(ReportInput, AFileWithoutUsableRowsSaysWhichFieldFailed) {
+    // A missing field and a field of the wrong type read alike: the row is left out, and the
+    // file's one warning names the first such row.
+    const std::string rank = R"({"context": {"meridian_command": "rank"}, "benchmarks": [)";
+    const std::string deep = std::string(70, '[') + std::string(70, ']');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"benchmarks": [{"name": "A/Sub1", "score": "79"}]})",
+         "no usable benchmark rows, file left out: benchmarks[0] is not a sub-benchmark row "
+         "with a numeric score"},
+        // The row without a score, then its entry lacking Sub2 and Sub3.
+        {R"({"benchmarks": [{"name": "A/Sub1", "score": 1}, {"name": "A/Sub2"}]})",
+         "no usable benchmark rows, file left out: benchmarks[1] is not a sub-benchmark row "
+         "with a numeric score (2 rows left out in all)"},
+        {rank + R"({"name": "A/Bench_median", "ratio": "1", "ratio_low": 0.9,
+                    "ratio_high": 1.1}]})",
+         "no usable benchmark rows, file left out: benchmarks[0] (A) has no ratio inside its "
+         "interval ratio_low..ratio_high"},
+        {rank + R"({"name": "A/Bench_median", "ratio": 1, "ratio_low": 0.9}]})",
+         "no usable benchmark rows, file left out: benchmarks[0] (A) has no ratio inside its "
+         "interval ratio_low..ratio_high"},
+        {rank + R"({"name": "A/Bench", "error_occurred": "true"}]})",
+         "no usable benchmark rows, file left out: benchmarks[0] (A/Bench) is a Bench row "
+         "without error_occurred"},
+        {R"({"entries": [{"name": "A", "verdict": 1}]})",
+         "no usable verdicts, file left out: entry 0 has no name or no verdict Passed/Failed"},
+        {R"({"context": {"cpu_tag": "T"}})", "JSON without \"benchmarks\" or entries, left out"},
+        {R"({"benchmarks": [)", "not JSON of the command-line program, left out"},
+        {"{\"context\": " + deep + "}", "JSON nested deeper than 64 levels, file left out"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::vector<TReadWarning> warnings;
+        EXPECT_TRUE(ReadCommandLineJson("m.json", text, warnings).empty()) << text;
+        ASSERT_EQ(warnings.size(), 1u) << text;
+        EXPECT_EQ(warnings[0].Text, expected) << text;
+        EXPECT_EQ(warnings[0].FileName, "m.json");
+    }
+}
+
 TEST(ReportTables, AnEntryThatFailedValidationIsMarkedAndNeverBest) {
     // Benchmark and validation of the same machine (the tag of the file names); "Fast" has the
     // smallest Bench but failed validation there. Machine B has no validation input.
