@@ -10,7 +10,12 @@
 #   meridian_bench        bench/       sub-benchmarks, comparison, ranking         -> validation
 #   meridian_pane         bench/pane/  the report pane's lines and their analysis  (nothing)
 #   meridian_sysinfo      sysinfo/     processor identification, environment texts -> platform
-#   meridian_results      results/     result files: names, blocks, safe writing   -> platform
+#   meridian_results      results/     result files: names, blocks, safe writing   -> bench
+#                                      (a benchmark line is the text of bench's measurement
+#                                      result, TBenchmarkResult), platform
+#   meridian_tables       tables/      result files and JSON of many machines read back, the
+#                                      tables across machines, the charts' data    -> results,
+#                                      bench, sysinfo
 #
 # The two variants of the core are archives of those objects plus the two pieces that differ:
 #   meridian_core          - the plain build; the reference routine starts at entry offset 0

@@ -28,13 +28,6 @@ void MakeReportTables(TReport& Report, const std::vector<TMachineResults>& Runs)
 
 std::string FormatReport(const TReport& Report, TReportFormat Format);
 
-// The ratio as the tables write it, three decimals.
-std::string RatioText(double Ratio);
-// "0.912 (0.905–0.921)": the ratio and its 95 % interval.
-std::string IntervalText(double Ratio, double Low, double High);
-// "3", or "2–5" for a range of ranks.
-std::string RankText(int Low, int High);
-
 // What the tables say about a machine without intervals.
 extern const char* const NoIntervalText;
 

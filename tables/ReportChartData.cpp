@@ -1,7 +1,6 @@
 #include "ReportChartData.h"
 
 #include "Catalogue.h"
-#include "ReportFormats.h"
 
 #include <algorithm>
 #include <cmath>
