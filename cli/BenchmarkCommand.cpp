@@ -17,6 +17,7 @@
 #include "SubBenchmarkWorkloads.h"
 #include "SubBenchmarks.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
 #include <sstream>

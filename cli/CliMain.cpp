@@ -16,6 +16,7 @@
 #include "MeridianVersion.h"
 #include "SystemInfoUnit.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <clocale>

@@ -7,6 +7,8 @@
 #include "ComparisonRun.h"
 #include "Ranking.h"
 
+#include <CLI/CLI.hpp>
+
 namespace cli {
 
 namespace {

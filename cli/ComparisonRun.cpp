@@ -12,6 +12,7 @@
 #include "ParallelValidation.h"
 #include "Progress.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>

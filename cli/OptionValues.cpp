@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>

@@ -5,8 +5,11 @@
 
 #include "JobCount.h"
 
-#include <CLI/CLI.hpp>
 #include <string>
+
+namespace CLI {
+class Validator;
+}
 
 namespace cli {
 

@@ -10,6 +10,8 @@
 #include "ReportLineShapes.h"
 #include "ResultTexts.h"
 
+#include <CLI/CLI.hpp>
+
 namespace cli {
 
 namespace {

@@ -5,6 +5,7 @@
 #include "CliReport.h"
 #include "OptionValues.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
