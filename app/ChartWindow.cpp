@@ -3,9 +3,9 @@
 #include "app/ExceptionDisplay.h"
 #include "app/MainUnit.h"
 #include "charts/BenchmarkChart.h"
-#include "report/ReportChartData.h"
-#include "report/ReportTables.h"
 #include "results/ResultFileReader.h"
+#include "tables/ReportChartData.h"
+#include "tables/ReportTables.h"
 
 #include <QAction>
 #include <QChart>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "charts/ChartBars.h"
-#include "charts/RelativeChartData.h"
+#include "tables/RelativeChartData.h"
 
 #include <QSize>
 #include <QString>

@@ -19,6 +19,7 @@
 #include "results/ReportLineShapes.h"
 #include "results/ResultTexts.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
 #include <sstream>

@@ -5,11 +5,16 @@
 #include "candidates/EntryWorker.h"
 #include "cli/CliReport.h"
 
-#include <CLI/CLI.hpp>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// CLI11's header is costly to compile (every file that includes it builds its validator objects),
+// so it is included only where options are declared or parsed.
+namespace CLI {
+class App;
+}
 
 namespace cli {
 

@@ -16,6 +16,7 @@
 #include "MeridianVersion.h"
 #include "sysinfo/SystemInfoUnit.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <clocale>

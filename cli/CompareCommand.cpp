@@ -7,6 +7,8 @@
 #include "cli/CliCommand.h"
 #include "cli/ComparisonRun.h"
 
+#include <CLI/CLI.hpp>
+
 namespace cli {
 
 namespace {

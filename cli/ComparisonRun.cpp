@@ -12,6 +12,7 @@
 #include "cli/Progress.h"
 #include "validation/ParallelValidation.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>

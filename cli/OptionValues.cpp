@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>

@@ -5,8 +5,11 @@
 
 #include "platform/JobCount.h"
 
-#include <CLI/CLI.hpp>
 #include <string>
+
+namespace CLI {
+class Validator;
+}
 
 namespace cli {
 

@@ -10,6 +10,8 @@
 #include "results/ResultTexts.h"
 #include "validation/EntryValidation.h"
 
+#include <CLI/CLI.hpp>
+
 namespace cli {
 
 namespace {

@@ -13,7 +13,12 @@
 #                                                                                   benchjson
 #   meridian_pane         bench/pane/  the report pane's lines and their analysis  (nothing)
 #   meridian_sysinfo      sysinfo/     processor identification, environment texts -> platform
-#   meridian_results      results/     result files: names, blocks, safe writing   -> platform
+#   meridian_results      results/     result files: names, blocks, safe writing   -> bench
+#                                      (a benchmark line is the text of bench's measurement
+#                                      result, TBenchmarkResult), platform
+#   meridian_tables       tables/      result files and JSON of many machines read back, the
+#                                      tables across machines, the charts' data    -> results,
+#                                      bench, sysinfo
 #
 # Includes are written from the source root with the folder in front ("platform/FaultGuard.h",
 # "bench/pane/PaneLines.h"), so a reader sees where a header lives. The source root itself is

@@ -9,7 +9,7 @@
 // quiet machine, the percentage alone would take noise for a change.
 #pragma once
 
-#include "report/ReportInput.h"
+#include "tables/ReportInput.h"
 
 #include <optional>
 #include <string>

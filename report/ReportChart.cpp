@@ -1,7 +1,7 @@
 #include "report/ReportChart.h"
 
 #include "charts/BenchmarkChart.h"
-#include "report/ReportChartData.h"
+#include "tables/ReportChartData.h"
 
 #include <QChart>
 #include <QXmlStreamReader>

@@ -2,8 +2,8 @@
 // every entry's Bench relative to the reference routine, one series per machine.
 #pragma once
 
-#include "report/ReportChartData.h"
-#include "report/ReportTables.h"
+#include "tables/ReportChartData.h"
+#include "tables/ReportTables.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "report/ReportFormats.h"
-#include "report/ReportText.h"
+#include "tables/ReportText.h"
 
 #include <cstddef>
 #include <cstdint>

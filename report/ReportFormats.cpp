@@ -2,8 +2,6 @@
 // format's writer.
 #include "report/ReportFormatParts.h"
 
-#include <cstdio>
-
 namespace report {
 
 const char* const NoIntervalText = "single run, no interval";
@@ -321,22 +319,6 @@ void MakeReportTables(TReport& Report, const std::vector<TMachineResults>& Runs)
     // The summary across machines needs more than one of them.
     if (Report.Benchmark.Machines.size() > 1)
         Report.Summary = MakeSummaryTable(Report.Benchmark);
-}
-
-std::string RatioText(double Ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", Ratio);
-    return text;
-}
-
-std::string IntervalText(double Ratio, double Low, double High) {
-    return RatioText(Ratio) + " (" + RatioText(Low) + EnDash + RatioText(High) + ")";
-}
-
-std::string RankText(int Low, int High) {
-    if (Low == High)
-        return std::to_string(Low);
-    return std::to_string(Low) + EnDash + std::to_string(High);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The report's tables as Markdown, CSV, JSON or a self-contained HTML page.
 #pragma once
 
-#include "report/ReportTables.h"
+#include "tables/ReportTables.h"
 
 #include <string>
 #include <vector>
@@ -27,13 +27,6 @@ struct TReport {
 void MakeReportTables(TReport& Report, const std::vector<TMachineResults>& Runs);
 
 std::string FormatReport(const TReport& Report, TReportFormat Format);
-
-// The ratio as the tables write it, three decimals.
-std::string RatioText(double Ratio);
-// "0.912 (0.905–0.921)": the ratio and its 95 % interval.
-std::string IntervalText(double Ratio, double Low, double High);
-// "3", or "2–5" for a range of ranks.
-std::string RankText(int Low, int High);
 
 // What the tables say about a machine without intervals.
 extern const char* const NoIntervalText;

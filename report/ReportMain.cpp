@@ -2,9 +2,9 @@
 #include "report/RegressionGate.h"
 #include "report/ReportChart.h"
 #include "report/ReportFormats.h"
-#include "report/ReportInput.h"
 #include "report/ReportOutput.h"
 #include "results/ResultFileSignals.h"
+#include "tables/ReportInput.h"
 
 #include "MeridianVersion.h"
 

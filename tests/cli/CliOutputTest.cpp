@@ -5,6 +5,7 @@
 #include "cli/CliReport.h"
 #include "cli/OptionValues.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // What the charts of ratios show, taken from a benchmark table: the order of the entries (by
 // ratio and by the catalogue), own routines marked, the texts at the bars' ends.
-#include "report/ReportChartData.h"
+#include "tables/ReportChartData.h"
 
 #include <gtest/gtest.h>
 

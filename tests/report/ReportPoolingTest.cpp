@@ -37,8 +37,8 @@
 //   KY 0.89301-1.11981: TQZ below (0.71642 < 0.89301), RTL inside -> 2-3
 #include "bench/ComparisonStatistics.h"
 #include "report/ReportFormats.h"
-#include "report/ReportInput.h"
-#include "report/ReportTables.h"
+#include "tables/ReportInput.h"
+#include "tables/ReportTables.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
 // The report's tables: rows, ranks, ratios, best entries, verdicts, the four formats and the
 // command-line program's JSON.
-#include "report/ReportTables.h"
+#include "tables/ReportTables.h"
 #include "bench/ComparisonStatistics.h"
 #include "report/ReportFormats.h"
-#include "report/ReportInput.h"
+#include "tables/ReportInput.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

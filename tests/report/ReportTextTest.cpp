@@ -1,5 +1,5 @@
 // Texts of the inputs on their way into the outputs: decoding and each format's encoding.
-#include "report/ReportText.h"
+#include "tables/ReportText.h"
 
 #include <gtest/gtest.h>
 

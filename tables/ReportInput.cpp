@@ -1,10 +1,10 @@
 // Result files: the blocks of the window's validation and benchmark files, line by line, and
 // the choice between a result file and JSON.
-#include "report/ReportInputParts.h"
+#include "tables/ReportInputParts.h"
 
-#include "report/ReportText.h"
 #include "results/TextLines.h"
 #include "sysinfo/TarnwickCPUID.h"
+#include "tables/ReportText.h"
 
 #include <cerrno>
 #include <cmath>

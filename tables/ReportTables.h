@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bench/ComparisonStatistics.h"
-#include "report/ReportInput.h"
+#include "tables/ReportInput.h"
 
 #include <optional>
 #include <string>
@@ -140,5 +140,12 @@ TSummaryTable MakeSummaryTable(const TBenchmarkTable& Table);
 
 // The machine text of a column: its CPU text, and the time of the run when known.
 std::string MachineDescription(const TMachineColumn& Column);
+
+// The ratio as the tables write it, three decimals.
+std::string RatioText(double Ratio);
+// "0.912 (0.905–0.921)": the ratio and its 95 % interval.
+std::string IntervalText(double Ratio, double Low, double High);
+// "3", or "2–5" for a range of ranks.
+std::string RankText(int Low, int High);
 
 } // namespace report

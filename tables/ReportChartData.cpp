@@ -1,7 +1,6 @@
-#include "report/ReportChartData.h"
+#include "tables/ReportChartData.h"
 
 #include "candidates/Catalogue.h"
-#include "report/ReportFormats.h"
 
 #include <algorithm>
 #include <cmath>

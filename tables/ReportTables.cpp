@@ -1,10 +1,11 @@
-#include "report/ReportTables.h"
+#include "tables/ReportTables.h"
 
 #include "bench/ComparisonStatistics.h"
 #include "candidates/Catalogue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +17,7 @@ const char* const ReferenceEntryName = "StrCopy_RTL_IA32";
 namespace {
 
 const char* const AllMachinesName = "all machines";
+const char* const EnDash = "\xE2\x80\x93";
 
 // Catalogue order first, then the other names in order of first occurrence.
 std::vector<std::string> EntryOrder(const std::vector<std::string>& Names) {
@@ -665,6 +667,22 @@ std::string MachineDescription(const TMachineColumn& Column) {
     if (!Column.Run.When.empty())
         text += ", run of " + Column.Run.When;
     return text;
+}
+
+std::string RatioText(double Ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", Ratio);
+    return text;
+}
+
+std::string IntervalText(double Ratio, double Low, double High) {
+    return RatioText(Ratio) + " (" + RatioText(Low) + EnDash + RatioText(High) + ")";
+}
+
+std::string RankText(int Low, int High) {
+    if (Low == High)
+        return std::to_string(Low);
+    return std::to_string(Low) + EnDash + std::to_string(High);
 }
 
 } // namespace report

@@ -1,4 +1,4 @@
-#include "report/ReportText.h"
+#include "tables/ReportText.h"
 
 #include "bench/CsvField.h"
 

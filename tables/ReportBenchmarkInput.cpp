@@ -1,6 +1,6 @@
 // The rows of the command-line program's benchmark JSON: per entry its three sub-benchmarks'
 // scores, whether its measurement failed, and the verdict of the run's validation gate.
-#include "report/ReportInputParts.h"
+#include "tables/ReportInputParts.h"
 
 namespace report::input {
 

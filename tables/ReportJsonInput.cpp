@@ -1,10 +1,10 @@
 // The command-line program's JSON, read as a stream of events: the context of the run and its
 // rows, a benchmark's, a ranking's or a validation's, into the results of one machine.
-#include "report/ReportInputParts.h"
+#include "tables/ReportInputParts.h"
 
 #include "benchjson/BenchmarkJsonReader.h"
-#include "report/ReportText.h"
 #include "results/TextLines.h"
+#include "tables/ReportText.h"
 
 namespace report {
 

@@ -2,8 +2,8 @@
 // entries in the order asked for, own routines marked, every cell's text at its bar's end.
 #pragma once
 
-#include "charts/RelativeChartData.h"
-#include "report/ReportTables.h"
+#include "tables/RelativeChartData.h"
+#include "tables/ReportTables.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The rows of a ranking's or comparison's JSON (rank, compare): per entry its Bench against
 // the baseline with the 95 % interval and its ranks, or why it was not measured.
-#include "report/ReportInputParts.h"
+#include "tables/ReportInputParts.h"
 
 namespace report::input {
 

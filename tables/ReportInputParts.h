@@ -6,7 +6,7 @@
 #pragma once
 
 #include "benchjson/BenchmarkJson.h"
-#include "report/ReportInput.h"
+#include "tables/ReportInput.h"
 
 #include <cstddef>
 #include <cstdint>
