@@ -1,20 +1,10 @@
 // Validation of several entries side by side, in worker processes.
 //
 // The suite's verdicts do not depend on timing and the entries share nothing, so a run over
-// many entries hands them to workers: processes of the same program, started for the purpose
-// (never a fork of a window process), each with its own memory manager, set up as
-// ProcessHelper.h describes. A worker reads entry indices, one a line, on ChildRequestFd and
-// answers each with one line on ChildAnswerFd. Verdicts arrive in any order; the caller receives
-// them in the order it asked for, each as soon as every verdict before it is known.
-//
-// A catalogue entry's code cannot end its worker (its faults are caught there), so a worker that
-// dies by a signal while it validates one was ended from outside: the entry is validated again
-// once in a fresh worker, and when that worker is ended too the entry is not judged. Any other
-// end of a worker costs only the entry it was validating, which fails; a worker that does not
-// answer within the entry limit (wall-clock time) is killed and its entry fails; after the last
-// answer, a worker that does not end within the limit is killed. Either way a new worker takes
-// over the remaining entries. What a worker writes on standard error is passed on whole, one
-// entry's output after another, so reports from several workers never interleave.
+// many entries hands them to a pool of workers (WorkerPool.h: how workers are started, how
+// entries are dealt to them, what a worker that dies, hangs or is ended from outside costs, and
+// how their standard error is passed on). Each worker answers an entry with its verdict;
+// verdicts arrive in any order and the caller receives them in the order it asked for.
 #pragma once
 
 #include "ProcessHelper.h"
