@@ -4,6 +4,7 @@
 #include "Catalogue.h"
 #include "ContractCheck.h"
 #include "OwnRoutines.h"
+#include "ParallelValidation.h"
 #include "SuiteVerdict.h"
 
 #include <cstdio>
@@ -62,8 +63,9 @@ std::string MeasureOwnRoutineJob(int Index, bool ValidateFirst_) {
            '\t' + OneLine(r.Message);
 }
 
-const TEntryJobs& WindowEntryJobs() {
-    static const TEntryJobs jobs = {{MeasureJob, &Measure}};
+const TWorkerJobs& WindowWorkerJobs() {
+    static const TWorkerJobs jobs =
+        JoinWorkerJobs({ValidationWorkerJobs(), {{{MeasureJob, &Measure}}, {}}});
     return jobs;
 }
 

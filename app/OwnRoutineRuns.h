@@ -4,10 +4,11 @@
 #pragma once
 
 #include "BenchmarkMeasurement.h"
-#include "EntryWorker.h"
+#include "WorkerStart.h"
 
-// The jobs a worker of the window program does for it.
-const TEntryJobs& WindowEntryJobs();
+// The jobs a worker of the window program does for it (WorkerStart.h): the core's and the
+// measurement of one own routine.
+const TWorkerJobs& WindowWorkerJobs();
 
 // Own routine Index measured in a worker; the failed result, with the reason in its Message,
 // when its code ended or stalled the worker. Before its first measurement the worker validates

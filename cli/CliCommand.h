@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CliReport.h"
-#include "EntryWorker.h"
+#include "WorkerStart.h"
 
 #include <CLI/CLI.hpp>
 #include <functional>
@@ -76,11 +76,9 @@ struct TSubcommand {
 
 const std::vector<TSubcommand>& Subcommands();
 
-// The work of the subcommands that runs in a worker process for an own routine (EntryWorker.h):
-// the jobs a worker of this program can do.
-const TEntryJobs& CliEntryJobs();
-extern const char* const ContractJobName;
-std::string ContractJob(int Index, const std::string& Parameters);
+// The jobs a worker of this program can do (WorkerStart.h): the core's, and the work of the
+// subcommands that runs in a worker process for an own routine.
+const TWorkerJobs& CliWorkerJobs();
 extern const char* const BenchmarkJobName;
 // Parameters: the passes per repeat (NoOfRuns) and the repetitions. Answer: see
 // BenchmarkCommand.cpp.

@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     // A worker of a validate run, or for one own routine's contract check or benchmark.
     if (const std::optional<int> exitCode =
             RunAsWorkerIfAsked(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                               CliEntryJobs(), ProgramName))
+                               CliWorkerJobs(), ProgramName))
         return *exitCode;
 
     CLI::App app{"Validates, checks and benchmarks the 75 StrCopy entries and own routines loaded "

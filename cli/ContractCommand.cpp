@@ -2,30 +2,19 @@
 // violation with its circumstances.
 #include "CliCommand.h"
 #include "ContractCheck.h"
+#include "ContractWorker.h"
 #include "EntrySelection.h"
-#include "EntryWorker.h"
 #include "OwnRoutines.h"
 
 namespace cli {
 
 namespace {
 
-// An own routine's check, in a worker (EntryWorker.h): its violation, or what its code did to
-// the worker, as the violation.
-TContractViolation OwnRoutineViolation(int Index) {
-    const TEntryJobResult result = RunEntryJob(ContractJobName, Index);
-    if (!result.Completed)
-        return TContractViolation{"process", result.Failure};
-    const std::size_t line = result.Answer.find('\n');
-    return TContractViolation{result.Answer.substr(0, line),
-                              line == std::string::npos ? "" : result.Answer.substr(line + 1)};
-}
-
 bool ExecuteContract(TRun& Run) {
     Run.Report.CsvColumns = {"index", "name", "alignment", "verdict", "failing_check", "message"};
     return ForEachEntry(Run, [&](int Index, int) {
         const TContractViolation violation = IsOwnRoutine(Index)
-                                                 ? OwnRoutineViolation(Index)
+                                                 ? ContractViolationInWorker(Index)
                                                  : FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
         AddVerdict(Run.Report, Index, kept, kept ? "OK" : LineField(violation.Message),
@@ -35,13 +24,6 @@ bool ExecuteContract(TRun& Run) {
 }
 
 } // namespace
-
-const char* const ContractJobName = "contract";
-
-std::string ContractJob(int Index, const std::string&) {
-    const TContractViolation violation = FirstContractViolation(EntryRoutine(Index));
-    return violation.Check + '\n' + violation.Message;
-}
 
 const TSubcommand ContractSubcommand = {
     .Name = "contract",

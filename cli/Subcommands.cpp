@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "ParallelValidation.h"
 
 namespace cli {
 
@@ -10,11 +11,9 @@ const std::vector<TSubcommand>& Subcommands() {
     return all;
 }
 
-const TEntryJobs& CliEntryJobs() {
-    static const TEntryJobs jobs = {
-        {ContractJobName, &ContractJob},
-        {BenchmarkJobName, &BenchmarkJob},
-    };
+const TWorkerJobs& CliWorkerJobs() {
+    static const TWorkerJobs jobs =
+        JoinWorkerJobs({ValidationWorkerJobs(), {{{BenchmarkJobName, &BenchmarkJob}}, {}}});
     return jobs;
 }
 

@@ -1,6 +1,7 @@
 #include "ParallelValidation.h"
 
 #include "Catalogue.h"
+#include "ContractWorker.h"
 #include "JobCount.h"
 #include "OwnRoutines.h"
 #include "ProcessHelper.h"
@@ -99,17 +100,34 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
         Idle);
 }
 
+namespace {
+
+// The validation worker's answer for entry Index: Validate's verdict, or the message of what it
+// raised as the reason of a failure.
+std::string VerdictAnswer(const std::function<TWorkerVerdict(int Index)>& Validate, int Index) {
+    TWorkerVerdict verdict;
+    try {
+        verdict = Validate(Index);
+    } catch (const std::exception& e) {
+        verdict = TWorkerVerdict{};
+        verdict.Message = e.what();
+    }
+    return FormatVerdict(verdict);
+}
+
+} // namespace
+
 int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate) {
-    return RunPoolWorker([&](int Index) {
-        TWorkerVerdict verdict;
-        try {
-            verdict = Validate(Index);
-        } catch (const std::exception& e) {
-            verdict = TWorkerVerdict{};
-            verdict.Message = e.what();
-        }
-        return FormatVerdict(verdict);
-    });
+    return RunPoolWorker([&](int Index) { return VerdictAnswer(Validate, Index); });
+}
+
+const TWorkerJobs& ValidationWorkerJobs() {
+    static const TWorkerJobs jobs = {
+        {{ContractJobName, &ContractJob}},
+        {{ValidationWorkerSwitch,
+          [](int Index) { return VerdictAnswer(&ValidateCatalogueEntry, Index); }}},
+    };
+    return jobs;
 }
 
 TWorkerVerdict ValidateCatalogueEntry(int Index) {

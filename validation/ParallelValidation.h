@@ -9,6 +9,7 @@
 
 #include "ProcessHelper.h"
 #include "WallLimit.h"
+#include "WorkerStart.h"
 
 #include <chrono>
 #include <functional>
@@ -66,6 +67,11 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
 // up so), so nothing the suite or a candidate prints can be taken for an answer. Returns the
 // program's exit code (3 when it was not started as a worker).
 int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate);
+
+// The jobs of this layer's workers: the validation worker (ValidationWorkerSwitch, answering each
+// index with ValidateCatalogueEntry's verdict) and the contract check of one entry
+// (ContractWorker.h).
+const TWorkerJobs& ValidationWorkerJobs();
 
 // A worker's validation of entry Index (the catalogue's, then the own routines): selects it
 // and runs the whole suite, giving the first failing test and its message.

@@ -290,7 +290,7 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
     }
 }
 
-int RunPoolWorker(const std::function<std::string(int Index)>& Answer) {
+int RunPoolWorker(const TPoolAnswer& Answer) {
     // Started by StartChild: requests and answers on descriptors of their own, standard input
     // from /dev/null and standard output on standard error already.
     if (::fcntl(ChildRequestFd, F_GETFD) < 0 || ::fcntl(ChildAnswerFd, F_GETFD) < 0)

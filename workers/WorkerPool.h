@@ -39,6 +39,9 @@ struct TPoolOutcome {
     int Signal = 0;
 };
 
+// A pool worker's answer for entry Index: one line, without its line end.
+using TPoolAnswer = std::function<std::string(int Index)>;
+
 struct TPoolJob {
     // Starts one worker: the program and its arguments.
     TChildCommand Command;
@@ -58,8 +61,8 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
                      const std::function<void()>& Idle = {});
 
 // The worker's side. Reads indices from ChildRequestFd until they end and answers each on
-// ChildAnswerFd with Answer(Index), which must be one line without its line end; standard
+// ChildAnswerFd with Answer(Index); standard
 // output is standard error (StartChild set it up so), so nothing the job or a routine prints can
 // be taken for an answer. Returns the program's exit code (2 for a request that is no index, 3
 // when it was not started as a worker).
-int RunPoolWorker(const std::function<std::string(int Index)>& Answer);
+int RunPoolWorker(const TPoolAnswer& Answer);

@@ -145,7 +145,7 @@ private slots:
 int main(int argc, char** argv) {
     if (const std::optional<int> exitCode =
             RunAsWorkerIfAsked(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                               WindowEntryJobs(), "app_own_routine_reason_test"))
+                               WindowWorkerJobs(), "app_own_routine_reason_test"))
         return *exitCode;
     TMeridianApplication application(argc, argv);
     PrepareTestProcess();
