@@ -1,0 +1,44 @@
+#include "WorkerRecords.h"
+
+namespace {
+
+struct TRecordHeader {
+    std::int32_t Kind;
+    std::uint32_t Length; // the bytes of the record that follow
+};
+
+} // namespace
+
+void TRecordFrames::Append(std::int32_t Kind, const void* Data, std::size_t Size) {
+    const TRecordHeader header{Kind, static_cast<std::uint32_t>(Size)};
+    FBytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    FBytes.append(static_cast<const char*>(Data), Size);
+}
+
+void TRecordFrames::Add(std::int32_t Kind, const std::vector<std::string>& Parts) {
+    std::size_t size = 0;
+    for (const std::string& part : Parts)
+        size += part.size();
+    const TRecordHeader header{Kind, static_cast<std::uint32_t>(size)};
+    FBytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const std::string& part : Parts)
+        FBytes += part;
+}
+
+std::vector<TFrame> ReadFrames(const std::string& Bytes) {
+    std::vector<TFrame> frames;
+    std::size_t at = 0;
+    TRecordHeader header;
+    while (at + sizeof header <= Bytes.size()) {
+        std::memcpy(&header, Bytes.data() + at, sizeof header);
+        at += sizeof header;
+        const std::size_t left = Bytes.size() - at;
+        if (header.Length > left) {
+            frames.push_back(TFrame{header.Kind, Bytes.substr(at), false});
+            break;
+        }
+        frames.push_back(TFrame{header.Kind, Bytes.substr(at, header.Length), true});
+        at += header.Length;
+    }
+    return frames;
+}
