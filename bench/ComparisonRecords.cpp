@@ -27,7 +27,7 @@ void TRecordWriter::Close(const TClosingRecord& Record) {
 
 TWorkerRecords ReadWorkerRecords(const std::string& Bytes) {
     TWorkerRecords records;
-    for (const TFrame& frame : ReadFrames(Bytes)) {
+    for (const TFrame& frame : ReadFrames(Bytes).Records) {
         const auto kind = static_cast<TRecordKind>(frame.Kind);
         if (Closes(kind)) {
             TClosingHead head;

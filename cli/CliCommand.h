@@ -76,13 +76,9 @@ struct TSubcommand {
 
 const std::vector<TSubcommand>& Subcommands();
 
-// The jobs a worker of this program can do (WorkerStart.h): the core's, and the work of the
-// subcommands that runs in a worker process for an own routine.
+// The jobs a worker of this program can do (WorkerStart.h) for an own routine: its validation,
+// its contract check and its measurement, as the core's layers name them.
 const TWorkerJobs& CliWorkerJobs();
-extern const char* const BenchmarkJobName;
-// Parameters: the passes per repeat (NoOfRuns) and the repetitions. Answer: see
-// BenchmarkCommand.cpp.
-std::string BenchmarkJob(int Index, const std::string& Parameters);
 
 // The subcommands in Subcommands.cpp's list.
 extern const TSubcommand ListSubcommand;

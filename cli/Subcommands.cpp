@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "MeasuringJob.h"
 #include "ParallelValidation.h"
 
 namespace cli {
@@ -13,7 +14,7 @@ const std::vector<TSubcommand>& Subcommands() {
 
 const TWorkerJobs& CliWorkerJobs() {
     static const TWorkerJobs jobs =
-        JoinWorkerJobs({ValidationWorkerJobs(), {{{BenchmarkJobName, &BenchmarkJob}}, {}}});
+        JoinWorkerJobs({ValidationWorkerJobs(), MeasuringWorkerJobs()});
     return jobs;
 }
 

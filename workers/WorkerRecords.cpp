@@ -25,8 +25,8 @@ void TRecordFrames::Add(std::int32_t Kind, const std::vector<std::string>& Parts
         FBytes += part;
 }
 
-std::vector<TFrame> ReadFrames(const std::string& Bytes) {
-    std::vector<TFrame> frames;
+TFrames ReadFrames(const std::string& Bytes) {
+    TFrames frames;
     std::size_t at = 0;
     TRecordHeader header;
     while (at + sizeof header <= Bytes.size()) {
@@ -34,11 +34,13 @@ std::vector<TFrame> ReadFrames(const std::string& Bytes) {
         at += sizeof header;
         const std::size_t left = Bytes.size() - at;
         if (header.Length > left) {
-            frames.push_back(TFrame{header.Kind, Bytes.substr(at), false});
-            break;
+            frames.Records.push_back(TFrame{header.Kind, Bytes.substr(at), false});
+            frames.Whole = false;
+            return frames;
         }
-        frames.push_back(TFrame{header.Kind, Bytes.substr(at, header.Length), true});
+        frames.Records.push_back(TFrame{header.Kind, Bytes.substr(at, header.Length), true});
         at += header.Length;
     }
+    frames.Whole = at == Bytes.size();
     return frames;
 }

@@ -36,9 +36,14 @@ struct TFrame {
     bool Whole = true; // false for a last record cut short
 };
 
-// The records in Bytes, in their order. The last may be one whose header arrived and whose bytes
-// were cut short (Whole false); bytes too few for a header are left out.
-std::vector<TFrame> ReadFrames(const std::string& Bytes);
+struct TFrames {
+    // The records in their order. The last may be one whose header arrived and whose bytes were
+    // cut short (its Whole false); bytes too few for a header are left out.
+    std::vector<TFrame> Records;
+    bool Whole = true; // every byte belonged to a record that arrived whole
+};
+
+TFrames ReadFrames(const std::string& Bytes);
 
 // Frame's bytes as a record of a plain type; false unless the record arrived whole and is
 // exactly of that size.

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace cli;
-
 namespace {
 
 // A counter that reads out a script of values, one per reading.

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace cli {
-
 namespace {
 
 struct TRecording {
@@ -81,4 +79,3 @@ std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs) {
     return std::uint64_t{Runs} * SubBenchmarkDescriptor(SubBenchmark).CallsPerRun;
 }
 
-} // namespace cli
