@@ -2,7 +2,6 @@
 
 #include "Catalogue.h"
 #include "ContractWorker.h"
-#include "JobCount.h"
 #include "OwnRoutines.h"
 #include "ProcessHelper.h"
 #include "SuiteVerdict.h"
@@ -58,19 +57,6 @@ std::string NotJudgedMessage(int Signal) {
 TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments) {
     ExtraArguments.insert(ExtraArguments.begin(), ValidationWorkerSwitch);
     return SelfChildCommand(std::move(ExtraArguments));
-}
-
-unsigned ValidationJobs(unsigned Entries, unsigned Requested) {
-    unsigned jobs = Requested;
-    if (jobs == 0)
-        jobs = JobsFromEnvironment().Jobs;
-    if (jobs == 0)
-        jobs = static_cast<unsigned>(AffinityCpus().size());
-    return std::max(1u, std::min(jobs, Entries));
-}
-
-unsigned ValidationJobs(unsigned Entries) {
-    return ValidationJobs(Entries, 0);
 }
 
 void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& Indices,

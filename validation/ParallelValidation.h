@@ -9,6 +9,7 @@
 
 #include "ProcessHelper.h"
 #include "WallLimit.h"
+#include "WorkerJobs.h" // ValidationJobs
 #include "WorkerStart.h"
 
 #include <chrono>
@@ -41,14 +42,6 @@ using TWorkerCommand = TChildCommand;
 // program that is running even when its file is replaced during the run.
 TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments = {});
 
-// How many workers to use for Entries entries: MERIDIAN_JOBS when it holds a valid number (see
-// JobsFromEnvironment; a malformed value counts as unset here, the programs refuse it as wrong
-// usage before they get this far), else the number of CPUs of the process's affinity set; never
-// more than Entries and never less than 1. 1 means: validate in this process, one entry after
-// another.
-unsigned ValidationJobs(unsigned Entries);
-// The same with a number given by the caller (0 = not given, as if MERIDIAN_JOBS were unset).
-unsigned ValidationJobs(unsigned Entries, unsigned Requested);
 
 // How long a worker may take for one entry before it is ended, unless MERIDIAN_WALL_LIMIT
 // shortens it (EntryWallLimit, WallLimit.h).

@@ -13,7 +13,7 @@
 // the child ends with _exit(0)), so the caller's buffered output is never written twice.
 #pragma once
 
-#include "JobCount.h" // AffinityCpus, the CPUs the workers are pinned to
+#include "WorkerJobs.h" // MeasuringJobs; AffinityCpus, the CPUs the workers are pinned to
 #include "ProcessHelper.h"
 
 #include <functional>
@@ -47,7 +47,3 @@ void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
                       const std::function<void(int Task, int Fd)>& Body,
                       const std::function<void(const TForkedOutcome&)>& Done,
                       const std::function<bool(int Task)>& Stalled = {});
-
-// The number of concurrent measuring workers: Requested when positive, else MERIDIAN_JOBS when
-// it holds a positive number, else Default; never more than the CPUs of the affinity set.
-int MeasuringJobs(int Requested, int Default);
