@@ -13,8 +13,8 @@ const TWorkerJobs& WindowWorkerJobs();
 
 // Own routine Index measured in a worker; the failed result, with the reason in its Message,
 // when its code ended or stalled the worker. Before its first measurement the worker validates
-// it (MeasuringGateReason, MeasuringJob.h); one that fails is not measured, then or later: its result is the
-// failed one with the validation's reason.
+// it (MeasuringGateReason, MeasuringJob.h); one that fails is not measured, then or later: its
+// result is the failed one with the validation's reason.
 TBenchmarkResult MeasureOwnRoutine(int Index);
 
 // The alignment digit of the selected entry, own routines included.

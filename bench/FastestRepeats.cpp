@@ -78,4 +78,3 @@ std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs) {
         throw std::invalid_argument("no sub-benchmark " + std::to_string(SubBenchmark));
     return std::uint64_t{Runs} * SubBenchmarkDescriptor(SubBenchmark).CallsPerRun;
 }
-

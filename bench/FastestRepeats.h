@@ -26,4 +26,3 @@ public:
 
 // Candidate calls in one repeat of sub-benchmark 1, 2 or 3 at Runs passes over the data.
 std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs);
-

@@ -121,15 +121,13 @@ std::string FormatMeasuringAnswer(const TMeasuringAnswer& Answer) {
     if (Answer.GateFailure)
         frames.Add(GateFailureRecord, std::vector<std::string>{*Answer.GateFailure});
     for (const TRepetition& r : Answer.Runs) {
-        const TRepetitionHead head{r.Result.Failed ? 1 : 0,
-                                   r.Result.Sub1,
-                                   r.Result.Sub2,
-                                   r.Result.Sub3,
-                                   r.Result.Bench,
-                                   {r.Nanoseconds[0], r.Nanoseconds[1], r.Nanoseconds[2]}};
-        frames.Add(RepetitionRecord,
-                   {std::string(reinterpret_cast<const char*>(&head), sizeof head),
-                    r.Result.Message});
+        const TRepetitionHead head{
+            r.Result.Failed ? 1 : 0, r.Result.Sub1,
+            r.Result.Sub2,           r.Result.Sub3,
+            r.Result.Bench,          {r.Nanoseconds[0], r.Nanoseconds[1], r.Nanoseconds[2]}};
+        frames.Add(
+            RepetitionRecord,
+            {std::string(reinterpret_cast<const char*>(&head), sizeof head), r.Result.Message});
     }
     return frames.Bytes();
 }
@@ -142,7 +140,8 @@ std::optional<TMeasuringAnswer> ReadMeasuringAnswer(const std::string& Bytes) {
     for (const TFrame& frame : frames.Records) {
         if (frame.Kind == GateFailureRecord) {
             answer.GateFailure = frame.Bytes;
-        } else if (frame.Kind == RepetitionRecord && frame.Bytes.size() >= sizeof(TRepetitionHead)) {
+        } else if (frame.Kind == RepetitionRecord &&
+                   frame.Bytes.size() >= sizeof(TRepetitionHead)) {
             TRepetitionHead head;
             std::memcpy(&head, frame.Bytes.data(), sizeof head);
             TRepetition r{TBenchmarkResult{head.Failed != 0, head.Sub1, head.Sub2, head.Sub3,

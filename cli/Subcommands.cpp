@@ -13,8 +13,7 @@ const std::vector<TSubcommand>& Subcommands() {
 }
 
 const TWorkerJobs& CliWorkerJobs() {
-    static const TWorkerJobs jobs =
-        JoinWorkerJobs({ValidationWorkerJobs(), MeasuringWorkerJobs()});
+    static const TWorkerJobs jobs = JoinWorkerJobs({ValidationWorkerJobs(), MeasuringWorkerJobs()});
     return jobs;
 }
 

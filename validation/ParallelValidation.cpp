@@ -78,8 +78,8 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
                 InOrder(TWorkerVerdict{Outcome.Index, false, 0, Outcome.Text});
                 break;
             case TPoolOutcome::TKind::NotJudged:
-                InOrder(
-                    TWorkerVerdict{Outcome.Index, false, 0, NotJudgedMessage(Outcome.Signal), true});
+                InOrder(TWorkerVerdict{Outcome.Index, false, 0, NotJudgedMessage(Outcome.Signal),
+                                       true});
                 break;
             }
         },

@@ -42,7 +42,6 @@ using TWorkerCommand = TChildCommand;
 // program that is running even when its file is replaced during the run.
 TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments = {});
 
-
 // How long a worker may take for one entry before it is ended, unless MERIDIAN_WALL_LIMIT
 // shortens it (EntryWallLimit, WallLimit.h).
 constexpr std::chrono::seconds DefaultEntryLimit = DefaultWallLimit;

@@ -13,8 +13,8 @@
 // the child ends with _exit(0)), so the caller's buffered output is never written twice.
 #pragma once
 
-#include "WorkerJobs.h" // MeasuringJobs; AffinityCpus, the CPUs the workers are pinned to
 #include "ProcessHelper.h"
+#include "WorkerJobs.h" // MeasuringJobs; AffinityCpus, the CPUs the workers are pinned to
 
 #include <functional>
 #include <string>

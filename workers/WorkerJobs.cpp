@@ -15,8 +15,7 @@ unsigned RequestedJobs(unsigned Requested, unsigned Default) {
 } // namespace
 
 unsigned ValidationJobs(unsigned Entries, unsigned Requested) {
-    const unsigned jobs =
-        RequestedJobs(Requested, static_cast<unsigned>(AffinityCpus().size()));
+    const unsigned jobs = RequestedJobs(Requested, static_cast<unsigned>(AffinityCpus().size()));
     return std::max(1u, std::min(jobs, Entries));
 }
 
@@ -26,7 +25,7 @@ unsigned ValidationJobs(unsigned Entries) {
 
 int MeasuringJobs(int Requested, int Default) {
     const int cpus = static_cast<int>(AffinityCpus().size());
-    const int jobs = static_cast<int>(RequestedJobs(
-        static_cast<unsigned>(std::max(Requested, 0)), static_cast<unsigned>(std::max(Default, 0))));
+    const int jobs = static_cast<int>(RequestedJobs(static_cast<unsigned>(std::max(Requested, 0)),
+                                                    static_cast<unsigned>(std::max(Default, 0))));
     return std::clamp(jobs, 1, cpus);
 }

@@ -137,8 +137,8 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
         if (IsOwnRoutine(Indices[i]) &&
             !OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)]
                  .LoadFailure.empty())
-            fail(i, OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)]
-                        .LoadFailure);
+            fail(i,
+                 OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)].LoadFailure);
     pending.erase(
         std::remove_if(pending.begin(), pending.end(),
                        [&](std::size_t Position) { return outcomes[Position].has_value(); }),

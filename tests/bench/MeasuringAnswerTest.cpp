@@ -44,7 +44,8 @@ TEST(MeasuringAnswer, ReadBackAsWritten) {
 
     TMeasuringAnswer gate;
     gate.GateFailure = "Validate16: wrong result";
-    const std::optional<TMeasuringAnswer> refused = ReadMeasuringAnswer(FormatMeasuringAnswer(gate));
+    const std::optional<TMeasuringAnswer> refused =
+        ReadMeasuringAnswer(FormatMeasuringAnswer(gate));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->GateFailure, std::optional<std::string>("Validate16: wrong result"));
     EXPECT_TRUE(refused->Runs.empty());

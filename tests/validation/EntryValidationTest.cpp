@@ -25,7 +25,8 @@ std::string Twice(int Index, const std::string& Parameters) {
 
 // The jobs a worker of this program does: the validation's and "twice".
 const TWorkerJobs& TestJobs() {
-    static const TWorkerJobs jobs = JoinWorkerJobs({ValidationWorkerJobs(), {{{"twice", &Twice}}, {}}});
+    static const TWorkerJobs jobs =
+        JoinWorkerJobs({ValidationWorkerJobs(), {{{"twice", &Twice}}, {}}});
     return jobs;
 }
 
