@@ -18,7 +18,7 @@ const char* const ValidationWorkerSwitch = "--validation-worker";
 namespace {
 
 // A verdict as the job's answer: P or F, the failed test and the message, separated by tabs;
-// the message loses tabs and line ends so the answer stays one line.
+// the message loses tabs and line ends, so that it stays one line of a report.
 std::string FormatVerdict(const TWorkerVerdict& Verdict) {
     std::string message = Verdict.Message;
     std::replace_if(

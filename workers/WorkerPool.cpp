@@ -4,11 +4,14 @@
 #include "OwnRoutines.h"
 #include "ProcessHelper.h"
 #include "WallLimit.h"
+#include "WorkerRecords.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <optional>
@@ -25,22 +28,22 @@ using TKind = TPoolOutcome::TKind;
     throw std::system_error(errno, std::generic_category(), What);
 }
 
-// An answer line: the index, a tab and the job's answer.
-std::optional<TPoolOutcome> ParseAnswerLine(const std::string& Line) {
-    const std::size_t tab = Line.find('\t');
-    if (tab == std::string::npos || tab == 0)
+// A worker's answer for one entry is one record: the index, then the job's answer.
+constexpr std::int32_t PoolAnswerRecord = 1;
+
+std::string FormatAnswer(std::int32_t Index, const std::string& Answer) {
+    TRecordFrames frames;
+    frames.Add(PoolAnswerRecord,
+               {std::string(reinterpret_cast<const char*>(&Index), sizeof Index), Answer});
+    return frames.Bytes();
+}
+
+std::optional<TPoolOutcome> ParseAnswer(const TFrame& Frame) {
+    std::int32_t index = 0;
+    if (Frame.Kind != PoolAnswerRecord || Frame.Bytes.size() < sizeof index)
         return std::nullopt;
-    const std::string index = Line.substr(0, tab);
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(index.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || value < -2147483647L - 1 || value > 2147483647L)
-        return std::nullopt;
-    TPoolOutcome outcome;
-    outcome.Index = static_cast<int>(value);
-    outcome.Kind = TKind::Answered;
-    outcome.Text = Line.substr(tab + 1);
-    return outcome;
+    std::memcpy(&index, Frame.Bytes.data(), sizeof index);
+    return TPoolOutcome{index, TKind::Answered, Frame.Bytes.substr(sizeof index), 0};
 }
 
 struct TWorker {
@@ -237,12 +240,10 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
                 if (w.Child.Errors() >= 0 && !ReadAvailable(w.Child.Errors(), w.ErrBuffer))
                     w.Child.CloseErrors();
                 const bool open = ReadAvailable(w.Child.Answers(), w.OutBuffer);
-                for (std::size_t end; (end = w.OutBuffer.find('\n')) != std::string::npos;) {
-                    const std::string line = w.OutBuffer.substr(0, end);
-                    w.OutBuffer.erase(0, end + 1);
+                for (TFrame frame; TakeFrame(w.OutBuffer, frame);) {
                     if (!w.Assigned)
                         continue; // an answer nobody asked for is ignored
-                    const std::optional<TPoolOutcome> answer = ParseAnswerLine(line);
+                    const std::optional<TPoolOutcome> answer = ParseAnswer(frame);
                     const std::size_t position = *w.Assigned;
                     ++w.Done;
                     if (answer && answer->Index == Indices[position] &&
@@ -318,7 +319,7 @@ int RunPoolWorker(const TPoolAnswer& Answer) {
             if (line.empty() || *last != '\0')
                 return 2;
             const int entry = static_cast<int>(index);
-            WriteAll(answers, std::to_string(entry) + '\t' + Answer(entry) + '\n');
+            WriteAll(answers, FormatAnswer(entry, Answer(entry)));
         }
     }
     return 0;

@@ -3,7 +3,8 @@
 // The workers are processes of the same program, started for the purpose by Command (never a
 // fork of a window process), each with its own memory manager, set up as ProcessHelper.h
 // describes. A worker reads entry indices, one a line, on ChildRequestFd and answers each with
-// one line on ChildAnswerFd: the index, a tab and the job's answer. Answers arrive in any order;
+// one record on ChildAnswerFd (WorkerRecords.h): the index and the job's answer. Answers arrive
+// in any order;
 // the caller receives them in the order it asked for, each as soon as every answer before it is
 // known.
 //
@@ -29,7 +30,7 @@
 // What became of one entry handed to the pool.
 struct TPoolOutcome {
     enum class TKind {
-        Answered,  // Text is the worker's answer (its line after the index and the tab)
+        Answered,  // Text is the job's answer
         Failed,    // Text says why (one line)
         NotJudged, // its workers were ended from outside; Signal is the signal that ended them
     };
@@ -39,7 +40,7 @@ struct TPoolOutcome {
     int Signal = 0;
 };
 
-// A pool worker's answer for entry Index: one line, without its line end.
+// A pool worker's answer for entry Index.
 using TPoolAnswer = std::function<std::string(int Index)>;
 
 struct TPoolJob {

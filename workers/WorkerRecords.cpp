@@ -1,14 +1,5 @@
 #include "WorkerRecords.h"
 
-namespace {
-
-struct TRecordHeader {
-    std::int32_t Kind;
-    std::uint32_t Length; // the bytes of the record that follow
-};
-
-} // namespace
-
 void TRecordFrames::Append(std::int32_t Kind, const void* Data, std::size_t Size) {
     const TRecordHeader header{Kind, static_cast<std::uint32_t>(Size)};
     FBytes.append(reinterpret_cast<const char*>(&header), sizeof header);
@@ -43,4 +34,16 @@ TFrames ReadFrames(const std::string& Bytes) {
     }
     frames.Whole = at == Bytes.size();
     return frames;
+}
+
+bool TakeFrame(std::string& Buffer, TFrame& Frame) {
+    TRecordHeader header;
+    if (Buffer.size() < sizeof header)
+        return false;
+    std::memcpy(&header, Buffer.data(), sizeof header);
+    if (header.Length > Buffer.size() - sizeof header)
+        return false;
+    Frame = TFrame{header.Kind, Buffer.substr(sizeof header, header.Length), true};
+    Buffer.erase(0, sizeof header + header.Length);
+    return true;
 }

@@ -13,6 +13,12 @@
 #include <type_traits>
 #include <vector>
 
+// The header of every record, for a reader that takes one record at a time off a descriptor.
+struct TRecordHeader {
+    std::int32_t Kind;
+    std::uint32_t Length; // the bytes of the record that follow
+};
+
 // A worker's records, gathered to be sent at once.
 class TRecordFrames {
 public:
@@ -44,6 +50,10 @@ struct TFrames {
 };
 
 TFrames ReadFrames(const std::string& Bytes);
+
+// For a reader that collects a worker's bytes as they come: takes the first record off the
+// front of Buffer when it is there whole; false, and Buffer as it was, when it is not yet.
+bool TakeFrame(std::string& Buffer, TFrame& Frame);
 
 // Frame's bytes as a record of a plain type; false unless the record arrived whole and is
 // exactly of that size.
