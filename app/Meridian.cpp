@@ -15,7 +15,7 @@
 #include "platform/RoutineSandbox.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "validation/MemoryManager.h"
-#include "validation/WorkerStart.h"
+#include "workers/WorkerStart.h"
 
 #include <algorithm>
 #include <clocale>
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const char* name = argc > 0 ? argv[0] : "meridian";
     // A worker of a "Validate All" run or for one own routine's measurement or probe: no
     // window, no platform.
-    if (const std::optional<int> exitCode = RunAsWorkerIfAsked(arguments, WindowEntryJobs(), name))
+    if (const std::optional<int> exitCode = RunAsWorkerIfAsked(arguments, WindowWorkerJobs(), name))
         return *exitCode;
 
     // Own routines (--candidate FILE.so[:SYMBOL]) join the list after the catalogue. This

@@ -1,13 +1,13 @@
 #include "bench/ComparisonGate.h"
 
 #include "bench/CodePlacement.h"
-#include "bench/ForkedWorkers.h"
 #include "bench/StandAloneCode.h"
 #include "bench/SubBenchmarks.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/FaultGuard.h"
 #include "platform/WallLimit.h"
 #include "validation/ContractCheck.h"
+#include "workers/ForkedWorkers.h"
 
 #include <unistd.h>
 

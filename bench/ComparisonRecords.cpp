@@ -7,11 +7,6 @@
 
 namespace {
 
-struct TRecordHeader {
-    TRecordKind Kind;
-    std::uint32_t Length; // the bytes of the record that follow
-};
-
 // The fixed part of a closing record; the message follows.
 struct TClosingHead {
     std::int32_t Entry;
@@ -22,73 +17,46 @@ bool Closes(TRecordKind Kind) {
            Kind == TRecordKind::CounterFailed;
 }
 
-template <class TRecord> bool ReadAs(const char* Data, std::size_t Length, TRecord& Record) {
-    if (Length != sizeof Record)
-        return false;
-    std::memcpy(&Record, Data, sizeof Record);
-    return true;
-}
-
 } // namespace
 
-void TRecordWriter::Append(TRecordKind Kind, const void* Data, std::size_t Size) {
-    const TRecordHeader header{Kind, static_cast<std::uint32_t>(Size)};
-    FBytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    FBytes.append(static_cast<const char*>(Data), Size);
-}
-
 void TRecordWriter::Close(const TClosingRecord& Record) {
-    const TRecordHeader header{
-        Record.Kind, static_cast<std::uint32_t>(sizeof(TClosingHead) + Record.Message.size())};
     const TClosingHead head{Record.Entry};
-    FBytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    FBytes.append(reinterpret_cast<const char*>(&head), sizeof head);
-    FBytes += Record.Message;
+    FFrames.Add(static_cast<std::int32_t>(Record.Kind),
+                {std::string(reinterpret_cast<const char*>(&head), sizeof head), Record.Message});
 }
 
 TWorkerRecords ReadWorkerRecords(const std::string& Bytes) {
     TWorkerRecords records;
-    std::size_t at = 0;
-    TRecordHeader header;
-    while (at + sizeof header <= Bytes.size()) {
-        std::memcpy(&header, Bytes.data() + at, sizeof header);
-        at += sizeof header;
-        const char* data = Bytes.data() + at;
-        const std::size_t left = Bytes.size() - at;
-        if (Closes(header.Kind)) {
+    for (const TFrame& frame : ReadFrames(Bytes).Records) {
+        const auto kind = static_cast<TRecordKind>(frame.Kind);
+        if (Closes(kind)) {
             TClosingHead head;
-            if (left < sizeof head || header.Length < sizeof head)
+            if (frame.Bytes.size() < sizeof head)
                 break;
-            std::memcpy(&head, data, sizeof head);
-            const std::size_t length = header.Length - sizeof head;
-            records.Closing =
-                TClosingRecord{header.Kind, head.Entry,
-                               length <= left - sizeof head ? Bytes.substr(at + sizeof head, length)
-                                                            : "(message lost)"};
+            std::memcpy(&head, frame.Bytes.data(), sizeof head);
+            records.Closing = TClosingRecord{
+                kind, head.Entry, frame.Whole ? frame.Bytes.substr(sizeof head) : "(message lost)"};
             break;
         }
-        if (header.Length > left)
-            break;
-        at += header.Length;
-        if (header.Kind == TRecordKind::Turn) {
+        if (kind == TRecordKind::Turn) {
             TTurnRecord turn;
-            if (!ReadAs(data, header.Length, turn) || turn.SubBenchmark < 1 ||
+            if (!FrameAs(frame, turn) || turn.SubBenchmark < 1 ||
                 turn.SubBenchmark > ComparisonSubBenchmarks)
                 break;
             records.Turns.push_back(turn);
-        } else if (header.Kind == TRecordKind::Placement) {
+        } else if (kind == TRecordKind::Placement) {
             TPlacementRecord placement;
-            if (!ReadAs(data, header.Length, placement))
+            if (!FrameAs(frame, placement))
                 break;
             records.Placements.push_back(placement);
-        } else if (header.Kind == TRecordKind::Span) {
+        } else if (kind == TRecordKind::Span) {
             TSpanRecord span;
-            if (!ReadAs(data, header.Length, span))
+            if (!FrameAs(frame, span))
                 break;
             records.Span = span;
-        } else if (header.Kind == TRecordKind::Passes) {
+        } else if (kind == TRecordKind::Passes) {
             TPassesRecord passes;
-            if (!ReadAs(data, header.Length, passes))
+            if (!FrameAs(frame, passes))
                 break;
             records.Passes = passes;
         } else {

@@ -2,12 +2,12 @@
 // worker its turns, where it placed the code and the stack, and its span; the calibration's
 // worker the passes it found; both then one closing record that says how the worker ended.
 //
-// Each record is a header (its kind and the length of what follows) and the bytes of its own
-// type. Both ends are the same program, so the records go as their bytes.
+// The records are framed as every worker's answer is (WorkerRecords.h), each of its own type.
 #pragma once
 
 #include "bench/Comparison.h"
 #include "bench/ComparisonPlacement.h"
+#include "workers/WorkerRecords.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,19 +50,19 @@ struct TClosingRecord {
 // A worker's records, gathered to be sent at once.
 class TRecordWriter {
 public:
-    void Add(const TTurnRecord& Record) { Append(TRecordKind::Turn, &Record, sizeof Record); }
-    void Add(const TPlacementRecord& Record) {
-        Append(TRecordKind::Placement, &Record, sizeof Record);
-    }
-    void Add(const TSpanRecord& Record) { Append(TRecordKind::Span, &Record, sizeof Record); }
-    void Add(const TPassesRecord& Record) { Append(TRecordKind::Passes, &Record, sizeof Record); }
+    void Add(const TTurnRecord& Record) { Append(TRecordKind::Turn, Record); }
+    void Add(const TPlacementRecord& Record) { Append(TRecordKind::Placement, Record); }
+    void Add(const TSpanRecord& Record) { Append(TRecordKind::Span, Record); }
+    void Add(const TPassesRecord& Record) { Append(TRecordKind::Passes, Record); }
     // The last record.
     void Close(const TClosingRecord& Record);
-    const std::string& Bytes() const { return FBytes; }
+    const std::string& Bytes() const { return FFrames.Bytes(); }
 
 private:
-    void Append(TRecordKind Kind, const void* Data, std::size_t Size);
-    std::string FBytes;
+    template <class TRecord> void Append(TRecordKind Kind, const TRecord& Record) {
+        FFrames.Add(static_cast<std::int32_t>(Kind), Record);
+    }
+    TRecordFrames FFrames;
 };
 
 // What a worker sent, read back. Reading stops at the closing record, at a record cut short

@@ -3,11 +3,11 @@
 #include "bench/BenchmarkData.h"
 #include "bench/CheckedRepeats.h"
 #include "bench/ComparisonGate.h"
-#include "bench/ComparisonWatch.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "bench/TimedRepeat.h"
 #include "platform/FaultGuard.h"
 #include "platform/PerformanceCounter.h"
+#include "workers/ComparisonWatch.h"
 
 #include <sched.h>
 #include <sys/resource.h>

@@ -2,12 +2,12 @@
 
 #include "bench/ComparisonRecords.h"
 #include "bench/ComparisonTurns.h"
-#include "bench/ComparisonWatch.h"
-#include "bench/ForkedWorkers.h"
 #include "bench/SubBenchmarks.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/FaultGuard.h"
 #include "platform/WallLimit.h"
+#include "workers/ComparisonWatch.h"
+#include "workers/ForkedWorkers.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -4,15 +4,13 @@
 // variation) so that its comparison tool can run its U test.
 #include "bench/BenchmarkData.h"
 #include "bench/BenchmarkMeasurement.h"
-#include "bench/CheckedRepeats.h"
+#include "bench/MeasuringJob.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "bench/SubBenchmarks.h"
-#include "candidates/ConfirmedCopies.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/BenchmarkStatistics.h"
 #include "cli/CliCommand.h"
 #include "cli/EntrySelection.h"
-#include "cli/FastestRepeats.h"
 #include "cli/OptionValues.h"
 #include "cli/OwnRoutineGate.h"
 #include "cli/Progress.h"
@@ -36,31 +34,6 @@ bool NoValidate = false;
 // validated by benchmark and say nothing.
 constexpr const char* NotValidatedText = "not validated";
 
-// One measurement of the three sub-benchmarks: the scores and the fastest repeat of each in
-// nanoseconds per candidate call (real and CPU time are the same wall-clock figure, since the
-// counter is the only clock the measurement reads).
-struct TRepetition {
-    TBenchmarkResult Result;
-    double Nanoseconds[3] = {};
-};
-
-TRepetition Measure(TRepeatRecorder& Recorder) {
-    Recorder.Clear();
-    TRepetition repetition{MeasureCurrentCandidate()};
-    if (repetition.Result.Failed)
-        return repetition;
-    std::vector<std::int64_t> ticks = Recorder.FastestTicks();
-    // The last three frequency requests are the three sub-benchmarks'.
-    if (ticks.size() < 3 || Recorder.Frequency() <= 0)
-        throw std::logic_error("the sub-benchmarks' repeats were not recorded");
-    ticks.erase(ticks.begin(), ticks.end() - 3);
-    for (int sub = 1; sub <= 3; ++sub)
-        repetition.Nanoseconds[sub - 1] = static_cast<double>(ticks[sub - 1]) * 1e9 /
-                                          static_cast<double>(Recorder.Frequency()) /
-                                          static_cast<double>(CallsPerRepeat(sub, NoOfRuns()));
-    return repetition;
-}
-
 benchjson::TBenchmarkRow RunRecord(int Index, int Family, int Sub, const char* Type) {
     const std::string name = EntryName(Index) + "/Sub" + std::to_string(Sub);
     benchjson::TBenchmarkRow row;
@@ -74,89 +47,21 @@ benchjson::TBenchmarkRow RunRecord(int Index, int Family, int Sub, const char* T
     return row;
 }
 
-// Repetitions measured for the current candidate, each entry's before the next: they stop at
-// the first failed one.
-std::vector<TRepetition> MeasureRepetitions(TRepeatRecorder& Recorder) {
-    std::vector<TRepetition> runs;
-    while (runs.size() < Repetitions) {
-        runs.push_back(Measure(Recorder));
-        if (runs.back().Result.Failed)
-            break;
-    }
-    return runs;
-}
-
-// A worker's answer: one line per repetition, "FAILED SUB1 SUB2 SUB3 BENCH NS1 NS2 NS3", then a
-// tab and the failure's message.
-std::string FormatRepetitions(const std::vector<TRepetition>& Runs) {
-    std::ostringstream out;
-    out.precision(17);
-    for (const TRepetition& r : Runs) {
-        std::string message = r.Result.Message;
-        for (char& c : message)
-            if (c == '\n' || c == '\r' || c == '\t')
-                c = ' ';
-        out << (r.Result.Failed ? 1 : 0) << ' ' << r.Result.Sub1 << ' ' << r.Result.Sub2 << ' '
-            << r.Result.Sub3 << ' ' << r.Result.Bench << ' ' << r.Nanoseconds[0] << ' '
-            << r.Nanoseconds[1] << ' ' << r.Nanoseconds[2] << '\t' << message << '\n';
-    }
-    return out.str();
-}
-
-std::vector<TRepetition> ParseRepetitions(const std::string& Text) {
-    std::vector<TRepetition> runs;
-    std::istringstream lines(Text);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t tab = line.find('\t');
-        std::istringstream in(line.substr(0, tab));
-        TRepetition r{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore}};
-        int failed = 1;
-        if (!(in >> failed >> r.Result.Sub1 >> r.Result.Sub2 >> r.Result.Sub3 >> r.Result.Bench >>
-              r.Nanoseconds[0] >> r.Nanoseconds[1] >> r.Nanoseconds[2]))
-            return {};
-        r.Result.Failed = failed != 0;
-        if (tab != std::string::npos)
-            r.Result.Message = line.substr(tab + 1);
-        runs.push_back(r);
-    }
-    return runs;
-}
-
-// An own routine's repetitions, measured in a worker (EntryWorker.h); a failed one with the
+// An own routine's repetitions, measured in a worker (MeasuringJob.h); a failed one with the
 // reason when its code ended or stalled the worker.
 // Its figures stand only when the parent finds every timed repeat copying the content it chose
 // for it (CheckedRepeats.h).
 std::vector<TRepetition> MeasureOwnRoutine(int Index) {
-    TConfirmationArea area;
-    PrepareRepeatChecks(area.RepeatSection(), ConfirmationRandom());
-    TRepeatWatch watch(area.RepeatSection());
-    const TEntryJobResult job =
-        RunEntryJobSharing(BenchmarkJobName, Index, area,
-                           std::to_string(NoOfRuns()) + ' ' + std::to_string(Repetitions));
-    watch.Stop();
-    std::vector<TRepetition> runs;
-    if (job.Completed)
-        runs = ParseRepetitions(job.Answer);
-    if (runs.empty())
-        runs.push_back(TRepetition{
-            TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
-                             job.Completed ? "unreadable answer from its worker" : job.Failure}});
-    const auto measured = static_cast<unsigned>(std::count_if(
-        runs.begin(), runs.end(), [](const TRepetition& R) { return !R.Result.Failed; }));
-    if (measured == 0)
-        return runs;
-    std::string reason = ConfirmRepeatChecks(area.RepeatSection(), measured);
-    // The figures themselves against the parent's clock around the repeats.
-    for (unsigned r = 0; r < measured && r < MaxCheckedRepetitions && reason.empty(); ++r)
-        for (int sub = 1; sub <= 3 && reason.empty(); ++sub)
-            reason =
-                BoundByTheParentsClock(watch, r, sub,
-                                       runs[r].Nanoseconds[sub - 1] * 1e-9 *
-                                           static_cast<double>(CallsPerRepeat(sub, NoOfRuns())));
-    if (!reason.empty())
-        runs = {TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
-                                             EntryName(Index) + ' ' + reason}}};
-    return runs;
+    TMeasuringRequest request;
+    request.Runs = NoOfRuns();
+    request.Repetitions = Repetitions;
+    request.Times = true;
+    TMeasuredInWorker measured = MeasureInWorker(Index, request);
+    if (measured.Completed && !measured.Answer.Runs.empty())
+        return std::move(measured.Answer.Runs);
+    return {TRepetition{TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore,
+                                         measured.Completed ? "unreadable answer from its worker"
+                                                            : measured.Failure}}};
 }
 
 std::uint32_t Score(const TBenchmarkResult& Result, int Sub) {
@@ -292,7 +197,7 @@ bool ExecuteBenchmark(TRun& Run) {
             }
         } else {
             SelectEntry(Index);
-            runs = MeasureRepetitions(recorder);
+            runs = MeasureRepetitions(Repetitions, &recorder);
         }
         Run.Report.TextLines.push_back(TextLine(Index, runs));
         if (validation == NotValidatedText)
@@ -308,21 +213,6 @@ bool ExecuteBenchmark(TRun& Run) {
 }
 
 } // namespace
-
-const char* const BenchmarkJobName = "benchmark";
-
-std::string BenchmarkJob(int Index, const std::string& Parameters) {
-    std::istringstream in(Parameters);
-    std::uint32_t runs = NoOfRuns();
-    unsigned repetitions = 1;
-    in >> runs >> repetitions;
-    SetNoOfRuns(runs);
-    Repetitions = std::max(1u, repetitions);
-    TBenchmarkDataScope data;
-    TRepeatRecorder recorder;
-    SelectEntry(Index);
-    return FormatRepetitions(MeasureRepetitions(recorder));
-}
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the list every subcommand is registered in (Subcommands.cpp; one entry adds a subcommand).
 #pragma once
 
-#include "candidates/EntryWorker.h"
 #include "cli/CliReport.h"
+#include "workers/WorkerStart.h"
 
 #include <functional>
 #include <stdexcept>
@@ -81,15 +81,9 @@ struct TSubcommand {
 
 const std::vector<TSubcommand>& Subcommands();
 
-// The work of the subcommands that runs in a worker process for an own routine (EntryWorker.h):
-// the jobs a worker of this program can do.
-const TEntryJobs& CliEntryJobs();
-extern const char* const ContractJobName;
-std::string ContractJob(int Index, const std::string& Parameters);
-extern const char* const BenchmarkJobName;
-// Parameters: the passes per repeat (NoOfRuns) and the repetitions. Answer: see
-// BenchmarkCommand.cpp.
-std::string BenchmarkJob(int Index, const std::string& Parameters);
+// The jobs a worker of this program can do (WorkerStart.h) for an own routine: its validation,
+// its contract check and its measurement, as the core's layers name them.
+const TWorkerJobs& CliWorkerJobs();
 
 // The subcommands in Subcommands.cpp's list.
 extern const TSubcommand ListSubcommand;

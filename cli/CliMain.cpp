@@ -11,7 +11,7 @@
 #include "platform/RoutineSandbox.h"
 #include "results/ResultFileSignals.h"
 #include "results/ResultTexts.h"
-#include "validation/WorkerStart.h"
+#include "workers/WorkerStart.h"
 
 #include "MeridianVersion.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     // A worker of a validate run, or for one own routine's contract check or benchmark.
     if (const std::optional<int> exitCode =
             RunAsWorkerIfAsked(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                               CliEntryJobs(), ProgramName))
+                               CliWorkerJobs(), ProgramName))
         return *exitCode;
 
     CLI::App app{"Validates, checks and benchmarks the 75 StrCopy entries and own routines loaded "

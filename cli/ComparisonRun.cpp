@@ -4,13 +4,13 @@
 #include "bench/ComparisonGate.h"
 #include "bench/ComparisonStopping.h"
 #include "bench/ComparisonTurns.h"
-#include "bench/ForkedWorkers.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/BackgroundGate.h"
 #include "cli/EntrySelection.h"
 #include "cli/OptionValues.h"
 #include "cli/Progress.h"
 #include "validation/ParallelValidation.h"
+#include "workers/ForkedWorkers.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,31 +1,14 @@
 // contract: the whole routine contract per entry, stricter than the suite; "OK" or the first
 // violation with its circumstances.
-#include "candidates/EntryWorker.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/CliCommand.h"
 #include "cli/EntrySelection.h"
-#include "validation/ConfirmationSamples.h"
 #include "validation/ContractCheck.h"
+#include "validation/ContractWorker.h"
 
 namespace cli {
 
 namespace {
-
-// An own routine's check, in a worker (EntryWorker.h): its violation, or what its code did to
-// the worker, as the violation. An "OK" stands only when the parent confirms the copies of its
-// own sample of the check's cases.
-TContractViolation OwnRoutineViolation(int Index) {
-    const TEntryJobResult result = RunConfirmedEntryJob(
-        ContractJobName, Index, ContractConfirmationSample(ConfirmationRandom()));
-    if (!result.Completed)
-        return TContractViolation{"process", result.Failure};
-    const std::size_t line = result.Answer.find('\n');
-    TContractViolation violation{result.Answer.substr(0, line),
-                                 line == std::string::npos ? "" : result.Answer.substr(line + 1)};
-    if (violation.Message.empty() && !result.Unconfirmed.empty())
-        violation = TContractViolation{"confirmation", result.Unconfirmed};
-    return violation;
-}
 
 bool ExecuteContract(TRun& Run) {
     benchjson::TEntryRow shape;
@@ -34,7 +17,7 @@ bool ExecuteContract(TRun& Run) {
     Run.Report.CsvColumns = benchjson::EntryCsvColumns(shape);
     return ForEachEntry(Run, [&](int Index, int) {
         const TContractViolation violation = IsOwnRoutine(Index)
-                                                 ? OwnRoutineViolation(Index)
+                                                 ? ContractViolationInWorker(Index)
                                                  : FirstContractViolation(EntryRoutine(Index));
         const bool kept = violation.Message.empty();
         benchjson::TEntryRow failing;
@@ -47,13 +30,6 @@ bool ExecuteContract(TRun& Run) {
 }
 
 } // namespace
-
-const char* const ContractJobName = "contract";
-
-std::string ContractJob(int Index, const std::string&) {
-    const TContractViolation violation = FirstContractViolation(EntryRoutine(Index));
-    return violation.Check + '\n' + violation.Message;
-}
 
 const TSubcommand ContractSubcommand = {
     .Name = "contract",

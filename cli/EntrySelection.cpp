@@ -1,9 +1,9 @@
 #include "cli/EntrySelection.h"
 
-#include "candidates/EntryWorker.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/CliCommand.h"
 #include "cli/Progress.h"
+#include "workers/EntryWorker.h"
 
 #include <filesystem>
 #include <regex>

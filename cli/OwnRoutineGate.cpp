@@ -2,10 +2,10 @@
 
 #include "bench/BenchmarkData.h"
 #include "bench/ComparisonGate.h"
-#include "bench/ForkedWorkers.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/Progress.h"
 #include "validation/EntryValidation.h"
+#include "workers/ForkedWorkers.h"
 
 namespace cli {
 

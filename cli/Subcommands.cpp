@@ -1,4 +1,6 @@
+#include "bench/MeasuringJob.h"
 #include "cli/CliCommand.h"
+#include "validation/ParallelValidation.h"
 
 namespace cli {
 
@@ -10,11 +12,8 @@ const std::vector<TSubcommand>& Subcommands() {
     return all;
 }
 
-const TEntryJobs& CliEntryJobs() {
-    static const TEntryJobs jobs = {
-        {ContractJobName, &ContractJob},
-        {BenchmarkJobName, &BenchmarkJob},
-    };
+const TWorkerJobs& CliWorkerJobs() {
+    static const TWorkerJobs jobs = JoinWorkerJobs({ValidationWorkerJobs(), MeasuringWorkerJobs()});
     return jobs;
 }
 

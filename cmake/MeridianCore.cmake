@@ -6,7 +6,8 @@
 #   meridian_platform     platform/    fault guard, checked call, performance counter, the
 #                                      program's own file
 #   meridian_candidates   candidates/  contract, catalogue, the author modules     -> platform
-#   meridian_validation   validation/  suite, contract check, validation runs      -> candidates
+#   meridian_workers      workers/     worker processes: start, pool, answers, limits -> candidates
+#   meridian_validation   validation/  suite, contract check, validation runs      -> workers
 #   meridian_benchjson    benchjson/   the JSON documents' typed rows and context, their one
 #                                      writer and reader (nlohmann/json inside)  (nothing)
 #   meridian_bench        bench/       sub-benchmarks, comparison, ranking         -> validation,

@@ -28,15 +28,35 @@ TJobsSetting JobsFromEnvironment() {
     return setting;
 }
 
+bool ReadAffinityCpus(std::vector<int>& Cpus, int& Error) {
+    Cpus.clear();
+    // The kernel refuses a mask narrower than its own; widen until it fits.
+    for (int count = 1024;; count *= 2) {
+        cpu_set_t* mask = CPU_ALLOC(count);
+        if (mask == nullptr) {
+            Error = errno;
+            return false;
+        }
+        const std::size_t size = CPU_ALLOC_SIZE(count);
+        CPU_ZERO_S(size, mask);
+        if (::sched_getaffinity(0, size, mask) == 0) {
+            for (int cpu = 0; cpu < count; ++cpu)
+                if (CPU_ISSET_S(cpu, size, mask))
+                    Cpus.push_back(cpu);
+            CPU_FREE(mask);
+            return true;
+        }
+        Error = errno;
+        CPU_FREE(mask);
+        if (Error != EINVAL || count >= (1 << 20))
+            return false;
+    }
+}
+
 std::vector<int> AffinityCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
     std::vector<int> cpus;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &set))
-                cpus.push_back(cpu);
-    if (cpus.empty())
-        cpus.push_back(0);
+    int error = 0;
+    if (!ReadAffinityCpus(cpus, error) || cpus.empty())
+        cpus.assign(1, 0);
     return cpus;
 }

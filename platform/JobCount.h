@@ -19,5 +19,9 @@ struct TJobsSetting {
 };
 TJobsSetting JobsFromEnvironment();
 
-// The CPUs of this process's affinity set in ascending order; {0} when the set cannot be read.
+// The CPUs of this process's affinity set in ascending order, however many the system has; false
+// with the system's error number in Error when the set cannot be read.
+bool ReadAffinityCpus(std::vector<int>& Cpus, int& Error);
+
+// The same for those who need a CPU in any case: {0} when the set cannot be read or is empty.
 std::vector<int> AffinityCpus();

@@ -1,24 +1,16 @@
 // Validation of several entries side by side, in worker processes.
 //
 // The suite's verdicts do not depend on timing and the entries share nothing, so a run over
-// many entries hands them to workers: processes of the same program, started for the purpose
-// (never a fork of a window process), each with its own memory manager, set up as
-// ProcessHelper.h describes. A worker reads entry indices, one a line, on ChildRequestFd and
-// answers each with one line on ChildAnswerFd. Verdicts arrive in any order; the caller receives
-// them in the order it asked for, each as soon as every verdict before it is known.
-//
-// A catalogue entry's code cannot end its worker (its faults are caught there), so a worker that
-// dies by a signal while it validates one was ended from outside: the entry is validated again
-// once in a fresh worker, and when that worker is ended too the entry is not judged. Any other
-// end of a worker costs only the entry it was validating, which fails; a worker that does not
-// answer within the entry limit (wall-clock time) is killed and its entry fails; after the last
-// answer, a worker that does not end within the limit is killed. Either way a new worker takes
-// over the remaining entries. What a worker writes on standard error is passed on whole, one
-// entry's output after another, so reports from several workers never interleave.
+// many entries hands them to a pool of workers (WorkerPool.h: how workers are started, how
+// entries are dealt to them, what a worker that dies, hangs or is ended from outside costs, and
+// how their standard error is passed on). Each worker answers an entry with its verdict;
+// verdicts arrive in any order and the caller receives them in the order it asked for.
 #pragma once
 
 #include "platform/ProcessHelper.h"
 #include "platform/WallLimit.h"
+#include "workers/WorkerJobs.h" // ValidationJobs
+#include "workers/WorkerStart.h"
 
 #include <chrono>
 #include <functional>
@@ -50,15 +42,6 @@ using TWorkerCommand = TChildCommand;
 // program that is running even when its file is replaced during the run.
 TWorkerCommand SelfWorkerCommand(std::vector<std::string> ExtraArguments = {});
 
-// How many workers to use for Entries entries: MERIDIAN_JOBS when it holds a valid number (see
-// JobsFromEnvironment; a malformed value counts as unset here, the programs refuse it as wrong
-// usage before they get this far), else the number of CPUs of the process's affinity set; never
-// more than Entries and never less than 1. 1 means: validate in this process, one entry after
-// another.
-unsigned ValidationJobs(unsigned Entries);
-// The same with a number given by the caller (0 = not given, as if MERIDIAN_JOBS were unset).
-unsigned ValidationJobs(unsigned Entries, unsigned Requested);
-
 // How long a worker may take for one entry before it is ended, unless MERIDIAN_WALL_LIMIT
 // shortens it (EntryWallLimit, WallLimit.h).
 constexpr std::chrono::seconds DefaultEntryLimit = DefaultWallLimit;
@@ -76,6 +59,11 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
 // up so), so nothing the suite or a candidate prints can be taken for an answer. Returns the
 // program's exit code (3 when it was not started as a worker).
 int RunValidationWorker(const std::function<TWorkerVerdict(int Index)>& Validate);
+
+// The jobs of this layer's workers: the validation worker (ValidationWorkerSwitch, answering each
+// index with ValidateCatalogueEntry's verdict) and the contract check of one entry
+// (ContractWorker.h).
+const TWorkerJobs& ValidationWorkerJobs();
 
 // A worker's validation of entry Index (the catalogue's, then the own routines): selects it
 // and runs the whole suite, giving the first failing test and its message.

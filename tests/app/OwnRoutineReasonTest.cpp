@@ -11,10 +11,10 @@
 #include "bench/BenchmarkData.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "candidates/Catalogue.h"
-#include "candidates/EntryWorker.h"
 #include "candidates/OwnRoutines.h"
 #include "results/ReportLineShapes.h"
-#include "validation/WorkerStart.h"
+#include "workers/EntryWorker.h"
+#include "workers/WorkerStart.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -61,19 +61,24 @@ private slots:
     // The worker's job, run here on the loaded routine: validated first it is not measured,
     // and the answer names the case; without validation it is measured (it copies right).
     void theWorkerValidatesBeforeItMeasures() {
-        const std::string failed = MeasureOwnRoutineJob(Own, true);
-        QVERIFY2(failed.rfind("validation\t", 0) == 0, failed.c_str());
-        const QString reason = QString::fromStdString(failed.substr(11));
+        const std::uint32_t runs = NoOfRuns();
+        TMeasuringRequest request;
+        request.Runs = 50;
+        request.ValidateFirst = true;
+        const TMeasuringAnswer failed = MeasureEntry(Own, request);
+        QVERIFY(failed.GateFailure.has_value());
+        QVERIFY(failed.Runs.empty());
+        const QString reason = QString::fromStdString(*failed.GateFailure);
         QVERIFY2(Word4Reason.match(reason).hasMatch(), qPrintable(reason));
 
-        const std::uint32_t runs = NoOfRuns();
-        SetNoOfRuns(50);
-        const std::string measured = MeasureOwnRoutineJob(Own, false);
+        request.ValidateFirst = false;
+        const TMeasuringAnswer measured = MeasureEntry(Own, request);
         SetNoOfRuns(runs);
-        QVERIFY2(QRegularExpression(QStringLiteral("^0 \\d+ \\d+ \\d+ \\d+\\t$"))
-                     .match(QString::fromStdString(measured))
-                     .hasMatch(),
-                 measured.c_str());
+        QVERIFY(!measured.GateFailure.has_value());
+        QCOMPARE(static_cast<int>(measured.Runs.size()), 1);
+        const TBenchmarkResult& r = measured.Runs.front().Result;
+        QVERIFY2(!r.Failed, r.Message.c_str());
+        QCOMPARE(r.Bench, r.Sub1 + r.Sub2 + r.Sub3);
     }
 
     // The window's own path: the worker validates before the first measurement and the
@@ -97,7 +102,7 @@ private slots:
         // the loaded routine; a catalogue entry's measurement fails with a message of its own.
         form->Hooks.MeasureCurrentCandidate = [this] {
             const std::string reason =
-                SelectedEntry() == Own ? OwnRoutineGateReason() : "catalogue secret";
+                SelectedEntry() == Own ? MeasuringGateReason() : "catalogue secret";
             return TBenchmarkResult{true, 0, FailedScore, FailedScore, FailedScore, reason};
         };
         controls.FunctionSelectionRadioGroup->SetItemIndex(1);
@@ -184,7 +189,7 @@ private slots:
 int main(int argc, char** argv) {
     if (const std::optional<int> exitCode =
             RunAsWorkerIfAsked(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                               WindowEntryJobs(), "app_own_routine_reason_test"))
+                               WindowWorkerJobs(), "app_own_routine_reason_test"))
         return *exitCode;
     TMeridianApplication application(argc, argv);
     PrepareTestProcess();

@@ -1,10 +1,10 @@
 // What a comparison's worker sends back through its pipe, read back as written and when cut
 // short, and how the caller takes in a worker's answer and its end.
 #include "bench/ComparisonRecords.h"
-#include "bench/ComparisonWatch.h"
 #include "bench/ComparisonWorkers.h"
-#include "bench/ForkedWorkers.h"
 #include "bench/SubBenchmarks.h"
+#include "workers/ComparisonWatch.h"
+#include "workers/ForkedWorkers.h"
 
 #include <gtest/gtest.h>
 

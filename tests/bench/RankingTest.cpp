@@ -3,9 +3,9 @@
 // own.
 #include "bench/Ranking.h"
 #include "bench/Comparison.h"
-#include "bench/ForkedWorkers.h"
 #include "tests/bench/BenchTestSupport.h"
 #include "tests/bench/ComparisonTestSupport.h"
+#include "workers/ForkedWorkers.h"
 
 #include <algorithm>
 #include <map>

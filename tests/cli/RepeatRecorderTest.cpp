@@ -1,5 +1,5 @@
 // The fastest repeat of each sub-benchmark, recorded beside the score.
-#include "cli/FastestRepeats.h"
+#include "bench/FastestRepeats.h"
 
 #include "bench/BenchmarkData.h"
 #include "bench/SubBenchmarkFrame.h"
@@ -8,8 +8,6 @@
 #include "platform/PerformanceCounter.h"
 
 #include <gtest/gtest.h>
-
-using namespace cli;
 
 namespace {
 

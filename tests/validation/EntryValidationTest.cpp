@@ -3,10 +3,11 @@
 //
 // This program is its own worker: its main asks RunAsWorkerIfAsked first, as the programs do.
 #include "validation/EntryValidation.h"
-#include "validation/WorkerStart.h"
+#include "workers/WorkerStart.h"
 
 #include "candidates/Catalogue.h"
 #include "candidates/OwnRoutines.h"
+#include "validation/ParallelValidation.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,14 @@
 
 namespace {
 
-// The jobs an entry worker of this program does.
-const TEntryJobs& TestJobs() {
-    static const TEntryJobs jobs = {{"twice", [](int Index, const std::string& Parameters) {
-                                         return std::to_string(Index) + ':' + Parameters +
-                                                Parameters;
-                                     }}};
+std::string Twice(int Index, const std::string& Parameters) {
+    return std::to_string(Index) + ':' + Parameters + Parameters;
+}
+
+// The jobs a worker of this program does: the validation's and "twice".
+const TWorkerJobs& TestJobs() {
+    static const TWorkerJobs jobs =
+        JoinWorkerJobs({ValidationWorkerJobs(), {{{"twice", &Twice}}, {}}});
     return jobs;
 }
 
@@ -177,6 +180,17 @@ TEST(WorkerStart, OnlyAWorkerSwitchAsFirstArgumentMakesAWorker) {
     for (const std::vector<std::string>& arguments : noWorker)
         EXPECT_FALSE(RunAsWorkerIfAsked(arguments, TestJobs(), "test").has_value())
             << (arguments.empty() ? "(none)" : arguments.front());
+}
+
+// A switch starts a worker only in a program whose tables name its job; a later table's job of
+// the same name is the one that runs.
+TEST(WorkerStart, TheJobsAreThoseOfTheTablesGiven) {
+    EXPECT_FALSE(RunAsWorkerIfAsked({ValidationWorkerSwitch}, TWorkerJobs{}, "test").has_value());
+    const TWorkerJobs joined = JoinWorkerJobs(
+        {{{{"twice", &Twice}}, {}},
+         {{{"twice", [](int, const std::string&) { return std::string("second"); }}}, {}}});
+    ASSERT_EQ(joined.Entry.count("twice"), 1u);
+    EXPECT_EQ(joined.Entry.at("twice")(1, "x"), "second");
 }
 
 TEST(WorkerStart, AValidationWorkerRefusesACandidateArgumentItCannotTake) {

@@ -1,4 +1,4 @@
-#include "bench/ComparisonWatch.h"
+#include "workers/ComparisonWatch.h"
 
 #include "platform/WallLimit.h"
 

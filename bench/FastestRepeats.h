@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace cli {
-
 class TRepeatRecorder {
 public:
     TRepeatRecorder();
@@ -28,5 +26,3 @@ public:
 
 // Candidate calls in one repeat of sub-benchmark 1, 2 or 3 at Runs passes over the data.
 std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs);
-
-} // namespace cli

@@ -13,8 +13,8 @@
 // the child ends with _exit(0)), so the caller's buffered output is never written twice.
 #pragma once
 
-#include "platform/JobCount.h" // AffinityCpus, the CPUs the workers are pinned to
 #include "platform/ProcessHelper.h"
+#include "workers/WorkerJobs.h" // MeasuringJobs; AffinityCpus, the CPUs the workers are pinned to
 
 #include <functional>
 #include <string>
@@ -47,7 +47,3 @@ void RunForkedWorkers(int Count, int Jobs, double LimitSeconds,
                       const std::function<void(int Task, int Fd)>& Body,
                       const std::function<void(const TForkedOutcome&)>& Done,
                       const std::function<bool(int Task)>& Stalled = {});
-
-// The number of concurrent measuring workers: Requested when positive, else MERIDIAN_JOBS when
-// it holds a positive number, else Default; never more than the CPUs of the affinity set.
-int MeasuringJobs(int Requested, int Default);

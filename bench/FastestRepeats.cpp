@@ -1,4 +1,4 @@
-#include "cli/FastestRepeats.h"
+#include "bench/FastestRepeats.h"
 
 #include "bench/BenchmarkData.h"
 #include "bench/SubBenchmarkWorkloads.h"
@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-
-namespace cli {
 
 namespace {
 
@@ -80,5 +78,3 @@ std::uint64_t CallsPerRepeat(int SubBenchmark, std::uint32_t Runs) {
         throw std::invalid_argument("no sub-benchmark " + std::to_string(SubBenchmark));
     return std::uint64_t{Runs} * SubBenchmarkDescriptor(SubBenchmark).CallsPerRun;
 }
-
-} // namespace cli

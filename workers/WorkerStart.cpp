@@ -1,17 +1,28 @@
-#include "validation/WorkerStart.h"
+#include "workers/WorkerStart.h"
 
 #include "candidates/OwnRoutines.h"
 #include "platform/RoutineSandbox.h"
-#include "validation/ParallelValidation.h"
 
 #include <cstdio>
 #include <exception>
 
+TWorkerJobs JoinWorkerJobs(const std::vector<TWorkerJobs>& Tables) {
+    TWorkerJobs joined;
+    for (const TWorkerJobs& table : Tables) {
+        for (const auto& [name, job] : table.Entry)
+            joined.Entry[name] = job;
+        for (const auto& [name, job] : table.Pool)
+            joined.Pool[name] = job;
+    }
+    return joined;
+}
+
 std::optional<int> RunAsWorkerIfAsked(const std::vector<std::string>& Arguments,
-                                      const TEntryJobs& Jobs, const std::string& ProgramName) {
+                                      const TWorkerJobs& Jobs, const std::string& ProgramName) {
     if (Arguments.empty())
         return std::nullopt;
-    if (Arguments[0] != EntryWorkerSwitch && Arguments[0] != ValidationWorkerSwitch)
+    const auto pool = Jobs.Pool.find(Arguments[0]);
+    if (Arguments[0] != EntryWorkerSwitch && pool == Jobs.Pool.end())
         return std::nullopt;
     std::vector<std::string> rest;
     for (auto a = Arguments.begin() + 1; a != Arguments.end(); ++a)
@@ -20,7 +31,7 @@ std::optional<int> RunAsWorkerIfAsked(const std::vector<std::string>& Arguments,
         else
             rest.push_back(*a);
     if (Arguments[0] == EntryWorkerSwitch)
-        return RunEntryWorker(rest, Jobs);
+        return RunEntryWorker(rest, Jobs.Entry);
     try {
         for (const std::string& candidate : TakeCandidateArguments(rest))
             AddOwnRoutine(candidate);
@@ -29,5 +40,5 @@ std::optional<int> RunAsWorkerIfAsked(const std::vector<std::string>& Arguments,
         return 2;
     }
     AllowOwnRoutineLoading();
-    return RunValidationWorker(&ValidateCatalogueEntry);
+    return RunPoolWorker(pool->second);
 }

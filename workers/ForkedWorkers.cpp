@@ -1,4 +1,4 @@
-#include "bench/ForkedWorkers.h"
+#include "workers/ForkedWorkers.h"
 
 #include "candidates/OwnRoutines.h"
 #include "platform/JobCount.h"
@@ -16,16 +16,6 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-
-int MeasuringJobs(int Requested, int Default) {
-    int jobs = Requested;
-    if (jobs <= 0) {
-        const unsigned fromEnvironment = JobsFromEnvironment().Jobs;
-        jobs = fromEnvironment > 0 ? static_cast<int>(fromEnvironment) : Default;
-    }
-    const int cpus = static_cast<int>(AffinityCpus().size());
-    return std::clamp(jobs, 1, cpus);
-}
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "candidates/EntryWorker.h"
+#include "workers/EntryWorker.h"
 
 #include "candidates/OwnRoutines.h"
 #include "platform/ProcessHelper.h"
 #include "platform/WallLimit.h"
+#include "workers/WorkerRecords.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,9 +28,13 @@ std::string Probe(int Index, const std::string&) {
     return std::to_string(routine.PageOffset) + '\t' + std::to_string(routine.CodeLength);
 }
 
-// An answer: "LENGTH\n" and the job's answer, or "ELENGTH\n" and the job's error.
+// An answer is one record: the job's answer, or the job's error.
+enum TAnswerKind : std::int32_t { AnswerRecord = 1, ErrorRecord };
+
 std::string Frame(bool Error, const std::string& Text) {
-    return std::string(Error ? "E" : "") + std::to_string(Text.size()) + '\n' + Text;
+    TRecordFrames frames;
+    frames.Add(Error ? ErrorRecord : AnswerRecord, std::vector<std::string>{Text});
+    return frames.Bytes();
 }
 
 // Reads the request line from the parent (blocking: the parent writes it before anything else).
@@ -142,24 +147,16 @@ TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Par
 
     TEntryJobResult result;
     const TDeadline deadline = DeadlineIn(Limit);
-    std::string header;
-    TReadStatus status = TReadStatus::Done;
-    char c = 0;
-    while (header.size() < 16 &&
-           (status = ReadAllBefore(child.Answers(), &c, 1, deadline)) == TReadStatus::Done &&
-           c != '\n')
-        header += c;
+    TRecordHeader header{};
+    TReadStatus status = ReadAllBefore(child.Answers(), &header, sizeof header, deadline);
     bool whole = false;
     bool error = false;
-    if (status == TReadStatus::Done && c == '\n' && !header.empty()) {
-        error = header[0] == 'E';
-        char* end = nullptr;
-        const unsigned long length = std::strtoul(header.c_str() + (error ? 1 : 0), &end, 10);
-        if (*end == '\0' && length < (1u << 28)) {
-            result.Answer.resize(length);
-            status = ReadAllBefore(child.Answers(), result.Answer.data(), length, deadline);
-            whole = status == TReadStatus::Done;
-        }
+    if (status == TReadStatus::Done &&
+        (header.Kind == AnswerRecord || header.Kind == ErrorRecord) && header.Length < (1u << 28)) {
+        error = header.Kind == ErrorRecord;
+        result.Answer.resize(header.Length);
+        status = ReadAllBefore(child.Answers(), result.Answer.data(), header.Length, deadline);
+        whole = status == TReadStatus::Done;
     }
     if (!whole) {
         result.Answer.clear();
