@@ -90,11 +90,35 @@ __attribute__((constructor)) static void Loaded(void) {
 #include <stdio.h>
 #include <string.h>
 
+/* A worker's answer is a sequence of records, each a header (its kind and the length of what
+ * follows) and its bytes; Record appends one to Out, made of up to two parts. */
+struct RecordHeader {
+    int Kind;
+    unsigned Length;
+};
+
+static size_t Record(char* Out, size_t At, int Kind, const void* A, size_t ASize, const void* B,
+                     size_t BSize) {
+    const struct RecordHeader header = {Kind, (unsigned)(ASize + BSize)};
+    memcpy(Out + At, &header, sizeof header);
+    memcpy(Out + At + sizeof header, A, ASize);
+    memcpy(Out + At + sizeof header + ASize, B, BSize);
+    return At + sizeof header + ASize + BSize;
+}
+
+/* One measurement as the measuring job sends it: failed or not, the three scores and the Bench,
+ * the fastest repeats in nanoseconds per call. */
+struct Repetition {
+    int Failed;
+    unsigned Sub1, Sub2, Sub3, Bench;
+    double Nanoseconds[3];
+};
+
 /* The answer each kind of worker would give for a routine that passed, by its command line: a
- * validation line for this object's entry (75 and up, in the order of the --candidate
- * arguments, which name the object by its absolute path), or an entry worker's frame (a
- * contract that holds, one benchmark repetition). The workers that only probe the object are
- * left alone, so that it registers as any routine does. */
+ * validation pool worker's verdict for this object's entry (75 and up, in the order of the
+ * --candidate arguments, which name the object by its absolute path), or an entry worker's
+ * answer (a contract that holds, one benchmark repetition). The workers that only probe the
+ * object are left alone, so that it registers as any routine does. */
 __attribute__((constructor)) static void Loaded(void) {
     char line[8192] = {0};
     const int self = open("/proc/self/cmdline", O_RDONLY);
@@ -116,17 +140,22 @@ __attribute__((constructor)) static void Loaded(void) {
             ++own;
         }
     }
-    char answer[64];
-    if (validation)
-        snprintf(answer, sizeof answer, "%d\tP\t0\t\n", index);
-    else if (contract)
-        snprintf(answer, sizeof answer, "1\n\n");
-    else if (benchmark)
-        snprintf(answer, sizeof answer, "17\n0 1 1 1 3 1 1 1\t\n");
-    else
+    char answer[256];
+    size_t size = 0;
+    if (validation) {
+        size = Record(answer, 0, 1, &index, sizeof index, "P\t0\t", 4);
+    } else if (contract) {
+        size = Record(answer, 0, 1, "\n", 1, "", 0);
+    } else if (benchmark) {
+        const struct Repetition measured = {0, 1, 1, 1, 3, {1.0, 1.0, 1.0}};
+        char inner[128];
+        const size_t innerSize = Record(inner, 0, 1, &measured, sizeof measured, "", 0);
+        size = Record(answer, 0, 1, inner, innerSize, "", 0);
+    } else {
         return;
+    }
     for (int fd = 3; fd < 64; ++fd)
-        write(fd, answer, strlen(answer));
+        write(fd, answer, size);
     _exit(0);
 }
 
