@@ -14,6 +14,8 @@
 
 const char* const AnsweredBeforeCallsText = "answered before the checked calls were made";
 const char* const CannotConfirmText = "claimed a copy the parent cannot confirm";
+const char* const UnconfirmableText =
+    "could not be confirmed: the file size limit leaves no memory to share with its worker";
 
 namespace {
 

@@ -81,6 +81,9 @@ private:
 // The reasons Confirm gives, after the routine's name.
 extern const char* const AnsweredBeforeCallsText; // "answered before the checked calls were made"
 extern const char* const CannotConfirmText;       // "claimed a copy the parent cannot confirm"
+// Where this process may not make an area (RLIMIT_FSIZE below its size): "could not be
+// confirmed: the file size limit leaves no memory to share with its worker".
+extern const char* const UnconfirmableText;
 
 // The worker's side. Maps ChildSharedMemoryFd when this process was given one (at its start, before
 // any routine's code is loaded); false when it was not.

@@ -74,11 +74,13 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
     job.Prepare = [](TConfirmationArea& Area, int) {
         Area.Prepare(SuiteConfirmationSample(ConfirmationRandom()), ConfirmationRandom());
     };
-    job.Confirm = [](TConfirmationArea& Area, int Index, const std::string& Answer) {
+    // Without an area (this process may not make one) a catalogue entry's verdict stands as the
+    // worker gives it, its code being the program's own; an own routine's "Passed" does not.
+    job.Confirm = [](TConfirmationArea* Area, int Index, const std::string& Answer) {
         std::optional<TWorkerVerdict> verdict = ParseVerdict(Index, Answer);
-        if (!verdict || !verdict->Passed)
+        if (!verdict || !verdict->Passed || (Area == nullptr && !IsOwnRoutine(Index)))
             return Answer;
-        const std::string reason = Area.Confirm();
+        const std::string reason = Area != nullptr ? Area->Confirm() : UnconfirmableText;
         if (reason.empty())
             return Answer;
         verdict->Passed = false;

@@ -68,8 +68,13 @@ TWorker StartWorker(const TPoolJob& Job) {
     TChildOptions options;
     options.Namespaces = OwnRoutineWorkersConfined();
     if (Job.Prepare) {
-        worker.Area = std::make_unique<TConfirmationArea>();
-        options.SharedMemory = worker.Area->Descriptor();
+        try {
+            worker.Area = std::make_unique<TConfirmationArea>();
+            options.SharedMemory = worker.Area->Descriptor();
+        } catch (const std::system_error& e) {
+            if (e.code().value() != EFBIG)
+                throw;
+        }
     }
     worker.Child = StartChild(Job.Command, options);
     return worker;
@@ -259,8 +264,8 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
                     ++w.Done;
                     if (answer && answer->Index == Indices[position] &&
                         (!Job.Readable || Job.Readable(answer->Text))) {
-                        if (w.Area && Job.Confirm)
-                            answer->Text = Job.Confirm(*w.Area, answer->Index, answer->Text);
+                        if (Job.Confirm)
+                            answer->Text = Job.Confirm(w.Area.get(), answer->Index, answer->Text);
                         if (w.Alone) {
                             w.Held = *answer;
                             w.HeldPosition = position;

@@ -55,9 +55,11 @@ struct TPoolJob {
     // shares a confirmation area with this process, Prepare lays out the parent's cases in it
     // for entry Index before the entry is handed to the worker, and Confirm, given a readable
     // answer, returns the answer that stands (a failure in place of a claim the parent cannot
-    // confirm).
+    // confirm). Where this process may not make an area (a file size limit below its size
+    // refuses the shared memory its size), the worker runs without one and Confirm is given
+    // none: it decides what stands then.
     std::function<void(TConfirmationArea& Area, int Index)> Prepare;
-    std::function<std::string(TConfirmationArea& Area, int Index, const std::string& Answer)>
+    std::function<std::string(TConfirmationArea* Area, int Index, const std::string& Answer)>
         Confirm;
 };
 

@@ -352,6 +352,7 @@ struct TForgedRun {
     std::vector<std::string> Arguments;
     const char* Reference; // the reference routine's line (a regular expression)
     const char* Own;       // the own routine's line or, for rank, its part (a regular expression)
+    bool FileSizeLimit = false; // run under `ulimit -f 1`: no memory can be shared with a worker
 };
 
 #define ANSWERED "MyCopy answered before the checked calls were made"
@@ -365,6 +366,15 @@ const TForgedRun ForgedRuns[] = {
      {"validate"},
      "\t0\tPassed",
      "^MyCopy\t[0-9A-F]\tFailed\t" ANSWERED "$"},
+    // A file size limit below the shared memory's size leaves the parent nothing to confirm with:
+    // the catalogue's verdicts stand as their workers give them, an own routine's "Passed" not.
+    {"ForgedValidateUnderAFileSizeLimit",
+     CONFINED_FORGES_ANSWERS,
+     {"validate"},
+     "\t0\tPassed",
+     "^MyCopy\t[0-9A-F]\tFailed\tMyCopy could not be confirmed: the file size limit leaves no "
+     "memory to share with its worker$",
+     true},
     {"ForgedContract",
      CONFINED_FORGES_ANSWERS,
      {"contract"},
@@ -429,6 +439,8 @@ TEST_P(ForgedAnswers, AreFailedWithTheReasonAndTheReferenceIsJudgedAsEver) {
     ::setenv("MERIDIAN_WALL_LIMIT", "120", 1);
     TTemporaryFolder folder{"meridian_forged"};
     std::vector<std::string> arguments = {MERIDIAN_CLI};
+    if (GetParam().FileSizeLimit)
+        arguments = {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", MERIDIAN_CLI};
     arguments.insert(arguments.end(), GetParam().Arguments.begin(), GetParam().Arguments.end());
     arguments.insert(arguments.end(), {"--filter", Filter, "--candidate",
                                        std::string(GetParam().Object) + ":MyCopy"});
