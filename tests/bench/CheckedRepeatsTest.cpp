@@ -9,6 +9,8 @@
 #include "candidates/ConfirmedCopies.h"
 #include "candidates/StrCopyContract.h"
 
+#include "tests/support/PlainRoutines.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,15 +20,8 @@
 
 namespace {
 
-__attribute__((regparm(2))) char* Copies(char* Dest, const char* Source) {
-    char* d = Dest;
-    while ((*d++ = *Source++) != 0) {
-    }
-    return Dest;
-}
-__attribute__((regparm(2))) char* CopiesNothing(char* Dest, const char*) {
-    return Dest;
-}
+using plain_routines::Copies;
+using plain_routines::CopiesNothing;
 
 class CheckedRepeats : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 // calls. The worker's side runs in this process, on a second mapping of the same memory.
 #include "candidates/ConfirmedCopies.h"
 
+#include "tests/support/PlainRoutines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,15 +17,8 @@ namespace {
 
 using TRoutine = __attribute__((regparm(2))) char* (*)(char*, const char*);
 
-__attribute__((regparm(2))) char* Copies(char* Dest, const char* Source) {
-    char* d = Dest;
-    while ((*d++ = *Source++) != 0) {
-    }
-    return Dest;
-}
-__attribute__((regparm(2))) char* CopiesNothing(char* Dest, const char*) {
-    return Dest;
-}
+using plain_routines::Copies;
+using plain_routines::CopiesNothing;
 __attribute__((regparm(2))) char* ReturnsDestPlusOne(char* Dest, const char* Source) {
     return Copies(Dest, Source) + 1;
 }
