@@ -41,9 +41,10 @@ __attribute__((regparm(2))) char* LeavesOutTheTerminator(char* Dest, const char*
     std::memcpy(Dest, Source, std::strlen(Source));
     return Dest;
 }
-// The address a routine faults at: no page is mapped at 0.
+// The address a routine faults at: no page is mapped at 0. The store is the fault the test
+// wants, so the undefined-behaviour sanitizer leaves it to the fault guard.
 volatile std::uintptr_t FaultAddress = 0;
-__attribute__((regparm(2))) char* Faults(char* Dest, const char*) {
+__attribute__((regparm(2), no_sanitize("undefined"))) char* Faults(char* Dest, const char*) {
     *reinterpret_cast<volatile char*>(FaultAddress) = 0;
     return Dest;
 }
