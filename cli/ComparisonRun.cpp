@@ -365,6 +365,11 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         "offsets, so an interval can miss what placement does to a routine")
         ->option_text("N")
         ->check(WholeNumber(1, MaxWorkers));
+    // Not in the help: the studies in perf/compare run the rounds both ways through one command
+    // (0: every entry in every round), which no user needs.
+    Subcommand.add_option("--round-size", Options.GroupSize)
+        ->check(WholeNumber(0, MaxWorkers))
+        ->group("");
     Subcommand
         .add_option_function<std::uint32_t>(
             "--seed",

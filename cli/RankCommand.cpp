@@ -9,14 +9,12 @@ namespace cli {
 
 namespace {
 
-// The defaults the study in perf/ranking settled on (docs/ranking.md).
+// compare's rounds, workers and jobs (ComparisonRun.h); only the baseline, the validation and
+// the precision asked differ (docs/ranking.md).
 TComparisonOptions Options = [] {
     TComparisonOptions options;
     options.Baseline = "StrCopy_RTL_IA32";
-    options.BudgetSeconds = 1.0;
     options.DefaultJobs = DefaultComparisonJobs;
-    options.GroupSize = 3;
-    options.Workers = 64;
     // A round holds the baseline and 3 others, so an entry takes a turn in 3 of every 76 rounds
     // over the catalogue: 1 % for every entry would take about 25 times compare's rounds. The
     // order is what rank is for; at 2 % two entries whose ratios differ by 4 % or more part.
