@@ -22,8 +22,9 @@ constexpr unsigned MaxWorkers = 4096;
 // catalogue (docs/comparison.md, "One design for compare and rank").
 constexpr int DefaultGroupSize = 3;
 // --workers when not given, for compare and rank alike: the processes a fixed budget is shared
-// among (a run to a precision takes its workers in stages instead).
-constexpr int DefaultWorkers = 256;
+// among (a run to a precision takes its workers in stages instead, min(workers, jobs) a batch).
+// Every worker takes at least a whole deal of rounds, so more workers make a short budget long.
+constexpr int DefaultWorkers = 64;
 // --max-time when not given, for compare and rank alike.
 constexpr double DefaultMaxSeconds = 300;
 // Upper bound of --seed.
