@@ -97,7 +97,8 @@ public:
             const double perPass = SubBenchmarkCalls(sub, 1) * BaselineNs[sub - 1] * 1e-9;
             FResult.PassesPerRepeat[sub - 1] =
                 static_cast<std::uint32_t>(std::max(1.0, Setup.RepeatSeconds / perPass));
-            FResult.CallsPerRepeat[sub - 1] = SubBenchmarkCalls(sub, FResult.PassesPerRepeat[sub - 1]);
+            FResult.CallsPerRepeat[sub - 1] =
+                SubBenchmarkCalls(sub, FResult.PassesPerRepeat[sub - 1]);
         }
     }
 
@@ -159,7 +160,9 @@ public:
     }
 
 private:
-    double LogNormal(double Sd) { return std::exp(std::normal_distribution<double>(0, Sd)(FRandom)); }
+    double LogNormal(double Sd) {
+        return std::exp(std::normal_distribution<double>(0, Sd)(FRandom));
+    }
     bool Chance(double P) { return std::uniform_real_distribution<double>(0, 1)(FRandom) < P; }
 
     // One stage: Stage * Batch fresh workers, each taking a whole deal's rounds (at least

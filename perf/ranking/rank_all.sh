@@ -46,9 +46,12 @@ for run in range(1, runs + 1):
     print(f"  Bench half-width: median {widths[len(widths) // 2]:.2f} %, largest {widths[-1]:.2f} %")
     worst = 0
     for x in "abcd":
-        r = b[f"StrCopy_RVM_IA32_3_{x}"]["ratio"] / b[f"StrCopy_RVM_IA32_2_{x}"]["ratio"]
+        p, q = b[f"StrCopy_RVM_IA32_3_{x}"], b[f"StrCopy_RVM_IA32_2_{x}"]
+        r = p["ratio"] / q["ratio"]
         worst = max(worst, abs(r - 1))
-        print(f"  RVM_IA32_3_{x} / RVM_IA32_2_{x} Bench: {r:.4f}")
+        overlap = p["ratio_low"] <= q["ratio_high"] and q["ratio_low"] <= p["ratio_high"]
+        print(f"  RVM_IA32_3_{x} / RVM_IA32_2_{x} Bench: {r:.4f}, intervals "
+              f"{'overlap' if overlap else 'apart'}")
     if "TwinCopyA" in b and "TwinCopyB" in b:
         r = b["TwinCopyB"]["ratio"] / b["TwinCopyA"]["ratio"]
         worst = max(worst, abs(r - 1))

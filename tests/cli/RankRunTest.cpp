@@ -214,12 +214,12 @@ TEST_F(RankRun, CompareAndRankDealTheBaselineAndThreeOthersARound) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"compare"},
           std::vector<std::string>{"rank", "--no-validate", "--iterations"}}) {
-        const TRunResult r =
-            Cli(Join(command, {"--filter",
-                               "^(StrCopy_RTL_IA32|StrCopy_TQZ_IA32_8_[abcd]|StrCopy_RVM_IA32_[23]_["
-                               "abcd]|StrCopy_RVM_IA32_1_[ab])$",
-                               "--baseline", "StrCopy_RTL_IA32", "--workers", "1", "--budget",
-                               "0.01", "--seed", "5", "--format", "json"}));
+        const TRunResult r = Cli(
+            Join(command, {"--filter",
+                           "^(StrCopy_RTL_IA32|StrCopy_TQZ_IA32_8_[abcd]|StrCopy_RVM_IA32_[23]_["
+                           "abcd]|StrCopy_RVM_IA32_1_[ab])$",
+                           "--baseline", "StrCopy_RTL_IA32", "--workers", "1", "--budget", "0.01",
+                           "--seed", "5", "--format", "json"}));
         ASSERT_EQ(r.ExitCode, 0) << command[0] << ": " << r.Err;
         std::map<std::string, int> turns; // per entry and sub-benchmark
         const TJson document = TJson::parse(r.Out);
