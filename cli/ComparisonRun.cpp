@@ -328,9 +328,11 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         std::to_string(StageRounds) +
                         " rounds per sub-benchmark (or one whole deal of the entries left, when "
                         "longer); after "
-                        "each stage the intervals are computed again, and an entry that meets "
-                        "the precision or whose rank is fixed takes no more rounds (the baseline "
-                        "takes rounds while any entry does). Each of the at most " +
+                        "each stage the intervals are computed again, and from look " +
+                        std::to_string(LeastLooks) +
+                        " on an entry that meets the precision or whose rank is fixed takes no "
+                        "more rounds (the baseline takes rounds while any entry does). Each of "
+                        "the at most " +
                         std::to_string(MaxLooks) +
                         " looks judges at the 99.75 % level (5 % shared among the looks), so "
                         "the 95 % intervals reported are narrower than P. Ignored when --budget "
