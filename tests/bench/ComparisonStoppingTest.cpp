@@ -193,8 +193,7 @@ TEST_F(PrecisionRun, ASettledEntryTakesNoMoreRoundsWhileTheOthersGoOnToTheCap) {
     std::map<int, std::size_t> byWorker;
     for (const TComparisonTurn& t : result.Turns[0])
         ++byWorker[t.Worker];
-    EXPECT_EQ(byWorker,
-              (std::map<int, std::size_t>{{0, 40}, {1, 40}, {2, 40}, {3, 30}, {4, 30}}));
+    EXPECT_EQ(byWorker, (std::map<int, std::size_t>{{0, 40}, {1, 40}, {2, 40}, {3, 30}, {4, 30}}));
     // The reported intervals are the ordinary 95 % ones: the same turns evaluated at 95 %.
     TComparisonResult again = result;
     EvaluateComparison(again, request.Resamples, request.Seed, 0.95);
