@@ -48,10 +48,15 @@ TStagedRun RunUntilSettled(int Count, int Baseline, const TStoppingRule& Rule,
         Stage(active);
         const std::vector<TLookedInterval> bench = Look();
         ++run.Looks;
-        active = StillTakingRounds(bench, Baseline, active, Rule.PrecisionPercent);
+        const std::vector<bool> next =
+            StillTakingRounds(bench, Baseline, active, Rule.PrecisionPercent);
+        const bool capped = run.Looks >= Rule.Looks || Elapsed() >= Rule.MaxSeconds;
+        if (run.Looks < LeastLooks && !capped)
+            continue; // every entry takes the next stage too
+        active = next;
         if (!active[static_cast<std::size_t>(Baseline)])
             return run;
-        if (run.Looks >= Rule.Looks || Elapsed() >= Rule.MaxSeconds) {
+        if (capped) {
             for (int e = 0; e < Count; ++e)
                 run.Unsettled[static_cast<std::size_t>(e)] =
                     e != Baseline && active[static_cast<std::size_t>(e)];

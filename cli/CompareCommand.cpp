@@ -15,9 +15,7 @@ namespace {
 
 TComparisonOptions Options = [] {
     TComparisonOptions options;
-    options.BudgetSeconds = TComparisonRequest().BudgetSeconds;
     options.DefaultJobs = DefaultComparisonJobs;
-    options.Workers = TComparisonRequest().Workers;
     options.ValidationSuite = false;
     options.Command = "compare";
     return options;
@@ -45,7 +43,7 @@ void AddCompareOptions(CLI::App& Subcommand) {
         Subcommand, Options,
         {"default: the first selected entry; a baseline the filter leaves out is added",
          "the comparison takes about 3 x entries x budget / jobs seconds", "",
-         " %: a few entries, each in every round"});
+         " %: the Bench interval's half-width asked of every entry"});
 }
 
 } // namespace

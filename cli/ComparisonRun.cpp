@@ -488,9 +488,11 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         std::to_string(StageRounds) +
                         " rounds per sub-benchmark (or one whole deal of the entries left, when "
                         "longer); after "
-                        "each stage the intervals are computed again, and an entry that meets "
-                        "the precision or whose rank is fixed takes no more rounds (the baseline "
-                        "takes rounds while any entry does). Each of the at most " +
+                        "each stage the intervals are computed again, and from look " +
+                        std::to_string(LeastLooks) +
+                        " on an entry that meets the precision or whose rank is fixed takes no "
+                        "more rounds (the baseline takes rounds while any entry does). Each of "
+                        "the at most " +
                         std::to_string(MaxLooks) +
                         " looks judges at the 99.75 % level (5 % shared among the looks), so "
                         "the 95 % intervals reported are narrower than P. Ignored when --budget "
@@ -529,6 +531,11 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         "offsets, so an interval can miss what placement does to a routine")
         ->option_text("N")
         ->check(WholeNumber(1, MaxWorkers));
+    // Not in the help: the studies in perf/compare run the rounds both ways through one command
+    // (0: every entry in every round), which no user needs.
+    Subcommand.add_option("--round-size", Options.GroupSize)
+        ->check(WholeNumber(0, MaxWorkers))
+        ->group("");
     Subcommand
         .add_option_function<std::uint32_t>(
             "--seed",

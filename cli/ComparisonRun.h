@@ -17,6 +17,15 @@ namespace cli {
 constexpr int DefaultComparisonJobs = 8;
 // Upper bound of --workers.
 constexpr unsigned MaxWorkers = 4096;
+// The entries beside the baseline in one round, for compare and rank alike: a round stays four
+// short repeats long however many entries a request holds, so what runs beside and before an
+// entry's turn is the same whether it is compared with one other entry or ranked among the
+// catalogue (docs/comparison.md, "One design for compare and rank").
+constexpr int DefaultGroupSize = 3;
+// --workers when not given, for compare and rank alike: the processes a fixed budget is shared
+// among (a run to a precision takes its workers in stages instead, min(workers, jobs) a batch).
+// Every worker takes at least a whole deal of rounds, so more workers make a short budget long.
+constexpr int DefaultWorkers = 64;
 // --max-time when not given, for compare and rank alike.
 constexpr double DefaultMaxSeconds = 300;
 // Upper bound of --seed.
@@ -24,7 +33,7 @@ constexpr unsigned long MaxSeed = 4294967295UL;
 
 struct TComparisonOptions {
     std::string Baseline;     // empty: the first selected entry
-    double BudgetSeconds = 0; // per entry and sub-benchmark
+    double BudgetSeconds = 1; // per entry and sub-benchmark
     // --budget given: a fixed budget, whatever --precision says.
     bool BudgetGiven = false;
     // The Bench interval's half-width asked, % of the ratio, and the cap on the measuring
@@ -33,8 +42,8 @@ struct TComparisonOptions {
     double MaxSeconds = DefaultMaxSeconds;
     int Jobs = 0; // 0: MERIDIAN_JOBS, else DefaultJobs
     int DefaultJobs = 1;
-    int GroupSize = 0; // 0: every entry in every round
-    int Workers = 256;
+    int GroupSize = DefaultGroupSize; // 0: every entry in every round
+    int Workers = DefaultWorkers;
     // --seed: every random choice of the run follows from it; a fresh one each run otherwise.
     std::uint32_t Seed = 0;
     bool SeedGiven = false;

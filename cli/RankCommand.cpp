@@ -11,18 +11,16 @@ namespace cli {
 
 namespace {
 
-// The defaults the study in perf/ranking settled on (docs/ranking.md).
+// compare's rounds, workers and jobs (ComparisonRun.h); only the baseline, the validation and
+// the precision asked differ (docs/ranking.md).
 TComparisonOptions Options = [] {
     TComparisonOptions options;
     options.Baseline = "StrCopy_RTL_IA32";
-    options.BudgetSeconds = 1.0;
     options.DefaultJobs = DefaultComparisonJobs;
-    options.GroupSize = 3;
-    options.Workers = 64;
-    // A round holds the baseline and 3 others, so an entry takes a turn in 3 of every 76 rounds
-    // over the catalogue: 1 % for every entry would take about 25 times compare's rounds. The
-    // order is what rank is for; at 2 % two entries whose ratios differ by 4 % or more part.
-    options.PrecisionPercent = 2;
+    // Most entries settle by their rank, however wide; the precision settles the rest, whose
+    // neighbours are as fast as they are. Over the catalogue 5 % ended within the cap with one
+    // entry unsettled, 3 % reached the cap (docs/ranking.md, "The precision rank asks").
+    options.PrecisionPercent = 5;
     options.Command = "rank";
     return options;
 }();
@@ -46,10 +44,10 @@ void AddRankOptions(CLI::App& Subcommand) {
                           "the measurement takes about 3 x entries x budget / jobs seconds, after "
                           "the validation",
                           ": the validation suite, then the contract pass",
-                          " %: a round holds the baseline and 3 others, so over the catalogue "
-                          "an entry takes a turn in 3 of 76 rounds; at 2 % entries whose ratios "
-                          "differ by 4 % or more are told apart, and a fixed rank settles an "
-                          "entry sooner"});
+                          " %: most entries settle by their rank long before; the precision "
+                          "settles those whose neighbours are as fast as they are. Over the "
+                          "catalogue, on 13 CPUs at load 15-25, 5 % settled all but 1 of 74 in "
+                          "166 s, 3 % reached the cap with 2 unsettled"});
     Subcommand.add_flag("--no-validate", NoValidate,
                         "Skip the validation suite (the contract pass still runs); the output "
                         "then says that the ranking is not validated");

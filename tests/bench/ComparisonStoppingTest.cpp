@@ -80,20 +80,23 @@ const TLookedInterval Wide = Looked(1.0, 0.9, 1.1);
 const TLookedInterval Base = Looked(1, 1, 1);
 
 TEST(StoppingRule, EntriesLeaveTheStagesOneByOneAndTheBaselineLast) {
+    // "a" is within 0.5 % from the first look, but no entry stops before look LeastLooks (3);
+    // "b" lies above everyone from look 4.
+    static_assert(LeastLooks == 3);
+    const TLookedInterval precise = Looked(1.0, 0.995, 1.005);
     TScript script;
-    script.Looks = {
-        {Base, Wide, Wide},
-        {Base, Looked(1.0, 0.995, 1.005), Wide},                  // a: within 0.5 %
-        {Base, Looked(1.0, 0.995, 1.005), Looked(1.3, 1.2, 1.4)}, // b: above everyone
-    };
+    script.Looks = {{Base, precise, Wide},
+                    {Base, precise, Wide},
+                    {Base, precise, Wide},
+                    {Base, precise, Looked(1.3, 1.2, 1.4)}};
     TStoppingRule rule;
     rule.PrecisionPercent = 1;
     rule.MaxSeconds = 100;
     const TStagedRun run = script.Run(rule);
-    EXPECT_EQ(run.Looks, 3);
+    EXPECT_EQ(run.Looks, 4);
     EXPECT_EQ(run.Unsettled, (std::vector<bool>{false, false, false}));
     const std::vector<std::vector<bool>> stages = {
-        {true, true, true}, {true, true, true}, {true, false, true}};
+        {true, true, true}, {true, true, true}, {true, true, true}, {true, false, true}};
     EXPECT_EQ(script.Stages, stages);
 }
 
@@ -119,6 +122,16 @@ TEST(StoppingRule, TheCapLeavesTheEntriesStillTakingRoundsUnsettled) {
     const TStagedRun longest = endless.Run(rule);
     EXPECT_EQ(longest.Looks, MaxLooks);
     EXPECT_EQ(longest.Unsettled, (std::vector<bool>{false, true, true}));
+
+    // A cap reached before look LeastLooks: the entries are judged at it all the same, so "a",
+    // within the precision at look 1, is settled and only "b" is unsettled.
+    TScript early;
+    early.SecondsPerStage = 10;
+    early.Looks = {{Base, Looked(1.0, 0.995, 1.005), Wide}};
+    rule.MaxSeconds = 5;
+    const TStagedRun capped = early.Run(rule);
+    EXPECT_EQ(capped.Looks, 1);
+    EXPECT_EQ(capped.Unsettled, (std::vector<bool>{false, false, true}));
     // Each look at 1 - 0.05 / 20: the 20 looks together keep the 5 %.
     EXPECT_DOUBLE_EQ(LookConfidence, 0.9975);
 }
@@ -159,17 +172,17 @@ class PrecisionRun : public TBenchTest {};
 
 TEST_F(PrecisionRun, ASettledEntryTakesNoMoreRoundsWhileTheOthersGoOnToTheCap) {
     TComparisonRequest request = PrecisionRequest();
-    request.MaxLooks = 3;
+    request.MaxLooks = 5;
     const TComparisonResult result = RunComparison(request);
-    // Stage 1: every entry, 10 rounds (StageRounds deals of one round: every entry is in every
-    // round). At look 1
-    // "eightfold" has its rank fixed and stops; stages 2 and 3 give base and the twins 10 rounds
-    // each; after look 3 the cap on looks ends the run with the twins unsettled.
-    EXPECT_EQ(result.Looks, 3);
-    EXPECT_EQ(result.Workers, 3);
+    // Stages 1 to 3 (LeastLooks): every entry, 10 rounds each (StageRounds deals of one round:
+    // every entry is in every round). At look 3 "eightfold" has its rank fixed and stops; stages
+    // 4 and 5 give base and the twins 10 rounds each; after look 5 the cap on looks ends the run
+    // with the twins unsettled.
+    EXPECT_EQ(result.Looks, 5);
+    EXPECT_EQ(result.Workers, 5);
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
         EXPECT_EQ(TurnsOf(result, sub),
-                  (std::map<int, std::size_t>{{0, 30}, {1, 10}, {2, 30}, {3, 30}}))
+                  (std::map<int, std::size_t>{{0, 50}, {1, 30}, {2, 50}, {3, 50}}))
             << "Sub" << sub;
     EXPECT_EQ(result.Unsettled, (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(result.Bench[1].Verdict, TVerdict::Slower);
@@ -180,7 +193,7 @@ TEST_F(PrecisionRun, ASettledEntryTakesNoMoreRoundsWhileTheOthersGoOnToTheCap) {
     std::map<int, std::size_t> byWorker;
     for (const TComparisonTurn& t : result.Turns[0])
         ++byWorker[t.Worker];
-    EXPECT_EQ(byWorker, (std::map<int, std::size_t>{{0, 40}, {1, 30}, {2, 30}}));
+    EXPECT_EQ(byWorker, (std::map<int, std::size_t>{{0, 40}, {1, 40}, {2, 40}, {3, 30}, {4, 30}}));
     // The reported intervals are the ordinary 95 % ones: the same turns evaluated at 95 %.
     TComparisonResult again = result;
     EvaluateComparison(again, request.Resamples, request.Seed, 0.95);
@@ -194,14 +207,15 @@ TEST_F(PrecisionRun, ASettledEntryTakesNoMoreRoundsWhileTheOthersGoOnToTheCap) {
     EXPECT_NE(text.find("+-0.001 %"), std::string::npos) << text;
 }
 
-TEST_F(PrecisionRun, EveryEntrySettledAtTheFirstLookEndsTheRun) {
+TEST_F(PrecisionRun, EveryEntrySettledAtTheLeastLooksEndsTheRun) {
     TComparisonRequest request = PrecisionRequest();
     request.PrecisionPercent = 1e9; // any interval with a ratio is within it
     const TComparisonResult result = RunComparison(request);
-    EXPECT_EQ(result.Looks, 1);
+    // Settled from the first look, stopped at the third: three stages of 10 rounds.
+    EXPECT_EQ(result.Looks, 3);
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
         EXPECT_EQ(TurnsOf(result, sub),
-                  (std::map<int, std::size_t>{{0, 10}, {1, 10}, {2, 10}, {3, 10}}))
+                  (std::map<int, std::size_t>{{0, 30}, {1, 30}, {2, 30}, {3, 30}}))
             << "Sub" << sub;
     EXPECT_FALSE(result.AnyUnsettled());
     EXPECT_EQ(ComparisonText(result).find("unsettled"), std::string::npos);
@@ -210,39 +224,39 @@ TEST_F(PrecisionRun, EveryEntrySettledAtTheFirstLookEndsTheRun) {
 TEST_F(PrecisionRun, DealtRoundsTakeAWholeDealAStage) {
     // Rounds of the baseline and one other of 3: a deal is 3 rounds, shorter than a stage's 10,
     // so the stage is 10 rounds: the baseline in all 10, the others in 10 between them, each in
-    // at least one round of each of the 3 whole deals.
+    // at least one round of each of the 3 whole deals. Three stages (LeastLooks) of that.
     TComparisonRequest request = PrecisionRequest();
     request.GroupSize = 1;
     request.PrecisionPercent = 1e9;
     const TComparisonResult result = RunComparison(request);
-    EXPECT_EQ(result.Looks, 1);
+    EXPECT_EQ(result.Looks, 3);
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub) {
         std::map<int, std::size_t> turns = TurnsOf(result, sub);
-        EXPECT_EQ(turns[0], 10u) << "Sub" << sub;
-        EXPECT_EQ(turns[1] + turns[2] + turns[3], 10u) << "Sub" << sub;
+        EXPECT_EQ(turns[0], 30u) << "Sub" << sub;
+        EXPECT_EQ(turns[1] + turns[2] + turns[3], 30u) << "Sub" << sub;
         for (int e = 1; e <= 3; ++e)
-            EXPECT_GE(turns[e], 3u) << "Sub" << sub << " entry " << e;
+            EXPECT_GE(turns[e], 9u) << "Sub" << sub << " entry " << e;
     }
 }
 
 TEST_F(PrecisionRun, EachStageTakesOneBatchOfWorkersMoreThanTheLast) {
-    // Batches of 2 forked workers: stage 1 is 2 workers, stage 2 is 4, stage 3 is 6; each takes
-    // 10 rounds. After look 1 "eightfold" stops, so stages 2 and 3 give it no turn.
+    // Batches of 2 forked workers: stage s is 2 s workers (2, 4, 6, 8: 20 in all); each takes
+    // 10 rounds. After look 3 "eightfold" stops, so stage 4 gives it no turn.
     TComparisonRequest request = PrecisionRequest();
     request.Workers = 64;
     request.Jobs = 2;
-    request.MaxLooks = 3;
+    request.MaxLooks = 4;
     const TComparisonResult result = RunComparison(request);
-    EXPECT_EQ(result.Looks, 3);
-    EXPECT_EQ(result.Workers, 12);
+    EXPECT_EQ(result.Looks, 4);
+    EXPECT_EQ(result.Workers, 20);
     std::map<int, std::size_t> byWorker;
     for (const TComparisonTurn& t : result.Turns[0])
         ++byWorker[t.Worker];
-    for (int w = 0; w < 12; ++w)
-        EXPECT_EQ(byWorker[w], w < 2 ? 40u : 30u) << "worker " << w;
+    for (int w = 0; w < 20; ++w)
+        EXPECT_EQ(byWorker[w], w < 12 ? 40u : 30u) << "worker " << w;
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
         EXPECT_EQ(TurnsOf(result, sub),
-                  (std::map<int, std::size_t>{{0, 120}, {1, 20}, {2, 120}, {3, 120}}))
+                  (std::map<int, std::size_t>{{0, 200}, {1, 120}, {2, 200}, {3, 200}}))
             << "Sub" << sub;
     EXPECT_EQ(result.Unsettled, (std::vector<bool>{false, false, true, true}));
 }

@@ -346,7 +346,7 @@ TEST_F(CliRun, BudgetOverridesPrecision) {
                                    "entry's (default 1 %"),
               std::string::npos)
         << compareHelp.Out;
-    EXPECT_NE(rankHelp.Out.find("(default 2 %"), std::string::npos) << rankHelp.Out;
+    EXPECT_NE(rankHelp.Out.find("(default 5 %"), std::string::npos) << rankHelp.Out;
 }
 
 TEST_F(CliRun, CompareJsonCarriesTheVerdictsAndIsReadByGoogleBenchmarksCompare) {

@@ -199,10 +199,48 @@ TEST_F(RankRun, HelpStatesTheCostAndTheOptions) {
                              "--no-validate", "--iterations", "MERIDIAN_JOBS", "--workers",
                              "(default 64)", "fewer code placements and stack offsets"})
         EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
-    // compare's own default of worker processes.
+    // compare measures the same way: the same default of worker processes.
     const TRunResult compare = Cli({"help", "compare"});
     EXPECT_EQ(compare.ExitCode, 0);
-    EXPECT_NE(compare.Out.find("(default 256)"), std::string::npos) << compare.Out;
+    EXPECT_NE(compare.Out.find("(default 64)"), std::string::npos) << compare.Out;
+}
+
+// compare and rank deal the same rounds: the baseline and three others. With 14 others and one
+// worker, a round of R rounds gives each other entry about 3 R / 14 turns and the others 3 R in
+// all; had every entry a turn in every round, each would have as many as the baseline. Few
+// turns an entry means all of them are kept (fewer than 5 clean ones count every turn), while
+// the baseline's disturbed turns are left out, so the baseline keeps at most R.
+TEST_F(RankRun, CompareAndRankDealTheBaselineAndThreeOthersARound) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"compare"},
+          std::vector<std::string>{"rank", "--no-validate", "--iterations"}}) {
+        const TRunResult r = Cli(
+            Join(command, {"--filter",
+                           "^(StrCopy_RTL_IA32|StrCopy_TQZ_IA32_8_[abcd]|StrCopy_RVM_IA32_[23]_["
+                           "abcd]|StrCopy_RVM_IA32_1_[ab])$",
+                           "--baseline", "StrCopy_RTL_IA32", "--workers", "1", "--budget", "0.01",
+                           "--seed", "5", "--format", "json"}));
+        ASSERT_EQ(r.ExitCode, 0) << command[0] << ": " << r.Err;
+        std::map<std::string, int> turns; // per entry and sub-benchmark
+        const TJson document = TJson::parse(r.Out);
+        for (const TJson& row : document["benchmarks"])
+            if (row["run_type"] == "iteration")
+                ++turns[row["run_name"].get<std::string>()];
+        for (const char* sub : {"/Sub1", "/Sub2", "/Sub3"}) {
+            const int baseline = turns[std::string("StrCopy_RTL_IA32") + sub];
+            int others = 0, most = 0, entries = 0;
+            for (const auto& [name, count] : turns)
+                if (name.ends_with(sub) && !name.starts_with("StrCopy_RTL_IA32/")) {
+                    others += count;
+                    most = std::max(most, count);
+                    ++entries;
+                }
+            EXPECT_EQ(entries, 14) << command[0] << sub;
+            EXPECT_LT(most, baseline) << command[0] << sub;
+            EXPECT_GE(others, 2 * baseline) << command[0] << sub;
+            EXPECT_LE(others, 3 * (baseline + baseline / 2)) << command[0] << sub;
+        }
+    }
 }
 
 } // namespace
