@@ -46,7 +46,8 @@ TEST_F(Admission, EntriesJoinAndLeaveBetweenStagesAndNoLookWaitsForThem) {
     // Call 1: "late" still waits: a stage of one batch without a look deals base, early and
     // quitter. Call 2: quitter withdrawn (its 10 turns leave), late still waits: another such
     // stage of base and early. Call 3: late admitted: stage 1 of the looks (base, early, late).
-    // Call 4, after look 1: stage 2 of the same three; the cap of 2 looks ends the run.
+    // Call 4, after look 1: stage 2 of the same three; the cap of 2 looks ends the run before
+    // the third look, the first an entry may stop at.
     const std::vector<std::vector<A>> script = {
         {A::Admitted, A::Admitted, A::Waiting, A::Admitted},
         {A::Admitted, A::Admitted, A::Waiting, A::Withdrawn},
@@ -64,9 +65,11 @@ TEST_F(Admission, EntriesJoinAndLeaveBetweenStagesAndNoLookWaitsForThem) {
     ASSERT_EQ(calls.size(), 4u);
     for (const TCall& call : calls)
         EXPECT_FALSE(call.Wait) << "something could be measured at every call";
-    // Nothing settled before the first look; after it the withdrawn quitter is settled.
+    // No entry stops taking rounds before the third look, so every entry is still active after
+    // look 1, the withdrawn quitter too: it takes no round all the same (the turns above), and
+    // at the cap it is settled (below).
     EXPECT_EQ(calls[2].Active, (std::vector<bool>{true, true, true, true}));
-    EXPECT_EQ(calls[3].Active, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(calls[3].Active, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(result.Looks, 2);
     EXPECT_EQ(result.Workers, 4); // two stages while late waited, two with looks
     for (int sub = 1; sub <= ComparisonSubBenchmarks; ++sub)
