@@ -6,6 +6,7 @@
 // load cannot fail a sound routine there), and no process of the run is left behind: this test
 // process is the subreaper of everything the run starts, so a worker that outlived the run would
 // become its child.
+#include "tests/cli/CliTestTexts.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -37,13 +38,6 @@ namespace {
 
 constexpr const char* Reference = "StrCopy_RTL_IA32";
 constexpr const char* Filter = "^(StrCopy_RTL_IA32|MyCopy)$";
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A process as /proc/PID/stat gives it: its parent is the fourth field and its group the fifth,
 // after the name in parentheses.

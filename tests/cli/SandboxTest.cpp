@@ -12,6 +12,7 @@
 // floods its standard error is ended past the cap. Routines that forge their answers instead (a
 // constructor that answers for its worker, a routine that copies only under the checker's keys)
 // end Failed in validate, contract, benchmark and rank, by the checks of the parent.
+#include "tests/cli/CliTestTexts.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -48,13 +49,6 @@ namespace {
 
 constexpr const char* Reference = "StrCopy_RTL_IA32";
 constexpr const char* Filter = "^(StrCopy_RTL_IA32|MyCopy)$";
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The children of this process but Except (reaped first where they have ended).
 std::vector<pid_t> ChildrenBut(pid_t Except) {
