@@ -531,11 +531,14 @@ void AddComparisonOptions(CLI::App& Subcommand, TComparisonOptions& Options,
                         "offsets, so an interval can miss what placement does to a routine")
         ->option_text("N")
         ->check(WholeNumber(1, MaxWorkers));
-    // Not in the help: the studies in perf/compare run the rounds both ways through one command
-    // (0: every entry in every round), which no user needs.
-    Subcommand.add_option("--round-size", Options.GroupSize)
-        ->check(WholeNumber(0, MaxWorkers))
-        ->group("");
+    // The design both commands share is a few entries beside the baseline a round; 0 deals the
+    // other design, every entry in every round, which the study in perf/compare measures against.
+    Subcommand
+        .add_option("--round-size", Options.GroupSize,
+                    "Entries dealt beside the baseline in each round (default " +
+                        std::to_string(Options.GroupSize) + "; 0: every entry in every round)")
+        ->option_text("N")
+        ->check(WholeNumber(0, MaxWorkers));
     Subcommand
         .add_option_function<std::uint32_t>(
             "--seed",
