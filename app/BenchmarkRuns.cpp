@@ -6,6 +6,7 @@
 
 #include "bench/pane/PaneAnalysis.h"
 #include "candidates/Catalogue.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "results/ReportLineShapes.h"
 #include "results/ResultBlocks.h"
@@ -33,7 +34,7 @@ bool TMainForm::Benchmark() {
     }
     const std::string line = FormatBenchmarkLine(name, digit, result);
     // An own routine's reason is shown on its line (a tooltip); the line stays the failed line.
-    if (result.Failed && IsOwnRoutine(FunctionSelectionRadioGroup->ItemIndex()) &&
+    if (result.Failed && EntryAt(FunctionSelectionRadioGroup->ItemIndex()).IsOwn() &&
         !result.Message.empty())
         ReportRichEdit->SetLineReason(line, result.Message);
     PaneLines().Add(line);

@@ -10,6 +10,7 @@
 
 #include "bench/BenchmarkData.h"
 #include "candidates/Catalogue.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "validation/ParallelValidation.h"
 #include "validation/ValidationSuite.h"
@@ -52,9 +53,9 @@ TMainFormHooks TMainFormHooks::System() {
     hooks.ValidateInWorkers = &ValidateInOwnWorkers;
     hooks.ValidationJobs = [](unsigned Entries) { return ::ValidationJobs(Entries); };
     hooks.MeasureCurrentCandidate = [] {
-        const int selected = SelectedEntry();
-        if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
-            return MeasureOwnRoutine(selected);
+        const TEntry selected = EntryAt(SelectedEntry());
+        if (StrCopyFunction == nullptr && selected.IsOwn())
+            return MeasureOwnRoutine(selected.Index());
         return ::MeasureCurrentCandidate();
     };
     hooks.Sleep = [](unsigned Milliseconds) {

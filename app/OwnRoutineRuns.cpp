@@ -3,6 +3,7 @@
 #include "bench/BenchmarkData.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "candidates/Catalogue.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "validation/ParallelValidation.h"
 
@@ -68,8 +69,8 @@ TBenchmarkResult MeasureOwnRoutine(int Index) {
 }
 
 char SelectedAlignmentDigit() {
-    const int selected = SelectedEntry();
-    if (StrCopyFunction == nullptr && IsOwnRoutine(selected))
-        return EntryAlignmentDigit(selected);
+    const TEntry selected = EntryAt(SelectedEntry());
+    if (StrCopyFunction == nullptr && selected.IsOwn())
+        return selected.AlignmentDigit();
     return AlignmentDigit(StrCopyFunction);
 }

@@ -5,6 +5,7 @@
 #include "app/RadioGroup.h"
 
 #include "candidates/Catalogue.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "results/ReportLineShapes.h"
 #include "results/ResultBlocks.h"
@@ -18,10 +19,10 @@ namespace {
 // A verdict's report line holds the verdict only; why an own routine failed (what its code did
 // to its worker, the case it failed) goes to standard error and is the tooltip of its line.
 void SayWhyOwnRoutineFailed(const TWorkerVerdict& Verdict, TPaneView& View) {
-    if (!Verdict.Passed && IsOwnRoutine(Verdict.Index) && !Verdict.Message.empty()) {
-        std::fprintf(stderr, "%s: %s\n", EntryName(Verdict.Index).c_str(), Verdict.Message.c_str());
-        View.SetLineReason(FormatValidationLine(EntryName(Verdict.Index),
-                                                EntryAlignmentDigit(Verdict.Index), false),
+    const TEntry entry = EntryAt(Verdict.Index);
+    if (!Verdict.Passed && entry.IsOwn() && !Verdict.Message.empty()) {
+        std::fprintf(stderr, "%s: %s\n", entry.Name().c_str(), Verdict.Message.c_str());
+        View.SetLineReason(FormatValidationLine(entry.Name(), entry.AlignmentDigit(), false),
                            Verdict.Message);
     }
 }

@@ -10,6 +10,7 @@
 #include "bench/SubBenchmarkWorkloads.h"
 #include "bench/SubBenchmarks.h"
 #include "candidates/Catalogue.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/FaultGuard.h"
 #include "platform/PerformanceCounter.h"
@@ -29,10 +30,11 @@ std::uint32_t SubBenchmarkScale(int SubBenchmark) {
 }
 
 TComparisonEntry ComparisonEntryOf(int Index) {
-    if (IsOwnRoutine(Index))
-        return TComparisonEntry{EntryName(Index), nullptr, EntryAlignmentDigit(Index), 0, Index};
-    const TStrCopyFunction routine = EntryRoutine(Index);
-    return TComparisonEntry{EntryName(Index),       routine, AlignmentDigit(routine),
+    const TEntry entry = EntryAt(Index);
+    if (entry.IsOwn())
+        return TComparisonEntry{entry.Name(), nullptr, entry.AlignmentDigit(), 0, Index};
+    const TStrCopyFunction routine = entry.Routine();
+    return TComparisonEntry{entry.Name(),           routine, AlignmentDigit(routine),
                             EntryCodeLength(Index), -1,      true};
 }
 

@@ -7,6 +7,7 @@
 #include "bench/MeasuringJob.h"
 #include "bench/SubBenchmarkWorkloads.h"
 #include "bench/SubBenchmarks.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/BenchmarkStatistics.h"
 #include "cli/CliCommand.h"
@@ -182,7 +183,7 @@ bool ExecuteBenchmark(TRun& Run) {
         // own routine's code runs only in a worker.
         std::vector<TRepetition> runs;
         std::string validation;
-        if (IsOwnRoutine(Index)) {
+        if (EntryAt(Index).IsOwn()) {
             const auto verdict = gate.find(Index);
             if (NoValidate) {
                 validation = NotValidatedText;

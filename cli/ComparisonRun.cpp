@@ -4,6 +4,7 @@
 #include "bench/ComparisonGate.h"
 #include "bench/ComparisonStopping.h"
 #include "bench/ComparisonTurns.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/BackgroundGate.h"
 #include "cli/EntrySelection.h"
@@ -253,12 +254,13 @@ TRanking RunGatedComparison(TRun& Run, const TComparisonOptions& Options) {
     TGateWork work;
     work.Suite = Options.ValidationSuite;
     for (int index : indices) {
+        const bool own = EntryAt(index).IsOwn();
         TComparisonEntry entry = ComparisonEntryOf(index);
-        if (IsOwnRoutine(index))
+        if (own)
             entry.CodeLength = EntryCodeLength(index);
         work.Indices.push_back(index);
         work.Entries.push_back(entry);
-        work.Own.push_back(IsOwnRoutine(index));
+        work.Own.push_back(own);
     }
     std::vector<TComparisonEntry> entries = work.Entries;
     TBackgroundGate gate(work, beside ? besideCpus : cpus);

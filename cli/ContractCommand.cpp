@@ -1,5 +1,6 @@
 // contract: the whole routine contract per entry, stricter than the suite; "OK" or the first
 // violation with its circumstances.
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/CliCommand.h"
 #include "cli/EntrySelection.h"
@@ -16,9 +17,10 @@ bool ExecuteContract(TRun& Run) {
     shape.Failing = benchjson::TEntryRow::TFailing::Check;
     Run.Report.CsvColumns = benchjson::EntryCsvColumns(shape);
     return ForEachEntry(Run, [&](int Index, int) {
-        const TContractViolation violation = IsOwnRoutine(Index)
+        const TEntry entry = EntryAt(Index);
+        const TContractViolation violation = entry.IsOwn()
                                                  ? ContractViolationInWorker(Index)
-                                                 : FirstContractViolation(EntryRoutine(Index));
+                                                 : FirstContractViolation(entry.Routine());
         const bool kept = violation.Message.empty();
         benchjson::TEntryRow failing;
         failing.Failing = benchjson::TEntryRow::TFailing::Check;

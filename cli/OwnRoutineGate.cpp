@@ -2,6 +2,7 @@
 
 #include "bench/BenchmarkData.h"
 #include "bench/ComparisonGate.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "cli/Progress.h"
 #include "validation/EntryValidation.h"
@@ -12,7 +13,7 @@ namespace cli {
 std::map<int, TGateVerdict> GateOwnRoutines(TRun& Run, const std::vector<int>& Indices) {
     std::vector<int> own;
     for (int index : Indices)
-        if (IsOwnRoutine(index))
+        if (EntryAt(index).IsOwn())
             own.push_back(index);
     std::map<int, TGateVerdict> verdicts;
     if (own.empty())

@@ -1,6 +1,7 @@
 #include "validation/EntryValidation.h"
 
 #include "candidates/Catalogue.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/WallLimit.h"
 
@@ -9,7 +10,7 @@ namespace {
 // True for an own routine that this process has not loaded: outside a worker it is never
 // loaded here, so only a worker can run its code.
 bool RunsOnlyInAWorker(int Index) {
-    return IsOwnRoutine(Index) &&
+    return EntryAt(Index).IsOwn() &&
            OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)].Routine == nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "candidates/Catalogue.h"
 #include "candidates/ConfirmedCopies.h"
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/ProcessHelper.h"
 #include "validation/ConfirmationSamples.h"
@@ -78,7 +79,7 @@ void ValidateInWorkers(const TWorkerCommand& Command, const std::vector<int>& In
     // worker gives it, its code being the program's own; an own routine's "Passed" does not.
     job.Confirm = [](TConfirmationArea* Area, int Index, const std::string& Answer) {
         std::optional<TWorkerVerdict> verdict = ParseVerdict(Index, Answer);
-        if (!verdict || !verdict->Passed || (Area == nullptr && !IsOwnRoutine(Index)))
+        if (!verdict || !verdict->Passed || (Area == nullptr && !EntryAt(Index).IsOwn()))
             return Answer;
         const std::string reason = Area != nullptr ? Area->Confirm() : UnconfirmableText;
         if (reason.empty())

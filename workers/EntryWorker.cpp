@@ -1,5 +1,6 @@
 #include "workers/EntryWorker.h"
 
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/ProcessHelper.h"
 #include "platform/WallLimit.h"
@@ -21,7 +22,7 @@ constexpr const char* ProbeJob = "probe";
 
 // The answer of the job "probe": "PAGE-OFFSET\tCODE-LENGTH".
 std::string Probe(int Index, const std::string&) {
-    if (!IsOwnRoutine(Index))
+    if (!EntryAt(Index).IsOwn())
         throw std::invalid_argument("entry " + std::to_string(Index) + " is no own routine");
     EntryRoutine(Index); // loads it
     const TOwnRoutine& routine = OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)];
@@ -121,7 +122,8 @@ TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Par
                        std::chrono::seconds Limit, const std::vector<TCopyCase>* Cases,
                        TConfirmationArea* Shared) {
     // An object whose loading already ended or stalled a worker is not loaded again.
-    if (IsOwnRoutine(Index) && Job != ProbeJob) {
+    const TEntry entry = EntryAt(Index);
+    if (entry.IsOwn() && Job != ProbeJob) {
         const std::string& failure =
             OwnRoutines()[static_cast<std::size_t>(Index - CatalogueCount)].LoadFailure;
         if (!failure.empty())
@@ -132,7 +134,7 @@ TEntryJobResult RunJob(const std::string& Job, int Index, const std::string& Par
         arguments.push_back(std::move(a));
     TChildOptions options;
     options.CaptureErrors = false;
-    options.Namespaces = IsOwnRoutine(Index) && OwnRoutineWorkersConfined();
+    options.Namespaces = entry.IsOwn() && OwnRoutineWorkersConfined();
     std::unique_ptr<TConfirmationArea> area;
     if (Cases) {
         area = std::make_unique<TConfirmationArea>();

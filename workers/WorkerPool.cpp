@@ -1,5 +1,6 @@
 #include "workers/WorkerPool.h"
 
+#include "candidates/Entry.h"
 #include "candidates/OwnRoutines.h"
 #include "platform/ProcessHelper.h"
 #include "platform/WallLimit.h"
@@ -149,7 +150,7 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
     };
     // An own routine whose loading already misbehaved is not loaded again.
     for (std::size_t i = 0; i < Indices.size(); ++i)
-        if (IsOwnRoutine(Indices[i]) &&
+        if (EntryAt(Indices[i]).IsOwn() &&
             !OwnRoutines()[static_cast<std::size_t>(Indices[i] - CatalogueCount)]
                  .LoadFailure.empty())
             fail(i,
@@ -170,7 +171,7 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
         Worker.Assigned.reset();
         if (!pending.empty() && !Worker.Alone) {
             const std::size_t position = pending.front();
-            const bool own = IsOwnRoutine(Indices[position]);
+            const bool own = EntryAt(Indices[position]).IsOwn();
             if (!own || Worker.Done == 0) {
                 pending.pop_front();
                 Worker.Assigned = position;
@@ -207,7 +208,7 @@ void RunInWorkerPool(const TPoolJob& Job, const std::vector<int>& Indices, unsig
         if (Worker.Assigned) {
             const std::size_t position = *Worker.Assigned;
             const int index = Indices[position];
-            if (Why.empty() && !Worker.Alone && !IsOwnRoutine(index) &&
+            if (Why.empty() && !Worker.Alone && !EntryAt(index).IsOwn() &&
                 end.Kind == TChildEnd::Signalled) {
                 // Ended from outside: the fresh worker started below takes the entry first.
                 if (!triedAgain[position]) {

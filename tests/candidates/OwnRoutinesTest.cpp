@@ -2,6 +2,8 @@
 // catalogue.
 #include "candidates/OwnRoutines.h"
 
+#include "candidates/Entry.h"
+
 #include "sysinfo/ElfFile.h"
 #include "validation/ContractCheck.h"
 #include "validation/SuiteVerdict.h"
@@ -43,6 +45,31 @@ TEST(OwnRoutines, StandAfterTheCatalogueNamedBySymbol) {
     EXPECT_EQ(AlignmentDigit(own.Routine), "0123456789ABCDEF"[address & 15]);
     // The code length is the symbol's size, as nm -S shows it.
     EXPECT_EQ(EntryCodeLength(index), ReadElfSymbols(EXAMPLE_OWN_ROUTINE).at("MyStrCopy").Size);
+}
+
+TEST(OwnRoutines, AnEntryKnowsItsKindNameAndAlignment) {
+    const TEntry reference = EntryAt(0);
+    EXPECT_FALSE(reference.IsOwn());
+    EXPECT_EQ(reference.Index(), 0);
+    EXPECT_EQ(reference.Name(), "StrCopy_RTL_IA32");
+    const auto address = reinterpret_cast<std::uintptr_t>(reference.Routine());
+    EXPECT_EQ(reference.AlignmentDigit(), "0123456789ABCDEF"[address & 15]);
+    EXPECT_EQ(EntryAt(1).Name(), "StrCopy_RVM_IA32_1_a");
+    EXPECT_FALSE(EntryAt(CatalogueCount - 1).IsOwn());
+
+    const TOwnRoutine& routine = Example();
+    const int index = IndexOf("MyStrCopy");
+    ASSERT_GE(index, CatalogueCount);
+    const TEntry own = EntryAt(index);
+    EXPECT_TRUE(own.IsOwn());
+    EXPECT_EQ(own.Index(), index);
+    EXPECT_EQ(own.Name(), "MyStrCopy");
+    // An own routine's digit is that of the page offset its worker reported, 0x23B here.
+    const std::uint32_t offset = routine.PageOffset, length = routine.CodeLength;
+    SetOwnRoutinePlacement(index, 0x123B, length);
+    const TEntry copy = own;
+    EXPECT_EQ(copy.AlignmentDigit(), 'B');
+    SetOwnRoutinePlacement(index, offset, length);
 }
 
 TEST(OwnRoutines, ArgumentsForAnotherProcessNameEveryLoadedRoutine) {
